@@ -1,0 +1,102 @@
+#include "app/application.hpp"
+
+#include "app/first_parameter.hpp"
+#include "platform/command_line.hpp"
+#include "platform/console.hpp"
+#include "ui/placement_rule.hpp"
+
+namespace varnel::app {
+
+Application::Application(platform::Profile& profile, const platform::Clock& clock)
+    : m_settings(profile), m_clock(clock), m_windowContext{m_values, m_settings}
+{
+}
+
+Application::~Application()
+{
+    // The window's code lives in the module: the window goes first.
+    m_window.reset();
+    m_windowModule.reset();
+}
+
+void Application::run(std::string_view commandLine)
+{
+    m_settings.readSettings(m_values);
+    // Fetching is pure; looking at the switch this early only lets a
+    // scheduled run skip a window that it would never show.
+    openMainWindow(fetchFirstParameter(commandLine));
+    resetRunValues();
+    if (!settings::numberInUseAccepted(m_values.numberInUse)) {
+        refuseNumberInUse();
+        return;
+    }
+    m_values.firstParameter = fetchFirstParameter(commandLine);
+    runCheckPassWithRunLog();
+    if (isAutomaticSwitch(m_values.firstParameter))
+        return;
+    if (!m_window) {
+        // Nothing is written back: without a window the user changed nothing.
+        platform::printErrorLine("Varnel: cannot open the main window: " + m_windowFailure);
+        return;
+    }
+    m_window->runEventLoop();
+    exitRoutine();
+}
+
+void Application::openMainWindow(const settings::ParameterText& parameter)
+{
+    if (isAutomaticSwitch(parameter) && !ui::placementShowsWindow(m_settings))
+        return;
+    m_windowModule = ui::loadWindowModule(m_windowFailure);
+    if (!m_windowModule)
+        return;
+    m_window = (*m_windowModule)->openMainWindow(m_windowContext, m_windowFailure);
+    m_values.windowOpen = m_window != nullptr;
+}
+
+void Application::resetRunValues()
+{
+    m_values.probedPath.store("");
+    for (auto& definition : m_values.definitions)
+        definition.statusLetter = ' ';
+    m_values.deletedCount = 0;
+}
+
+void Application::refuseNumberInUse()
+{
+    if (!m_windowModule) {
+        std::string ignored;
+        m_windowModule = ui::loadWindowModule(ignored);
+    }
+    if (m_windowModule) {
+        (*m_windowModule)->beep();
+        if ((*m_windowModule)->showStopMessage(refusalCaption, refusalText))
+            return;
+    }
+    platform::printErrorLine(refusalText);
+}
+
+void Application::runCheckPassWithRunLog()
+{
+    // Open run log, run check pass, close run log: see pass/.
+}
+
+void Application::exitRoutine()
+{
+    m_settings.writeSettingsBack(m_values);
+    if (m_values.windowOpen) {
+        m_window->savePlacement();
+        m_window->close();
+    }
+}
+
+int run(int argc, const char* const* argv)
+{
+    platform::PosixProfile profile;
+    platform::SystemClock clock;
+    Application application(profile, clock);
+    application.run(platform::commandLine(argc, argv));
+    return 0;
+}
+
+} // namespace varnel::app

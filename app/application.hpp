@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/clock.hpp"
+#include "platform/profile.hpp"
+#include "settings/settings.hpp"
+#include "settings/values.hpp"
+#include "ui/window_module.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varnel::app {
+
+// The refusal text of a number in use above 15.
+inline constexpr std::string_view refusalCaption = "Halt";
+inline constexpr std::string_view refusalText = "Invalid number of files to check! (max. 15)";
+
+// One start of the program, from reading the settings to the exit routine.
+// Owns the program-wide values; the platform pieces come in from outside.
+class Application {
+public:
+    Application(platform::Profile& profile, const platform::Clock& clock);
+    ~Application();
+
+    // Runs the start-up sequence for this command line; every way out ends
+    // here, and the process then exits with code 0.
+    void run(std::string_view commandLine);
+
+private:
+    void openMainWindow(const settings::ParameterText& parameter);
+    void resetRunValues();
+    void refuseNumberInUse();
+    void runCheckPassWithRunLog();
+    void exitRoutine();
+
+    settings::ProgramValues m_values;
+    settings::Settings m_settings;
+    [[maybe_unused]] const platform::Clock& m_clock; // read by the run log and the dated names
+    ui::WindowContext m_windowContext;
+    std::optional<ui::LoadedWindowModule> m_windowModule;
+    std::unique_ptr<ui::MainWindow> m_window;
+    std::string m_windowFailure;
+};
+
+// The program: forwards the command line to one Application and returns the
+// exit code, which is 0 on every way out.
+int run(int argc, const char* const* argv);
+
+} // namespace varnel::app

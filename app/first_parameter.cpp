@@ -1,0 +1,57 @@
+#include "app/first_parameter.hpp"
+
+#include <string>
+
+namespace varnel::app {
+
+namespace {
+
+constexpr std::size_t maxParameterLength = 255;
+
+bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Skips the program's own name, the first item of the line.
+std::size_t afterProgramName(std::string_view line)
+{
+    std::size_t pos = 0;
+    while (pos < line.size() && isWhiteSpace(line[pos]))
+        ++pos;
+    if (pos < line.size() && line[pos] == '"') {
+        // A quoted path holding blanks is one item; otherwise its tail would
+        // be taken for the first parameter and hide a switch after it.
+        const auto close = line.find('"', pos + 1);
+        pos = close == std::string_view::npos ? line.size() : close + 1;
+    }
+    while (pos < line.size() && !isWhiteSpace(line[pos]))
+        ++pos;
+    return pos;
+}
+
+} // namespace
+
+settings::ParameterText fetchFirstParameter(std::string_view commandLine)
+{
+    std::size_t pos = afterProgramName(commandLine);
+    while (pos < commandLine.size() && isWhiteSpace(commandLine[pos]))
+        ++pos;
+    std::string parameter;
+    for (; pos < commandLine.size() && parameter.size() < maxParameterLength; ++pos) {
+        const auto c = static_cast<unsigned char>(commandLine[pos]);
+        if (c < '!' || c == ',' || (c == '/' && !parameter.empty()))
+            break;
+        parameter += static_cast<char>(c);
+    }
+    return settings::ParameterText(parameter);
+}
+
+bool isTestSwitch(const settings::ParameterText& parameter)
+{
+    return parameter.trimmed() == "/T" || parameter.trimmed() == "/t";
+}
+
+bool isAutomaticSwitch(const settings::ParameterText& parameter)
+{
+    return parameter.trimmed() == "/A" || parameter.trimmed() == "/a";
+}
+
+} // namespace varnel::app

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "settings/values.hpp"
+
+#include <string_view>
+
+namespace varnel::app {
+
+// The first parameter of a command line: the program name (a name in
+// quotation marks as one item, blanks and all) and the white space around it
+// are skipped; the parameter then ends at a character below "!", a comma, a
+// "/" that is not its first character, the end, or 255 characters.
+settings::ParameterText fetchFirstParameter(std::string_view commandLine);
+
+// "/T" or "/t": measure and report, delete nothing.
+bool isTestSwitch(const settings::ParameterText& parameter);
+// "/A" or "/a": end right after the pass, without the window.
+bool isAutomaticSwitch(const settings::ParameterText& parameter);
+
+} // namespace varnel::app

@@ -1,0 +1,55 @@
+#include "app/first_parameter.hpp"
+#include "platform/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+namespace varnel::app {
+namespace {
+
+struct ParameterCase {
+    const char* name;
+    std::string_view commandLine;
+    std::string_view parameter;
+    bool automatic;
+    bool test;
+};
+
+TEST(FirstParameter, FetchAndSwitches)
+{
+    const ParameterCase cases[] = {
+        {"none", "varnel", "", false, false},
+        {"automatic", "varnel /A", "/A", true, false},
+        {"automatic lower case", "varnel /a", "/a", true, false},
+        {"comma ends", "varnel /A,x", "/A", true, false},
+        {"second slash ends", "varnel /A/T", "/A", true, false},
+        {"trailing letter", "varnel /Ax", "/Ax", false, false},
+        {"blank between slash and A", "varnel / A", "/", false, false},
+        {"parameter before the switch", "varnel x /A", "x", false, false},
+        {"test switch", "varnel /T", "/T", false, true},
+        {"test lower case", "varnel /t /A", "/t", false, true},
+        {"dash is no switch", "varnel -A", "-A", false, false},
+        {"white space around the name", "  varnel\t  /A  ", "/A", true, false},
+        {"control character ends", "varnel /A\x01x", "/A", true, false},
+        {"quoted program name with blanks", "\"/opt/my tools/varnel\" /A", "/A", true, false},
+        {"cut to the field", "varnel abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrst", false, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto parameter = fetchFirstParameter(row.commandLine);
+        EXPECT_EQ(parameter.trimmed(), row.parameter);
+        EXPECT_EQ(isAutomaticSwitch(parameter), row.automatic);
+        EXPECT_EQ(isTestSwitch(parameter), row.test);
+    }
+}
+
+TEST(FirstParameter, PlatformCommandLineQuotesOnlyAProgramNameWithBlanks)
+{
+    const char* plain[] = {"varnel", "/A", "x y"};
+    EXPECT_EQ(platform::commandLine(3, plain), "varnel /A x y");
+    const char* spaced[] = {"/opt/my tools/varnel", "/T"};
+    EXPECT_EQ(platform::commandLine(2, spaced), "\"/opt/my tools/varnel\" /T");
+    EXPECT_TRUE(isTestSwitch(fetchFirstParameter(platform::commandLine(2, spaced))));
+}
+
+} // namespace
+} // namespace varnel::app

@@ -1,0 +1,37 @@
+# varnel_add_gtest(NAME SOURCES... LIBS libs... [ENV vars...])
+# A GoogleTest executable registered with ctest; each test starts in its own
+# temporary directory chosen by the fixture, never in the source tree.
+function(varnel_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} varnel_test_support GTest::gtest GTest::gtest_main GTest::gmock varnel_options)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "VARNEL_BINARY_DIR=${CMAKE_BINARY_DIR};VARNEL_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}")
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+
+# varnel_add_fuzzer(NAME SOURCE LIBS libs... CORPUS dir [SECONDS n])
+# A libFuzzer target, run by ctest for a bounded time over its corpus in the
+# source tree (new inputs go to a scratch folder, so the tree stays clean).
+set(VARNEL_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzzer runs under ctest")
+function(varnel_add_fuzzer name)
+  if(NOT VARNEL_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "SOURCE;CORPUS;SECONDS" "LIBS" ${ARGN})
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS ${VARNEL_FUZZ_SECONDS})
+  endif()
+  add_executable(${name} ${ARG_SOURCE})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} varnel_options)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(scratch "${CMAKE_BINARY_DIR}/fuzz-scratch/${name}")
+  file(MAKE_DIRECTORY "${scratch}")
+  add_test(NAME ${name}
+           COMMAND ${name} -max_total_time=${ARG_SECONDS} -max_len=65536 -rss_limit_mb=4096
+                   -artifact_prefix=${scratch}/ "${scratch}" "${ARG_CORPUS}")
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+endfunction()

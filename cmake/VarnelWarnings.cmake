@@ -1,0 +1,17 @@
+# One interface target carries our warning and sanitizer flags; every target of
+# ours links it, so the flags are stated once.
+add_library(varnel_options INTERFACE)
+target_compile_options(varnel_options INTERFACE -Wall -Wextra -Wpedantic)
+if(VARNEL_WERROR)
+  target_compile_options(varnel_options INTERFACE -Werror)
+endif()
+if(VARNEL_SANITIZE)
+  set(VARNEL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  if(VARNEL_FUZZ)
+    # Coverage instrumentation in the libraries too, so the fuzzers are guided
+    # by the code they exercise, not only by their own entry point.
+    list(APPEND VARNEL_SANITIZER_FLAGS -fsanitize=fuzzer-no-link)
+  endif()
+  target_compile_options(varnel_options INTERFACE ${VARNEL_SANITIZER_FLAGS})
+  target_link_options(varnel_options INTERFACE -fsanitize=address,undefined)
+endif()

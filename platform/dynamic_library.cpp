@@ -1,0 +1,22 @@
+#include "platform/dynamic_library.hpp"
+
+#include <dlfcn.h>
+
+namespace varnel::platform {
+
+std::unique_ptr<DynamicLibrary> DynamicLibrary::load(const std::string& fileName, std::string& reason)
+{
+    void* handle = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* error = dlerror();
+        reason = error ? error : "cannot load " + fileName;
+        return nullptr;
+    }
+    return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle));
+}
+
+DynamicLibrary::~DynamicLibrary() { dlclose(m_handle); }
+
+void* DynamicLibrary::symbol(const char* name) const { return dlsym(m_handle, name); }
+
+} // namespace varnel::platform

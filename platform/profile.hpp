@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varnel::platform {
+
+// Longest value a profile read gives back.
+inline constexpr std::size_t maxProfileValue = 1023;
+
+// The value of `key` in `section` of a settings file's content, as the
+// Windows profile reader gives it (trimmed, one pair of quotes removed, cut to
+// 1023 characters); nullopt when the section or the key is missing. Names
+// match ignoring ASCII case; only the first matching section is searched.
+std::optional<std::string> profileLookup(std::string_view content, std::string_view section, std::string_view key);
+
+// The content after writing `value` to `key` in `section`: only that key's
+// line changes or is added (the section too when missing), every other byte
+// stays. The value is cut at its first CR or LF and trimmed. nullopt when the
+// content would stay byte-identical.
+std::optional<std::string> profileUpdate(std::string_view content, std::string_view section, std::string_view key,
+                                         std::string_view value);
+
+// Settings file access one key at a time, by file name (backslashes are
+// directory separators). An interface, so the window tests and a Windows
+// build can put their own behind it.
+class Profile {
+public:
+    virtual ~Profile() = default;
+
+    // The value, or `defaultValue` when the file, section or key is missing.
+    // A key present with an empty value gives empty text.
+    virtual std::string read(std::string_view fileName, std::string_view section, std::string_view key,
+                             std::string_view defaultValue) = 0;
+
+    // Writes one key; false when the file could not be written (a file
+    // without any write permission bit is never written, for root too).
+    virtual bool write(std::string_view fileName, std::string_view section, std::string_view key,
+                       std::string_view value) = 0;
+};
+
+// The POSIX implementation: reads are served from one parse while the file
+// is unchanged on disk; each write holds a lock around its read-modify-write
+// and replaces the file atomically (temporary file, fsync, rename).
+class PosixProfile final : public Profile {
+public:
+    PosixProfile();
+    ~PosixProfile() override;
+
+    std::string read(std::string_view fileName, std::string_view section, std::string_view key,
+                     std::string_view defaultValue) override;
+    bool write(std::string_view fileName, std::string_view section, std::string_view key,
+               std::string_view value) override;
+
+private:
+    struct Cache;
+    Cache* m_cache;
+};
+
+} // namespace varnel::platform

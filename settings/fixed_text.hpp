@@ -1,0 +1,57 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace varnel::settings {
+
+// A text field of a fixed width: storing cuts the text to the width or pads it
+// with blanks; the trailing blanks are dropped whenever the text is used
+// (written, joined into a name or a line, compared).
+template <std::size_t Width>
+class FixedText {
+public:
+    static constexpr std::size_t width = Width;
+
+    FixedText() { m_chars.fill(' '); }
+    FixedText(std::string_view text) { store(text); } // NOLINT: stored like an assignment
+
+    void store(std::string_view text)
+    {
+        const std::size_t n = std::min(text.size(), Width);
+        std::copy_n(text.begin(), n, m_chars.begin());
+        std::fill(m_chars.begin() + static_cast<std::ptrdiff_t>(n), m_chars.end(), ' ');
+    }
+
+    // All Width characters, padding included.
+    std::string_view padded() const { return {m_chars.data(), Width}; }
+
+    // The text without its trailing blanks.
+    std::string_view trimmed() const
+    {
+        std::size_t n = Width;
+        while (n > 0 && m_chars[n - 1] == ' ')
+            --n;
+        return {m_chars.data(), n};
+    }
+
+    std::string str() const { return std::string(trimmed()); }
+    bool isBlank() const { return trimmed().empty(); }
+
+    friend bool operator==(const FixedText& a, const FixedText& b) { return a.trimmed() == b.trimmed(); }
+    friend bool operator==(const FixedText& a, std::string_view b)
+    {
+        std::size_t n = b.size();
+        while (n > 0 && b[n - 1] == ' ')
+            --n;
+        return a.trimmed() == b.substr(0, n);
+    }
+
+private:
+    std::array<char, Width> m_chars;
+};
+
+} // namespace varnel::settings

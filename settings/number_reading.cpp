@@ -1,0 +1,160 @@
+#include "settings/number_reading.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <algorithm>
+#include <string>
+
+namespace varnel::settings {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Collects a run of digits starting at `pos`.
+std::string_view digitsAt(std::string_view text, std::size_t& pos)
+{
+    const std::size_t start = pos;
+    while (pos < text.size() && isDigit(text[pos]))
+        ++pos;
+    return text.substr(start, pos - start);
+}
+
+// A decimal exponent, saturated far beyond any meaningful shift.
+long exponentValue(std::string_view digits)
+{
+    long value = 0;
+    for (char c : digits)
+        value = std::min(value * 10 + (c - '0'), 1'000'000L);
+    return value;
+}
+
+// The integer part of 0.D × 10^pointPos, where D are significant digits,
+// saturated to the 64-bit range. Exact, so "9223372036854775807" stays whole.
+std::int64_t integerPart(const std::string& digits, long pointPos, bool negative)
+{
+    unsigned __int128 value = 0;
+    const unsigned __int128 limit = negative ? static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max()) + 1
+                                             : std::numeric_limits<std::int64_t>::max();
+    for (long i = 0; i < pointPos; ++i) {
+        const int digit = i < static_cast<long>(digits.size()) ? digits[static_cast<std::size_t>(i)] - '0' : 0;
+        value = value * 10 + static_cast<unsigned>(digit);
+        if (value > limit)
+            return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    }
+    if (negative)
+        return value == limit ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(value);
+    return static_cast<std::int64_t>(value);
+}
+
+// For a number out of the double range: whether it is too large (rather than
+// too small), judged by the decimal position of its first significant digit.
+bool overflows(std::string_view number)
+{
+    long magnitude = 0;
+    std::size_t pos = 0;
+    const std::string_view whole = digitsAt(number, pos);
+    const auto firstSignificant = whole.find_first_not_of('0');
+    if (firstSignificant != std::string_view::npos) {
+        magnitude = static_cast<long>(whole.size() - firstSignificant);
+    } else if (pos < number.size() && number[pos] == '.') {
+        ++pos;
+        const std::string_view fraction = digitsAt(number, pos);
+        magnitude = -static_cast<long>(std::min(fraction.find_first_not_of('0'), fraction.size()));
+    }
+    if (pos < number.size() && number[pos] == '.') {
+        ++pos;
+        digitsAt(number, pos);
+    }
+    if (pos < number.size() && (number[pos] == 'e' || number[pos] == 'E')) {
+        ++pos;
+        const bool negativeExponent = number[pos] == '-';
+        if (number[pos] == '+' || number[pos] == '-')
+            ++pos;
+        const long exponent = exponentValue(digitsAt(number, pos));
+        magnitude += negativeExponent ? -exponent : exponent;
+    }
+    return magnitude > 0;
+}
+
+} // namespace
+
+std::int64_t wholeNumberReading(std::string_view text)
+{
+    std::size_t pos = 0;
+    while (pos < text.size() && text[pos] == ' ')
+        ++pos;
+    bool negative = false;
+    if (pos < text.size() && text[pos] == '-') {
+        negative = true;
+        ++pos;
+    }
+    const std::string_view whole = digitsAt(text, pos);
+    std::string_view fraction;
+    long exponent = 0;
+    if (pos < text.size() && text[pos] == '.') {
+        ++pos;
+        fraction = digitsAt(text, pos);
+        if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+            ++pos;
+            const bool negativeExponent = pos < text.size() && text[pos] == '-';
+            if (negativeExponent)
+                ++pos;
+            exponent = exponentValue(digitsAt(text, pos));
+            if (negativeExponent)
+                exponent = -exponent;
+        }
+    }
+    std::string digits(whole);
+    digits += fraction;
+    // Leading zeros shift nothing but would count against the saturation test.
+    long pointPos = static_cast<long>(whole.size()) + exponent;
+    std::size_t zeros = 0;
+    while (zeros < digits.size() && digits[zeros] == '0')
+        ++zeros;
+    digits.erase(0, zeros);
+    pointPos -= static_cast<long>(zeros);
+    if (digits.empty() || pointPos <= 0)
+        return 0;
+    return integerPart(digits, pointPos, negative);
+}
+
+double realNumberReading(std::string_view text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    std::size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r')))
+        ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    const std::size_t start = pos;
+    const std::size_t wholeDigits = digitsAt(text, pos).size();
+    std::size_t fractionDigits = 0;
+    if (pos < text.size() && text[pos] == '.') {
+        std::size_t after = pos + 1;
+        fractionDigits = digitsAt(text, after).size();
+        if (wholeDigits + fractionDigits > 0)
+            pos = after;
+    }
+    if (wholeDigits + fractionDigits == 0)
+        return 0.0;
+    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+        std::size_t after = pos + 1;
+        if (after < text.size() && (text[after] == '+' || text[after] == '-'))
+            ++after;
+        if (!digitsAt(text, after).empty())
+            pos = after;
+    }
+    const std::string_view number = text.substr(start, pos - start);
+    double value = 0.0;
+    if (std::from_chars(number.data(), number.data() + number.size(), value).ec == std::errc::result_out_of_range)
+        value = overflows(number) ? std::numeric_limits<double>::infinity() : 0.0;
+    return negative ? -value : value;
+}
+
+} // namespace varnel::settings

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/profile.hpp"
+#include "settings/values.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace varnel::settings {
+
+// The settings file, always named by the program as ".\VARNEL.INI".
+inline constexpr std::string_view settingsFileName = ".\\VARNEL.INI";
+
+inline constexpr std::string_view defaultNumberInUse = "1";
+inline constexpr std::string_view defaultRunLogPath = ".\\VARNEL.LOG";
+inline constexpr std::string_view defaultRunLogSizeLimit = "100000";
+
+// The program's access to its settings file, one key at a time through the
+// platform's profile functions. Failed writes go unnoticed, as designed.
+class Settings {
+public:
+    explicit Settings(platform::Profile& profile, std::string fileName = std::string(settingsFileName));
+
+    // One value, or `defaultValue` when the file, section or key is missing.
+    std::string readValue(std::string_view section, std::string_view key, std::string_view defaultValue);
+    // Writes one value with its trailing blanks removed.
+    void writeValue(std::string_view section, std::string_view key, std::string_view value);
+
+    // Reads `Number`, then `F`n, `S`n, `Y`n for n = 1 to 15, then `L` and `S`
+    // of `Log`, into the program-wide values.
+    void readSettings(ProgramValues& values);
+
+    // Writes `Number`, `S`n and `Y`n for n = 1 to 15, `L` and `S` of `Log`.
+    // Values that were cut on reading are left in the file as they stood, so
+    // a long value is never lost by writing its cut form back.
+    void writeSettingsBack(const ProgramValues& values);
+
+    // Writes `F`n of section `Files` (n from 1 to 15).
+    void writeConfiguredName(int n, std::string_view text);
+
+private:
+    platform::Profile& m_profile;
+    std::string m_fileName;
+};
+
+// Whether the number in use passes the start check: its real-number reading,
+// fraction included, is not above 15.
+bool numberInUseAccepted(const NumberInUseText& numberInUse);
+
+// How many definitions the check pass visits: the real-number reading
+// truncated toward zero, and 0 when that is below 1.
+int passBound(const NumberInUseText& numberInUse);
+
+// A whole number as plain decimal text with a leading "-" when negative.
+std::string decimalText(std::int64_t value);
+
+} // namespace varnel::settings

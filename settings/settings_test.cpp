@@ -1,0 +1,138 @@
+#include "settings/settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+namespace varnel::settings {
+namespace {
+
+// An in-memory settings file that records the order of reads and writes.
+class RecordingProfile final : public platform::Profile {
+public:
+    std::map<std::string, std::string> values; // "Section/Key" -> value
+    std::vector<std::string> reads;
+    std::vector<std::string> writes;
+
+    std::string read(std::string_view fileName, std::string_view section, std::string_view key,
+                     std::string_view defaultValue) override
+    {
+        EXPECT_EQ(fileName, ".\\VARNEL.INI");
+        const std::string name = std::string(section) + "/" + std::string(key);
+        reads.push_back(name);
+        const auto it = values.find(name);
+        return it == values.end() ? std::string(defaultValue) : it->second;
+    }
+
+    bool write(std::string_view, std::string_view section, std::string_view key, std::string_view value) override
+    {
+        const std::string name = std::string(section) + "/" + std::string(key);
+        writes.push_back(name + "=" + std::string(value));
+        values[name] = value;
+        return true;
+    }
+};
+
+std::vector<std::string> expectedReadOrder()
+{
+    std::vector<std::string> order{"Number/Number"};
+    for (int n = 1; n <= 15; ++n)
+        for (const char* letter : {"F", "S", "Y"})
+            order.push_back("Files/" + std::string(letter) + std::to_string(n));
+    order.push_back("Log/L");
+    order.push_back("Log/S");
+    return order;
+}
+
+TEST(ReadSettings, MissingFileGivesDefaultsInOrder)
+{
+    RecordingProfile profile;
+    Settings settings(profile);
+    ProgramValues values;
+    settings.readSettings(values);
+
+    EXPECT_EQ(profile.reads, expectedReadOrder());
+    EXPECT_EQ(values.numberInUse, "1");
+    EXPECT_EQ(values.runLogPath, ".\\VARNEL.LOG");
+    EXPECT_EQ(values.runLogSizeLimit, 100000);
+    for (const auto& definition : values.definitions) {
+        EXPECT_TRUE(definition.name.isBlank());
+        EXPECT_EQ(definition.sizeLimit, 0);
+        EXPECT_EQ(definition.style, 0);
+        EXPECT_EQ(definition.statusLetter, ' ');
+    }
+}
+
+TEST(ReadSettings, ValuesAreCutToTheirFieldsAndNumbersRead)
+{
+    RecordingProfile profile;
+    profile.values = {
+        {"Number/Number", "2.7"},
+        {"Files/F1", std::string(100, 'a')},
+        {"Files/F2", std::string(101, 'b')},
+        {"Files/S1", "abc"},
+        {"Files/S2", "5000000000"},
+        {"Files/Y1", "7"},
+        {"Log/L", std::string(41, 'c')},
+        {"Log/S", ""},
+    };
+    Settings settings(profile);
+    ProgramValues values;
+    settings.readSettings(values);
+
+    EXPECT_EQ(values.numberInUse, "2.7");
+    EXPECT_EQ(values.definition(1).name.trimmed(), std::string(100, 'a'));
+    EXPECT_FALSE(values.definition(1).nameWasCut);
+    EXPECT_EQ(values.definition(2).name.trimmed(), std::string(100, 'b'));
+    EXPECT_TRUE(values.definition(2).nameWasCut);
+    EXPECT_EQ(values.definition(1).sizeLimit, 0);
+    EXPECT_EQ(values.definition(2).sizeLimit, 5000000000);
+    EXPECT_EQ(values.definition(1).style, 7);
+    EXPECT_EQ(values.runLogPath.trimmed(), std::string(40, 'c'));
+    EXPECT_TRUE(values.runLogPathWasCut);
+    EXPECT_EQ(values.runLogSizeLimit, 0) << "a present empty key is empty, not the default";
+}
+
+TEST(WriteSettingsBack, WritesEveryKeyInOrderAndKeepsCutValues)
+{
+    RecordingProfile profile;
+    Settings settings(profile);
+    ProgramValues values;
+    values.numberInUse.store("abc");
+    values.definition(1).sizeLimit = -5;
+    values.definition(1).style = 7;
+    values.definition(15).sizeLimit = 3221225472;
+    values.runLogPath.store(".\\VARNEL.LOG");
+    values.runLogSizeLimit = 100000;
+    settings.writeSettingsBack(values);
+
+    std::vector<std::string> expected{"Number/Number=abc", "Files/S1=-5", "Files/Y1=7"};
+    for (int n = 2; n <= 15; ++n) {
+        expected.push_back("Files/S" + std::to_string(n) + (n == 15 ? "=3221225472" : "=0"));
+        expected.push_back("Files/Y" + std::to_string(n) + "=0");
+    }
+    expected.push_back("Log/L=.\\VARNEL.LOG");
+    expected.push_back("Log/S=100000");
+    EXPECT_EQ(profile.writes, expected);
+
+    profile.writes.clear();
+    values.numberInUseWasCut = true;
+    values.runLogPathWasCut = true;
+    settings.writeSettingsBack(values);
+    EXPECT_EQ(profile.writes.front(), "Files/S1=-5") << "a cut number in use stays as it stood";
+    EXPECT_EQ(profile.writes.back(), "Log/S=100000");
+    EXPECT_EQ(profile.writes.size(), 31u) << "a cut run-log path stays as it stood";
+}
+
+TEST(WriteConfiguredName, WritesTheFKeyWithoutTrailingBlanks)
+{
+    RecordingProfile profile;
+    Settings settings(profile);
+    settings.writeConfiguredName(12, "C:\\logs\\app.log   ");
+    settings.writeConfiguredName(1, "");
+    EXPECT_EQ(profile.writes, (std::vector<std::string>{"Files/F12=C:\\logs\\app.log", "Files/F1="}));
+}
+
+} // namespace
+} // namespace varnel::settings

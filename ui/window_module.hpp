@@ -1,0 +1,78 @@
+#pragma once
+
+#include "settings/settings.hpp"
+#include "settings/values.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varnel::platform {
+class DynamicLibrary;
+}
+
+namespace varnel::ui {
+
+// What the main window works on, for its whole life.
+struct WindowContext {
+    settings::ProgramValues& values;
+    settings::Settings& settings;
+};
+
+// The main window as the start-up sequence drives it.
+class MainWindow {
+public:
+    virtual ~MainWindow() = default;
+    // Shows the window and handles its events until it is closed.
+    virtual void runEventLoop() = 0;
+    // Writes the `Main` keys (nothing when the window is minimized).
+    virtual void savePlacement() = 0;
+    // Destroys the window and its controls.
+    virtual void close() = 0;
+};
+
+// The window toolkit behind a small interface, so that the program itself
+// links no toolkit and a scheduled run needs no display.
+class WindowModule {
+public:
+    virtual ~WindowModule() = default;
+    // Creates the main window hidden, restores its placement from `Main` and
+    // gives it the program icon; nullptr with `reason` when no window can be
+    // opened (no display, for instance).
+    virtual std::unique_ptr<MainWindow> openMainWindow(WindowContext& context, std::string& reason) = 0;
+    // The simple beep.
+    virtual void beep() = 0;
+    // A modal message box with one "OK" button and the stop icon; returns
+    // when it is closed. False when it could not be shown.
+    virtual bool showStopMessage(std::string_view caption, std::string_view text) = 0;
+};
+
+// The window module together with the library that holds its code, so the
+// code is unloaded only after the module object is gone.
+class LoadedWindowModule {
+public:
+    LoadedWindowModule(std::unique_ptr<platform::DynamicLibrary> library, std::unique_ptr<WindowModule> module);
+    ~LoadedWindowModule();
+    LoadedWindowModule(LoadedWindowModule&&) noexcept;
+    LoadedWindowModule& operator=(LoadedWindowModule&&) noexcept;
+    WindowModule& operator*() const { return *m_module; }
+    WindowModule* operator->() const { return m_module.get(); }
+
+private:
+    std::unique_ptr<platform::DynamicLibrary> m_library;
+    std::unique_ptr<WindowModule> m_module;
+};
+
+// File name of the window module, found through the program's run path.
+inline constexpr const char* windowModuleFileName = "libvarnel-window.so";
+
+// Name of the module's one exported function: `WindowModule* f()`, giving a
+// module object that the caller owns, or nullptr.
+inline constexpr const char* windowModuleEntry = "varnelCreateWindowModule";
+
+// Loads the window module; nullopt with `reason` set when it is missing or
+// does not load (Qt not installed, for instance).
+std::optional<LoadedWindowModule> loadWindowModule(std::string& reason);
+
+} // namespace varnel::ui
