@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,10 +16,16 @@ inline constexpr std::size_t maxProfileValue = 1023;
 // match ignoring ASCII case; only the first matching section is searched.
 std::optional<std::string> profileLookup(std::string_view content, std::string_view section, std::string_view key);
 
+// Whether a key can be written under these names without changing other
+// lines' meaning: neither name empty or holding a line break, and the key
+// holding no "=" and not starting with ";" or "[" (it would not read back).
+bool profileNamesWritable(std::string_view section, std::string_view key);
+
 // The content after writing `value` to `key` in `section`: only that key's
-// line changes or is added (the section too when missing), every other byte
-// stays. The value is cut at its first CR or LF and trimmed. nullopt when the
-// content would stay byte-identical.
+// value changes or its line is added (the section too when missing), every
+// other byte stays. The value is cut at its first CR, LF or NUL and trimmed.
+// nullopt when nothing is to change: the key already reads as that value, or
+// the names are not writable.
 std::optional<std::string> profileUpdate(std::string_view content, std::string_view section, std::string_view key,
                                          std::string_view value);
 
@@ -47,6 +54,8 @@ class PosixProfile final : public Profile {
 public:
     PosixProfile();
     ~PosixProfile() override;
+    PosixProfile(const PosixProfile&) = delete;
+    PosixProfile& operator=(const PosixProfile&) = delete;
 
     std::string read(std::string_view fileName, std::string_view section, std::string_view key,
                      std::string_view defaultValue) override;
@@ -55,7 +64,7 @@ public:
 
 private:
     struct Cache;
-    Cache* m_cache;
+    std::unique_ptr<Cache> m_cache;
 };
 
 } // namespace varnel::platform

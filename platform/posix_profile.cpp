@@ -1,0 +1,72 @@
+#include "platform/path.hpp"
+#include "platform/profile.hpp"
+#include "platform/profile_file.hpp"
+#include "platform/profile_index.hpp"
+
+namespace varnel::platform {
+
+using namespace profile_file;
+
+// One parse of the file last read, valid while the file on disk keeps the
+// same identity. A run reads some sixty keys of one file.
+struct PosixProfile::Cache {
+    std::string path;
+    FileIdentity identity;
+    std::optional<ProfileIndex> index;
+
+    const ProfileIndex* lookUp(const std::string& wanted)
+    {
+        const std::optional<FileIdentity> now = identityOf(wanted);
+        if (!now)
+            return nullptr;
+        if (!index || wanted != path || *now != identity) {
+            ReadResult file = readWholeFile(wanted);
+            if (file.outcome != ReadOutcome::read) {
+                index.reset();
+                return nullptr;
+            }
+            path = wanted;
+            identity = file.content.identity;
+            index.emplace(file.content.bytes);
+        }
+        return &*index;
+    }
+};
+
+PosixProfile::PosixProfile() : m_cache(std::make_unique<Cache>()) {}
+
+PosixProfile::~PosixProfile() = default;
+
+std::string PosixProfile::read(std::string_view fileName, std::string_view section, std::string_view key,
+                               std::string_view defaultValue)
+{
+    const ProfileIndex* index = m_cache->lookUp(hostPath(fileName));
+    std::optional<std::string> value = index ? index->find(section, key) : std::nullopt;
+    return value ? std::move(*value) : std::string(defaultValue);
+}
+
+bool PosixProfile::write(std::string_view fileName, std::string_view section, std::string_view key,
+                         std::string_view value)
+{
+    if (!profileNamesWritable(section, key))
+        return false;
+    const std::optional<std::string> target = resolveLinks(hostPath(fileName));
+    if (!target)
+        return false;
+    // Held from reading the file to renaming the new one over it, so a
+    // second writer starts from this write's result.
+    const DirectoryLock lock(directoryOf(*target));
+    const ReadResult file = readWholeFile(*target);
+    if (file.outcome == ReadOutcome::failed)
+        return false;
+    const bool exists = file.outcome == ReadOutcome::read;
+    if (exists && !mayWrite(*target, file.content))
+        return false;
+    const std::optional<std::string> updated = profileUpdate(file.content.bytes, section, key, value);
+    if (!updated)
+        return true; // already holds that value: nothing to write, nothing to flush
+    m_cache->index.reset();
+    return replaceAtomically(*target, *updated, exists ? &file.content : nullptr, lock);
+}
+
+} // namespace varnel::platform

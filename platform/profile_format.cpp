@@ -1,0 +1,125 @@
+#include "platform/profile.hpp"
+#include "platform/profile_lines.hpp"
+
+namespace varnel::platform {
+namespace {
+
+using Kind = ProfileLine::Kind;
+
+// Where a key lives, or would go, within the first matching section.
+struct KeyPlace {
+    bool sectionFound = false;
+    bool keyFound = false;
+    ProfileLine keyLine; // when keyFound
+    ProfileLine lastFilledLine; // the section's last non-blank line (its header at least)
+};
+
+KeyPlace findKey(std::string_view content, std::string_view section, std::string_view key)
+{
+    KeyPlace place;
+    for (std::size_t pos = profileContentStart(content); pos < content.size();) {
+        const ProfileLine line = profileLineAt(content, pos);
+        pos = line.next;
+        if (line.kind == Kind::header) {
+            if (place.sectionFound)
+                break; // only the first matching section counts
+            place.sectionFound = profileNamesEqual(line.name, section);
+            place.lastFilledLine = line;
+            continue;
+        }
+        if (!place.sectionFound)
+            continue;
+        if (line.kind == Kind::entry && profileNamesEqual(line.name, key)) {
+            place.keyFound = true;
+            place.keyLine = line;
+            break;
+        }
+        if (line.kind != Kind::blank)
+            place.lastFilledLine = line;
+    }
+    return place;
+}
+
+bool endsWithLineEnd(std::string_view content)
+{
+    return content.size() > profileContentStart(content) && (content.back() == '\r' || content.back() == '\n');
+}
+
+std::optional<std::string> replaceValue(std::string_view content, const ProfileLine& line, std::string_view value)
+{
+    if (profileReadForm(line.rawValue) == profileReadForm(value))
+        return std::nullopt; // the same value already there: keep the file's own spelling
+    // An empty value drops the blanks after "=", so the line keeps no trailing blanks.
+    const std::size_t valueBegin = value.empty() ? line.afterEquals : line.valueBegin;
+    std::string result;
+    result.reserve(content.size() + value.size());
+    result.append(content.substr(0, valueBegin)).append(value).append(content.substr(line.end));
+    if (result == content)
+        return std::nullopt;
+    return result;
+}
+
+std::string insertKey(std::string_view content, const ProfileLine& after, std::string_view key, std::string_view value)
+{
+    std::string_view lineEnd = profileLineEnd(content);
+    std::string insertion;
+    if (after.end == after.next)
+        insertion.append(lineEnd); // the section's last line was the file's last, without a line end
+    // A lone CR right before an LF would join it into one CR LF line end and swallow that line.
+    if (lineEnd == "\r" && after.next < content.size() && content[after.next] == '\n')
+        lineEnd = "\r\n";
+    insertion.append(key).append("=").append(value).append(lineEnd);
+    std::string result(content);
+    result.insert(after.next, insertion);
+    return result;
+}
+
+std::string appendSection(std::string_view content, std::string_view section, std::string_view key,
+                          std::string_view value)
+{
+    const std::string_view lineEnd = profileLineEnd(content);
+    std::string result(content);
+    if (content.size() > profileContentStart(content) && !endsWithLineEnd(content))
+        result.append(lineEnd);
+    result.append("[").append(section).append("]").append(lineEnd);
+    result.append(key).append("=").append(value).append(lineEnd);
+    return result;
+}
+
+} // namespace
+
+std::optional<std::string> profileLookup(std::string_view content, std::string_view section, std::string_view key)
+{
+    const KeyPlace place = findKey(content, profileName(section), profileName(key));
+    if (!place.keyFound)
+        return std::nullopt;
+    return profileReadForm(place.keyLine.rawValue);
+}
+
+bool profileNamesWritable(std::string_view section, std::string_view key)
+{
+    section = profileName(section);
+    key = profileName(key);
+    const auto hasLineBreak = [](std::string_view name) { return name.find_first_of("\r\n") != name.npos; };
+    if (section.empty() || key.empty() || hasLineBreak(section) || hasLineBreak(key))
+        return false;
+    return key.find('=') == key.npos && key.front() != ';' && key.front() != '[';
+}
+
+std::optional<std::string> profileUpdate(std::string_view content, std::string_view section, std::string_view key,
+                                         std::string_view value)
+{
+    if (!profileNamesWritable(section, key))
+        return std::nullopt;
+    section = profileName(section);
+    key = profileName(key);
+    value = profileWriteForm(value);
+    const KeyPlace place = findKey(content, section, key);
+    if (place.keyFound)
+        return replaceValue(content, place.keyLine, value);
+    if (place.sectionFound)
+        return insertKey(content, place.lastFilledLine, key, value);
+    return appendSection(content, section, key, value);
+}
+
+} // namespace varnel::platform

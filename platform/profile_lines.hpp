@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The line grammar of settings files, shared by the reader, the writer and
+// the cached index so that all three see the same lines.
+namespace varnel::platform {
+
+// One line of a settings file, as offsets into the content.
+struct ProfileLine {
+    enum class Kind { blank, comment, header, entry, other };
+
+    Kind kind = Kind::other;
+    std::size_t begin = 0; // first byte of the line
+    std::size_t end = 0; // first byte of its line end (== next when it has none)
+    std::size_t next = 0; // first byte of the following line
+    std::string_view name; // header: section name; entry: key (trimmed, cut at NUL)
+    std::size_t afterEquals = 0; // entry: the byte after the first "="
+    std::size_t valueBegin = 0; // entry: first non-blank byte after the "="
+    std::string_view rawValue; // entry: valueBegin up to the line end
+};
+
+// Where the first line starts: after a UTF-8 byte-order mark, if any.
+std::size_t profileContentStart(std::string_view content);
+
+// The line starting at `begin` (< content.size()), ended by CR LF, LF, a lone
+// CR or the end of the content.
+ProfileLine profileLineAt(std::string_view content, std::size_t begin);
+
+// The line end of the content's first line; CR LF when it has none.
+std::string_view profileLineEnd(std::string_view content);
+
+// Space, tab, CR, vertical tab, form feed and 0x1A: what is trimmed.
+bool isProfileBlank(char c);
+
+// A name as looked up or written: cut at a NUL, blanks trimmed.
+std::string_view profileName(std::string_view name);
+
+// ASCII letters compare without case; every other byte must be equal.
+bool profileNamesEqual(std::string_view a, std::string_view b);
+
+// The name with ASCII letters lowered, for hashing names.
+std::string profileFoldedName(std::string_view name);
+
+// What a reader gives for a raw value: cut at NUL, trimmed, one pair of
+// matching quotes removed, at most 1023 characters.
+std::string profileReadForm(std::string_view rawValue);
+
+// What a writer stores for a value: cut at the first CR, LF or NUL, trimmed.
+std::string_view profileWriteForm(std::string_view value);
+
+} // namespace varnel::platform

@@ -1,0 +1,111 @@
+#include "platform/profile_fd.hpp"
+#include "platform/profile_file.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace varnel::platform::profile_file {
+namespace {
+
+std::string baseNameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A new, exclusively created file beside `path`. A hidden name that starts
+// with the settings file's own name, so a leftover from a crash is easy to
+// place; never the settings file's name itself.
+OwnedFd createTemporary(const std::string& path, mode_t mode, std::string& temporaryPath)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device seed;
+    std::minstd_rand random(seed());
+    const std::string directory = directoryOf(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string suffix(8, 'x');
+        for (char& c : suffix)
+            c = letters[random() % (sizeof letters - 1)];
+        temporaryPath = directory + "/." + baseNameOf(path) + ".new-" + suffix;
+        OwnedFd fd(::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+        if (fd.valid() || errno != EEXIST)
+            return fd;
+    }
+    return OwnedFd();
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+// The old file's permission bits and, where the system lets us, its owner.
+bool keepMetadata(int fd, const FileContent& existing)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return false;
+    if ((status.st_uid != existing.owner || status.st_gid != existing.group)
+        && ::fchown(fd, existing.owner, existing.group) != 0)
+        (void)::fchown(fd, static_cast<uid_t>(-1), existing.group); // the group alone may still be allowed
+    return ::fchmod(fd, existing.mode & 07777) == 0;
+}
+
+bool fillTemporary(OwnedFd& fd, std::string_view bytes, const FileContent* existing)
+{
+    if (existing && !keepMetadata(fd.get(), *existing))
+        return false;
+    if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0)
+        return false;
+    return fd.close();
+}
+
+} // namespace
+
+DirectoryLock::DirectoryLock(const std::string& directory)
+    : m_fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    if (m_fd < 0)
+        return;
+    while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+DirectoryLock::~DirectoryLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // also releases the lock
+}
+
+bool replaceAtomically(const std::string& path, std::string_view bytes, const FileContent* existing,
+                       const DirectoryLock& lock)
+{
+    // Created owner-only when replacing, so the content is never more open
+    // than the old file was; a new file gets the usual 0666 less the umask.
+    std::string temporaryPath;
+    OwnedFd fd = createTemporary(path, existing ? S_IRUSR | S_IWUSR : 0666, temporaryPath);
+    if (!fd.valid())
+        return false;
+    if (!fillTemporary(fd, bytes, existing) || ::rename(temporaryPath.c_str(), path.c_str()) != 0) {
+        ::unlink(temporaryPath.c_str());
+        return false;
+    }
+    // The rename itself must reach the device too, or a crash could bring the old file back.
+    if (lock.fd() >= 0)
+        (void)::fsync(lock.fd());
+    return true;
+}
+
+} // namespace varnel::platform::profile_file
