@@ -1,0 +1,228 @@
+#include "platform/profile.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnel::platform {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+namespace fs = std::filesystem;
+
+struct stat statusOf(const fs::path& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+// A modification time far from the machine's clock, so "unchanged" is exact.
+void setOldTime(const fs::path& path)
+{
+    const timespec times[2] = {{1000000000, 123456789}, {1000000000, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+enum class Operation { read, write };
+
+struct FileRow {
+    const char* name;
+    std::optional<std::string> before; // nullopt: no file
+    mode_t mode;
+    Operation operation;
+    std::string section;
+    std::string key;
+    std::string text; // value to write, or default to read with
+    std::string readResult; // for reads
+    bool writeResult; // for writes
+    std::optional<std::string> after; // nullopt: still no file
+};
+
+constexpr Operation readOp = Operation::read;
+constexpr Operation writeOp = Operation::write;
+
+const std::vector<FileRow> fileRows = {
+    {"missing file reads the default", std::nullopt, 0644, readOp, "S", "k", "dflt", "dflt", false, std::nullopt},
+    {"missing key reads the default", "[S]\r\na=1\r\n", 0644, readOp, "S", "k", "1", "1", false, "[S]\r\na=1\r\n"},
+    {"present empty value reads empty", "[S]\r\nk=\r\n", 0644, readOp, "S", "k", "x", "", false, "[S]\r\nk=\r\n"},
+    {"names match ignoring case", "[files]\nF1=a b\n", 0644, readOp, "FILES", "f1", "", "a b", false, "[files]\nF1=a b\n"},
+    {"write creates a new file", std::nullopt, 0644, writeOp, "Files", "F1", "C:\\a.log", "", true,
+     "[Files]\r\nF1=C:\\a.log\r\n"},
+    {"write adds a section", "[A]\r\nx=1\r\n", 0644, writeOp, "S", "k", "v", "", true, "[A]\r\nx=1\r\n[S]\r\nk=v\r\n"},
+    {"write adds a key, LF kept", "[S]\na=1\n\n[T]\n", 0644, writeOp, "S", "k", "v", "", true,
+     "[S]\na=1\nk=v\n\n[T]\n"},
+    {"write replaces a value in place", ";c\r\n[S]\r\n K = 1\r\nz=2\r\n", 0644, writeOp, "s", "k", "22", "", true,
+     ";c\r\n[S]\r\n K = 22\r\nz=2\r\n"},
+    {"a value holding CR LF is cut", "[S]\r\nk=1\r\n", 0644, writeOp, "S", "k", "2\r\nevil=1", "", true,
+     "[S]\r\nk=2\r\n"},
+    {"byte-order mark kept", "\xEF\xBB\xBF[S]\r\nk=1\r\n", 0644, writeOp, "S", "k", "2", "", true,
+     "\xEF\xBB\xBF[S]\r\nk=2\r\n"},
+    {"keys before any section stay apart", "k=1\r\n", 0644, writeOp, "S", "k", "2", "", true,
+     "k=1\r\n[S]\r\nk=2\r\n"},
+    {"permission bits kept", "[S]\r\nk=1\r\n", 0640, writeOp, "S", "k", "2", "", true, "[S]\r\nk=2\r\n"},
+    {"a file without write bits is not written", "[S]\r\nk=1\r\n", 0444, writeOp, "S", "k", "2", "", false,
+     "[S]\r\nk=1\r\n"},
+    {"a read-only file still reads", "[S]\r\nk=1\r\n", 0444, readOp, "S", "k", "", "1", false, "[S]\r\nk=1\r\n"},
+    {"same value leaves the file alone", "[S]\r\nk = v \r\n", 0644, writeOp, "S", "k", "v", "", true,
+     "[S]\r\nk = v \r\n"},
+};
+
+TEST(PosixProfile, ReadsAndWritesRealFiles)
+{
+    for (const FileRow& row : fileRows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const fs::path file = dir / "VARNEL.INI";
+        if (row.before) {
+            writeFile(file, *row.before);
+            ASSERT_EQ(::chmod(file.c_str(), row.mode), 0);
+            setOldTime(file);
+        }
+        struct stat before {};
+        if (row.before)
+            before = statusOf(file);
+        PosixProfile profile;
+        if (row.operation == Operation::read)
+            EXPECT_EQ(profile.read(file.string(), row.section, row.key, row.text), row.readResult);
+        else
+            EXPECT_EQ(profile.write(file.string(), row.section, row.key, row.text), row.writeResult);
+
+        ASSERT_EQ(fs::exists(file), row.after.has_value());
+        if (!row.after)
+            continue;
+        EXPECT_EQ(readFile(file), *row.after);
+        const struct stat after = statusOf(file);
+        if (row.before) {
+            EXPECT_EQ(after.st_mode & 07777, row.mode);
+        }
+        if (row.before == row.after) {
+            EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
+            EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << "not touched";
+            EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << "not touched";
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "no leftovers";
+    }
+}
+
+TEST(PosixProfile, NewFileGetsTheUsualModeLessTheUmask)
+{
+    TempDir dir;
+    const mode_t mask = ::umask(027);
+    PosixProfile profile;
+    const bool written = profile.write((dir / "a.ini").string(), "S", "k", "v");
+    ::umask(mask);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(statusOf(dir / "a.ini").st_mode & 07777, 0640u);
+}
+
+TEST(PosixProfile, BackslashesSeparateDirectories)
+{
+    TempDir dir;
+    fs::create_directory(dir / "sub");
+    test::CurrentDir here(dir.path());
+    PosixProfile profile;
+    ASSERT_TRUE(profile.write(".\\sub\\VARNEL.INI", "S", "k", "v"));
+    EXPECT_EQ(readFile(dir / "sub" / "VARNEL.INI"), "[S]\r\nk=v\r\n");
+    EXPECT_EQ(profile.read(".\\sub\\VARNEL.INI", "S", "k", "d"), "v");
+}
+
+struct LinkRow {
+    const char* name;
+    std::string linkTarget; // as stored in the link
+    fs::path targetFile; // relative to the temporary directory
+    std::optional<std::string> targetBefore;
+    std::string targetAfter;
+};
+
+TEST(PosixProfile, SymbolicLinkIsWrittenThroughToItsTarget)
+{
+    const std::vector<LinkRow> rows = {
+        {"relative link", "real/target.ini", "real/target.ini", "[S]\nk=1\n", "[S]\nk=2\n"},
+        {"absolute link", "", "real/target.ini", "[S]\nk=1\n", "[S]\nk=2\n"},
+        {"link to a link", "second.ini", "second-target.ini", "[S]\nk=1\n", "[S]\nk=2\n"},
+        {"dangling link creates its target", "real/new.ini", "real/new.ini", std::nullopt, "[S]\r\nk=2\r\n"},
+    };
+    for (const LinkRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        fs::create_directory(dir / "real");
+        const fs::path link = dir / "VARNEL.INI";
+        if (row.targetBefore) {
+            writeFile(dir / row.targetFile, *row.targetBefore);
+            ::chmod((dir / row.targetFile).c_str(), 0600);
+        }
+        if (row.linkTarget == "second.ini")
+            fs::create_symlink("second-target.ini", dir / "second.ini");
+        fs::create_symlink(row.linkTarget.empty() ? (dir / row.targetFile).string() : row.linkTarget, link);
+
+        PosixProfile profile;
+        ASSERT_TRUE(profile.write(link.string(), "S", "k", "2"));
+        EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+        EXPECT_EQ(fs::read_symlink(link), row.linkTarget.empty() ? dir / row.targetFile : fs::path(row.linkTarget));
+        EXPECT_EQ(readFile(dir / row.targetFile), row.targetAfter);
+        if (row.targetBefore)
+            EXPECT_EQ(statusOf(dir / row.targetFile).st_mode & 07777, 0600u);
+        EXPECT_EQ(profile.read(link.string(), "S", "k", "d"), "2");
+    }
+}
+
+TEST(PosixProfile, ReadSeesChangesMadeOnDiskMeanwhile)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    writeFile(file, "[S]\nk=1\n");
+    setOldTime(file);
+    PosixProfile profile;
+    EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "1");
+
+    writeFile(file, "[S]\nk=2\n"); // same size, in place: only the time tells
+    const timespec times[2] = {{1000000000, 0}, {1000000001, 0}};
+    ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+    EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "2");
+
+    writeFile(file, "[S]\nk=345\n");
+    EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "345");
+
+    fs::remove(file);
+    EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "d");
+}
+
+TEST(PosixProfile, WriteStartsFromTheFileOnDisk)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    writeFile(file, "[S]\r\na=1\r\n");
+    PosixProfile profile;
+    EXPECT_EQ(profile.read(file.string(), "S", "a", "d"), "1");
+    writeFile(file, "[S]\r\na=1\r\nedited=yes\r\n"); // a text editor meanwhile
+    ASSERT_TRUE(profile.write(file.string(), "S", "b", "2"));
+    EXPECT_EQ(readFile(file), "[S]\r\na=1\r\nedited=yes\r\nb=2\r\n");
+    EXPECT_EQ(profile.read(file.string(), "S", "b", "d"), "2");
+}
+
+TEST(PosixProfile, NoFileInTheWayFails)
+{
+    TempDir dir;
+    fs::create_directory(dir / "VARNEL.INI");
+    PosixProfile profile;
+    EXPECT_EQ(profile.read((dir / "VARNEL.INI").string(), "S", "k", "d"), "d");
+    EXPECT_FALSE(profile.write((dir / "VARNEL.INI").string(), "S", "k", "v"));
+    EXPECT_FALSE(profile.write((dir / "missing" / "VARNEL.INI").string(), "S", "k", "v"));
+    EXPECT_FALSE(profile.write((dir / "a.ini").string(), "S", "a=b", "v")) << "a name that would not read back";
+    EXPECT_FALSE(fs::exists(dir / "a.ini"));
+}
+
+} // namespace
+} // namespace varnel::platform
