@@ -1,0 +1,219 @@
+// File access by name on real files, with real second processes holding them.
+#include "platform/exclusive_open.hpp"
+#include "platform/file.hpp"
+#include "tests/support/holding_process.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace varnel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::writeFile;
+
+class FileTest : public ::testing::Test {
+protected:
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+
+    test::TempDir dir;
+};
+
+TEST_F(FileTest, OpenUnsharedRefusesWhatItMustNotTouch)
+{
+    writeFile(dir / "read-only.log", "data");
+    fs::permissions(dir / "read-only.log", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_directory(dir / "folder");
+    struct Row {
+        const char* name;
+        std::string file;
+        int error;
+    };
+    const Row rows[] = {
+        {"missing file", path("missing.log"), ENOENT},
+        // Without write bits even root is refused: the file counts as read-only.
+        {"no write permission bit", path("read-only.log"), EACCES},
+        {"directory", path("folder"), EISDIR},
+        {"empty name", "", ENOENT},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto file = File::openUnshared(row.file, FileLock::none);
+        ASSERT_FALSE(file.ok());
+        EXPECT_EQ(file.error().code, row.error);
+    }
+    EXPECT_EQ(readFile(dir / "read-only.log"), "data");
+}
+
+TEST_F(FileTest, OpenUnsharedFailsWhileAnotherProcessHoldsTheFile)
+{
+    writeFile(dir / "live.log", "held");
+    for (const int mode : {O_RDONLY, O_WRONLY, O_RDWR}) {
+        SCOPED_TRACE(mode);
+        test::HoldingProcess holder(dir / "live.log", mode);
+        ASSERT_TRUE(holder.holding());
+        const auto file = File::openUnshared(path("live.log"), FileLock::none);
+        ASSERT_FALSE(file.ok());
+        EXPECT_TRUE(file.error().isHeldByOtherProcess());
+    }
+    // Once the holder is gone the file opens again.
+    EXPECT_TRUE(File::openUnshared(path("live.log"), FileLock::none).ok());
+}
+
+TEST_F(FileTest, BackslashesAreDirectorySeparators)
+{
+    fs::create_directory(dir / "logs");
+    writeFile(dir / "logs" / "app.log", "12345");
+    const auto file = File::openUnshared(dir.path().string() + "\\logs\\app.log", FileLock::none);
+    ASSERT_TRUE(file.ok());
+    EXPECT_EQ(file->size(), 5);
+}
+
+TEST_F(FileTest, SizesOfFourGibibytesAndMoreAreReal)
+{
+    const std::int64_t size = std::int64_t{3} << 30;
+    writeFile(dir / "sparse.log", "");
+    fs::resize_file(dir / "sparse.log", static_cast<std::uintmax_t>(size));
+    const auto file = File::openUnshared(path("sparse.log"), FileLock::none);
+    ASSERT_TRUE(file.ok());
+    EXPECT_EQ(file->size(), size);
+}
+
+TEST_F(FileTest, ProcFallbackSeesOtherHoldersButNotOurOwnDescriptor)
+{
+    writeFile(dir / "a.log", "a");
+    const int own = open(path("a.log").c_str(), O_RDWR);
+    ASSERT_GE(own, 0);
+    struct stat status {};
+    ASSERT_EQ(fstat(own, &status), 0);
+    const FileIdentity identity{status.st_dev, status.st_ino};
+
+    EXPECT_FALSE(otherDescriptorHolds(identity, own));
+    {
+        test::HoldingProcess reader(dir / "a.log", O_RDONLY);
+        ASSERT_TRUE(reader.holding());
+        EXPECT_TRUE(otherDescriptorHolds(identity, own));
+    }
+    EXPECT_FALSE(otherDescriptorHolds(identity, own));
+    // A second descriptor of our own holds it too, as it does for a lease.
+    const int second = open(path("a.log").c_str(), O_RDONLY);
+    EXPECT_TRUE(otherDescriptorHolds(identity, own));
+    close(second);
+    close(own);
+}
+
+TEST_F(FileTest, AppendedLinesEndInCrLfAndReplaceAnEndOfFileMark)
+{
+    struct Row {
+        const char* name;
+        std::string before;
+        std::string after;
+    };
+    const Row rows[] = {
+        {"empty file", "", "one\r\ntwo\r\n"},
+        {"end mark is written over", "old\r\n\x1a", "old\r\none\r\ntwo\r\n"},
+        {"only an end mark", "\x1a", "one\r\ntwo\r\n"},
+        {"end mark not last is kept", "\x1a\r\n", "\x1a\r\none\r\ntwo\r\n"},
+        {"only the last end mark goes", "\x1a\x1a", "\x1aone\r\ntwo\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile(dir / "run.log", row.before);
+        auto file = File::openUnshared(path("run.log"), FileLock::holdWhileOpen);
+        ASSERT_TRUE(file.ok());
+        file->appendLine("one");
+        file->appendLine("two");
+        EXPECT_TRUE(file->close(CloseMode::commitToDevice).ok());
+        EXPECT_EQ(readFile(dir / "run.log"), row.after);
+    }
+}
+
+TEST_F(FileTest, DestructorWritesBufferedLinesAndEmptyStartsAfresh)
+{
+    writeFile(dir / "run.log", "earlier content\r\n");
+    {
+        auto file = File::openUnshared(path("run.log"), FileLock::holdWhileOpen);
+        ASSERT_TRUE(file.ok());
+        file->appendLine("lost with the earlier content");
+        ASSERT_TRUE(file->empty().ok());
+        file->appendLine("fresh");
+    }
+    EXPECT_EQ(readFile(dir / "run.log"), "fresh\r\n");
+}
+
+TEST_F(FileTest, HeldLockStopsAnotherLockerUntilClose)
+{
+    writeFile(dir / "run.log", "");
+    auto file = File::openUnshared(path("run.log"), FileLock::holdWhileOpen);
+    ASSERT_TRUE(file.ok());
+    const int other = open(path("run.log").c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    file->close(CloseMode::plain);
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    close(other);
+}
+
+TEST_F(FileTest, CreateOrReplaceNeverTouchesAHeldOrReadOnlyFile)
+{
+    EXPECT_TRUE(createOrReplace(path("New.Log")).ok());
+    EXPECT_TRUE(fs::exists(dir / "New.Log")); // the case is kept
+    EXPECT_EQ(readFile(dir / "New.Log"), "");
+
+    writeFile(dir / "old.log", "earlier");
+    EXPECT_TRUE(createOrReplace(path("old.log")).ok());
+    EXPECT_EQ(readFile(dir / "old.log"), "");
+
+    writeFile(dir / "held.log", "earlier");
+    {
+        test::HoldingProcess reader(dir / "held.log", O_RDONLY);
+        ASSERT_TRUE(reader.holding());
+        const Status created = createOrReplace(path("held.log"));
+        ASSERT_FALSE(created.ok());
+        EXPECT_TRUE(created.error().isHeldByOtherProcess());
+    }
+    EXPECT_EQ(readFile(dir / "held.log"), "earlier");
+
+    writeFile(dir / "read-only.log", "earlier");
+    fs::permissions(dir / "read-only.log", fs::perms::owner_read);
+    EXPECT_FALSE(createOrReplace(path("read-only.log")).ok());
+    EXPECT_EQ(readFile(dir / "read-only.log"), "earlier");
+
+    EXPECT_FALSE(createOrReplace(path("no-such-folder/run.log")).ok());
+}
+
+TEST_F(FileTest, DeleteOnlyRemovesTheFileThatWasMeasured)
+{
+    writeFile(dir / "app.log", "measured");
+    FileIdentity measured;
+    {
+        const auto file = File::openUnshared(path("app.log"), FileLock::none);
+        ASSERT_TRUE(file.ok());
+        measured = file->identity();
+    }
+    // Another tool swaps a new file in under the same name.
+    writeFile(dir / "swap.log", "new live log");
+    fs::rename(dir / "swap.log", dir / "app.log");
+    const Status swapped = deleteMeasuredFile(path("app.log"), measured);
+    ASSERT_FALSE(swapped.ok());
+    EXPECT_EQ(swapped.error().code, swappedMeanwhile);
+    EXPECT_EQ(readFile(dir / "app.log"), "new live log");
+
+    const auto file = File::openUnshared(path("app.log"), FileLock::none);
+    ASSERT_TRUE(file.ok());
+    const FileIdentity current = file->identity();
+    EXPECT_TRUE(deleteMeasuredFile(path("app.log"), current).ok());
+    EXPECT_FALSE(fs::exists(dir / "app.log"));
+    EXPECT_FALSE(deleteMeasuredFile(path("app.log"), current).ok());
+}
+
+} // namespace
+} // namespace varnel::platform

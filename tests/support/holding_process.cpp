@@ -1,0 +1,50 @@
+#include "tests/support/holding_process.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace varnel::test {
+
+HoldingProcess::HoldingProcess(const std::filesystem::path& file, int openFlags)
+{
+    int ready[2], release[2];
+    if (pipe(ready) != 0)
+        return;
+    if (pipe(release) != 0) {
+        close(ready[0]);
+        close(ready[1]);
+        return;
+    }
+    m_pid = fork();
+    if (m_pid == 0) {
+        close(ready[0]);
+        close(release[1]);
+        const int fd = open(file.c_str(), openFlags);
+        const char state = fd >= 0 ? 'y' : 'n';
+        if (write(ready[1], &state, 1) != 1)
+            _exit(1);
+        char ignored;
+        while (read(release[0], &ignored, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    m_release = release[1];
+    char state = 'n';
+    m_holding = m_pid > 0 && read(ready[0], &state, 1) == 1 && state == 'y';
+    close(ready[0]);
+}
+
+HoldingProcess::~HoldingProcess()
+{
+    if (m_release >= 0)
+        close(m_release);
+    if (m_pid > 0) {
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+    }
+}
+
+} // namespace varnel::test
