@@ -5,28 +5,30 @@
 
 namespace varnel::platform {
 
-using namespace profile_file;
+using profile_file::FileVersion;
+using profile_file::ReadOutcome;
+using profile_file::ReadResult;
 
 // One parse of the file last read, valid while the file on disk keeps the
-// same identity. A run reads some sixty keys of one file.
+// same version. A run reads some sixty keys of one file.
 struct PosixProfile::Cache {
     std::string path;
-    FileIdentity identity;
+    FileVersion version;
     std::optional<ProfileIndex> index;
 
     const ProfileIndex* lookUp(const std::string& wanted)
     {
-        const std::optional<FileIdentity> now = identityOf(wanted);
+        const std::optional<FileVersion> now = profile_file::versionOf(wanted);
         if (!now)
             return nullptr;
-        if (!index || wanted != path || *now != identity) {
-            ReadResult file = readWholeFile(wanted);
+        if (!index || wanted != path || *now != version) {
+            ReadResult file = profile_file::readWholeFile(wanted);
             if (file.outcome != ReadOutcome::read) {
                 index.reset();
                 return nullptr;
             }
             path = wanted;
-            identity = file.content.identity;
+            version = file.content.version;
             index.emplace(file.content.bytes);
         }
         return &*index;
@@ -50,23 +52,23 @@ bool PosixProfile::write(std::string_view fileName, std::string_view section, st
 {
     if (!profileNamesWritable(section, key))
         return false;
-    const std::optional<std::string> target = resolveLinks(hostPath(fileName));
+    const std::optional<std::string> target = profile_file::resolveLinks(hostPath(fileName));
     if (!target)
         return false;
     // Held from reading the file to renaming the new one over it, so a
     // second writer starts from this write's result.
-    const DirectoryLock lock(directoryOf(*target));
-    const ReadResult file = readWholeFile(*target);
+    const profile_file::DirectoryLock lock(profile_file::directoryOf(*target));
+    const ReadResult file = profile_file::readWholeFile(*target);
     if (file.outcome == ReadOutcome::failed)
         return false;
     const bool exists = file.outcome == ReadOutcome::read;
-    if (exists && !mayWrite(*target, file.content))
+    if (exists && !profile_file::mayWrite(*target, file.content))
         return false;
     const std::optional<std::string> updated = profileUpdate(file.content.bytes, section, key, value);
     if (!updated)
         return true; // already holds that value: nothing to write, nothing to flush
     m_cache->index.reset();
-    return replaceAtomically(*target, *updated, exists ? &file.content : nullptr, lock);
+    return profile_file::replaceAtomically(*target, *updated, exists ? &file.content : nullptr, lock);
 }
 
 } // namespace varnel::platform

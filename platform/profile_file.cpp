@@ -11,7 +11,7 @@
 namespace varnel::platform::profile_file {
 namespace {
 
-FileIdentity identityFrom(const struct stat& status)
+FileVersion versionFrom(const struct stat& status)
 {
     return {status.st_dev, status.st_ino, status.st_size, static_cast<long long>(status.st_mtim.tv_sec),
             status.st_mtim.tv_nsec};
@@ -33,12 +33,12 @@ bool readAll(int fd, std::string& bytes)
 
 } // namespace
 
-std::optional<FileIdentity> identityOf(const std::string& path)
+std::optional<FileVersion> versionOf(const std::string& path)
 {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
-    return identityFrom(status);
+    return versionFrom(status);
 }
 
 ReadResult readWholeFile(const std::string& path)
@@ -54,7 +54,7 @@ ReadResult readWholeFile(const std::string& path)
     result.content.bytes.reserve(static_cast<std::size_t>(status.st_size));
     if (!readAll(fd.get(), result.content.bytes))
         return {ReadOutcome::failed, {}};
-    result.content.identity = identityFrom(status);
+    result.content.version = versionFrom(status);
     result.content.mode = status.st_mode;
     result.content.owner = status.st_uid;
     result.content.group = status.st_gid;

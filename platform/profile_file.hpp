@@ -10,20 +10,20 @@
 namespace varnel::platform::profile_file {
 
 // What tells one version of a file from another without reading it.
-struct FileIdentity {
+struct FileVersion {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     long long modifiedSeconds = 0;
     long modifiedNanoseconds = 0;
 
-    bool operator==(const FileIdentity&) const = default;
+    bool operator==(const FileVersion&) const = default;
 };
 
-// A regular file's bytes with the identity and metadata they were read with.
+// A regular file's bytes with the version and metadata they were read with.
 struct FileContent {
     std::string bytes;
-    FileIdentity identity;
+    FileVersion version;
     mode_t mode = 0; // permission bits and type
     uid_t owner = 0;
     gid_t group = 0;
@@ -36,9 +36,9 @@ struct ReadResult {
     FileContent content; // when read
 };
 
-// The identity of the regular file at `path` (symbolic links followed);
+// The version of the regular file at `path` (symbolic links followed);
 // nullopt when it is missing or not a regular file.
-std::optional<FileIdentity> identityOf(const std::string& path);
+std::optional<FileVersion> versionOf(const std::string& path);
 
 // The whole regular file at `path`. `missing` only when no file is there;
 // anything else that cannot be read (a directory, no read permission, an I/O
@@ -71,8 +71,12 @@ public:
     // The open directory (to flush a rename) or -1.
     int fd() const { return m_fd; }
 
+    // Whether the lock is really held.
+    bool held() const { return m_held; }
+
 private:
     int m_fd = -1;
+    bool m_held = false;
 };
 
 // The directory part of `path` ("." for a bare name).
@@ -81,7 +85,8 @@ std::string directoryOf(const std::string& path);
 // Replaces (or creates) `path` with `bytes` atomically: a temporary file in
 // the same directory is written, flushed to the device and renamed over it.
 // An existing file's permission bits (and, where allowed, owner) are kept; a
-// new file gets 0666 less the umask. A crash leaves the old or the new file.
+// new file gets 0666 less the umask. A crash leaves the old or the new file,
+// and perhaps a temporary one, which the next locked write removes.
 bool replaceAtomically(const std::string& path, std::string_view bytes, const FileContent* existing,
                        const DirectoryLock& lock);
 

@@ -2,6 +2,7 @@
 #include "platform/profile_file.hpp"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/file.h>
@@ -11,10 +12,39 @@
 namespace varnel::platform::profile_file {
 namespace {
 
+constexpr std::string_view temporaryMark = ".new-";
+constexpr std::size_t temporarySuffixLength = 8;
+
 std::string baseNameOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string temporaryPrefix(const std::string& path)
+{
+    return "." + baseNameOf(path) + std::string(temporaryMark);
+}
+
+// Temporary files that a killed writer left behind. Only called under the
+// directory lock: no other writer is between creating and renaming one then.
+void removeLeftovers(const std::string& path, const DirectoryLock& lock)
+{
+    const int fd = ::dup(lock.fd());
+    DIR* directory = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!directory) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    ::rewinddir(directory);
+    const std::string prefix = temporaryPrefix(path);
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() == prefix.size() + temporarySuffixLength && name.starts_with(prefix))
+            ::unlinkat(lock.fd(), entry->d_name, 0);
+    }
+    ::closedir(directory);
 }
 
 // A new, exclusively created file beside `path`. A hidden name that starts
@@ -27,10 +57,10 @@ OwnedFd createTemporary(const std::string& path, mode_t mode, std::string& tempo
     std::minstd_rand random(seed());
     const std::string directory = directoryOf(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string suffix(8, 'x');
+        std::string suffix(temporarySuffixLength, 'x');
         for (char& c : suffix)
             c = letters[random() % (sizeof letters - 1)];
-        temporaryPath = directory + "/." + baseNameOf(path) + ".new-" + suffix;
+        temporaryPath = directory + "/" + temporaryPrefix(path) + suffix;
         OwnedFd fd(::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
         if (fd.valid() || errno != EEXIST)
             return fd;
@@ -79,8 +109,10 @@ DirectoryLock::DirectoryLock(const std::string& directory)
 {
     if (m_fd < 0)
         return;
-    while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+    int result = 0;
+    while ((result = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
     }
+    m_held = result == 0;
 }
 
 DirectoryLock::~DirectoryLock()
@@ -94,6 +126,8 @@ bool replaceAtomically(const std::string& path, std::string_view bytes, const Fi
 {
     // Created owner-only when replacing, so the content is never more open
     // than the old file was; a new file gets the usual 0666 less the umask.
+    if (lock.held())
+        removeLeftovers(path, lock);
     std::string temporaryPath;
     OwnedFd fd = createTemporary(path, existing ? S_IRUSR | S_IWUSR : 0666, temporaryPath);
     if (!fd.valid())
