@@ -1,0 +1,66 @@
+# What `cmake --install` puts where, by component:
+#   program: the program, its man page, readme.txt, the README and examples/
+#   window:  the window module (installed by ui/qt/), desktop entry and icons
+# The program finds its window module through its run path, so the module's
+# folder is fixed as lib/varnel rather than following the system's library
+# folder name (lib/x86_64-linux-gnu on Debian when the prefix is /usr).
+set(VARNEL_MODULE_INSTALL_DIR "lib/varnel")
+
+get_target_property(varnel_install_rpath varnel INSTALL_RPATH)
+if(NOT varnel_install_rpath STREQUAL "$ORIGIN/../${VARNEL_MODULE_INSTALL_DIR}")
+  message(FATAL_ERROR "The program's INSTALL_RPATH (${varnel_install_rpath}) does not lead to "
+                      "${VARNEL_MODULE_INSTALL_DIR}, where the window module is installed")
+endif()
+
+set(varnel_doc_source "${CMAKE_SOURCE_DIR}/docs")
+set(varnel_generated "${CMAKE_BINARY_DIR}/generated")
+
+# Debian installs man pages compressed; -n keeps the archive free of the
+# build's time stamp so packages build the same twice.
+find_program(VARNEL_GZIP gzip REQUIRED)
+add_custom_command(
+  OUTPUT "${varnel_generated}/varnel.1.gz"
+  COMMAND ${CMAKE_COMMAND} -E copy "${varnel_doc_source}/varnel.1" "${varnel_generated}/varnel.1"
+  COMMAND ${VARNEL_GZIP} -9 -n -f "${varnel_generated}/varnel.1"
+  DEPENDS "${varnel_doc_source}/varnel.1"
+  VERBATIM)
+add_custom_target(varnel_manpage ALL DEPENDS "${varnel_generated}/varnel.1.gz")
+
+# The program itself is installed by app/ (component program).
+install(FILES "${varnel_generated}/varnel.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+install(FILES "${CMAKE_SOURCE_DIR}/readme.txt" "${CMAKE_SOURCE_DIR}/README.md"
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+install(FILES
+          "${CMAKE_SOURCE_DIR}/examples/VARNEL.INI"
+          "${CMAKE_SOURCE_DIR}/examples/varnel.service"
+          "${CMAKE_SOURCE_DIR}/examples/varnel.timer"
+          "${CMAKE_SOURCE_DIR}/examples/crontab"
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT program)
+
+if(VARNEL_WINDOW)
+  # The program icon: the SVG as drawn, and PNGs rendered from it for the
+  # desktops and panels that want fixed sizes.
+  set(varnel_icon_svg "${CMAKE_SOURCE_DIR}/ui/icons/varnel.svg")
+  set(varnel_icon_dir "${CMAKE_INSTALL_DATADIR}/icons/hicolor")
+  find_program(VARNEL_RSVG_CONVERT rsvg-convert)
+  if(NOT VARNEL_RSVG_CONVERT)
+    message(FATAL_ERROR "rsvg-convert (Debian package librsvg2-bin) is needed to render the program icon")
+  endif()
+  set(varnel_icon_pngs "")
+  foreach(size 16 32 48 64 128 256)
+    set(png "${varnel_generated}/icons/${size}x${size}/varnel.png")
+    add_custom_command(
+      OUTPUT "${png}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${varnel_generated}/icons/${size}x${size}"
+      COMMAND ${VARNEL_RSVG_CONVERT} --width=${size} --height=${size} --format=png
+              --output "${png}" "${varnel_icon_svg}"
+      DEPENDS "${varnel_icon_svg}"
+      VERBATIM)
+    list(APPEND varnel_icon_pngs "${png}")
+    install(FILES "${png}" DESTINATION ${varnel_icon_dir}/${size}x${size}/apps COMPONENT window)
+  endforeach()
+  add_custom_target(varnel_icons ALL DEPENDS ${varnel_icon_pngs})
+  install(FILES "${varnel_icon_svg}" DESTINATION ${varnel_icon_dir}/scalable/apps COMPONENT window)
+  install(FILES "${varnel_doc_source}/varnel.desktop"
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT window)
+endif()
