@@ -1,0 +1,117 @@
+// Random settings content and names: lookups never crash and agree with the
+// cached index; a write reads back as written and keeps every other line.
+#include "platform/profile.hpp"
+#include "platform/profile_index.hpp"
+#include "platform/profile_lines.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace varnel::platform;
+
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// The input is section, key, value and content, separated by 0x01 bytes.
+struct Input {
+    std::string_view section, key, value, content;
+};
+
+Input split(std::string_view data)
+{
+    std::string_view parts[3];
+    for (std::string_view& part : parts) {
+        const std::size_t cut = data.find('\x01');
+        part = data.substr(0, cut);
+        data = cut == data.npos ? std::string_view() : data.substr(cut + 1);
+    }
+    return {parts[0], parts[1], parts[2], data};
+}
+
+std::vector<std::string> linesOf(std::string_view content)
+{
+    std::vector<std::string> lines;
+    for (std::size_t pos = profileContentStart(content); pos < content.size();) {
+        const ProfileLine line = profileLineAt(content, pos);
+        lines.emplace_back(content.substr(pos, line.next - pos));
+        pos = line.next;
+    }
+    return lines;
+}
+
+// (section, key) of every entry, as a reader would ask for them.
+std::vector<std::pair<std::string, std::string>> entriesOf(std::string_view content)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::string section;
+    for (std::size_t pos = profileContentStart(content); pos < content.size() && entries.size() < 200;) {
+        const ProfileLine line = profileLineAt(content, pos);
+        pos = line.next;
+        if (line.kind == ProfileLine::Kind::header)
+            section = line.name;
+        else if (line.kind == ProfileLine::Kind::entry)
+            entries.emplace_back(section, line.name);
+    }
+    return entries;
+}
+
+// At most one old line changed (the key's, or a last line given its line
+// end) and at most three added (that line end's, a header, the key).
+void checkOtherLinesKept(std::string_view before, std::string_view after)
+{
+    const std::size_t start = profileContentStart(before);
+    require(after.substr(0, start) == before.substr(0, start));
+    const std::vector<std::string> old = linesOf(before), now = linesOf(after);
+    std::size_t same = 0;
+    while (same < old.size() && same < now.size() && old[same] == now[same])
+        ++same;
+    std::size_t tail = 0;
+    while (tail + same < old.size() && tail + same < now.size() && old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    require(old.size() - same - tail <= 1);
+    require(now.size() - same - tail <= 3);
+}
+
+void checkOtherKeysKept(std::string_view before, std::string_view after, std::string_view section,
+                        std::string_view key)
+{
+    for (const auto& [otherSection, otherKey] : entriesOf(before)) {
+        if (profileNamesEqual(otherSection, profileName(section)) && profileNamesEqual(otherKey, profileName(key)))
+            continue;
+        require(profileLookup(after, otherSection, otherKey) == profileLookup(before, otherSection, otherKey));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const Input in = split(std::string_view(reinterpret_cast<const char*>(data), size));
+    const auto found = profileLookup(in.content, in.section, in.key);
+    require(ProfileIndex(in.content).find(in.section, in.key) == found);
+    require(!found || found->size() <= maxProfileValue);
+
+    const auto updated = profileUpdate(in.content, in.section, in.key, in.value);
+    if (!profileNamesWritable(in.section, in.key)) {
+        require(!updated);
+        return 0;
+    }
+    const std::string_view after = updated ? std::string_view(*updated) : in.content;
+    require(profileLookup(after, in.section, in.key) == profileReadForm(profileWriteForm(in.value)));
+    if (!updated)
+        return 0;
+    require(!profileUpdate(after, in.section, in.key, in.value));
+    checkOtherLinesKept(in.content, after);
+    checkOtherKeysKept(in.content, after, in.section, in.key);
+    return 0;
+}
