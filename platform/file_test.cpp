@@ -77,7 +77,7 @@ TEST_F(FileTest, BackslashesAreDirectorySeparators)
     EXPECT_EQ(file->size(), 5);
 }
 
-TEST_F(FileTest, SizesOfFourGibibytesAndMoreAreReal)
+TEST_F(FileTest, SizesOfTwoGibibytesAndMoreAreReal)
 {
     const std::int64_t size = std::int64_t{3} << 30;
     writeFile(dir / "sparse.log", "");

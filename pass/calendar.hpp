@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace varnel::pass {
+
+// A calendar date; month and day count from 1.
+struct CalendarDate {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
+};
+
+// The date `days` calendar days before `date`, across month, year and leap
+// day boundaries (1 March 2004 less one day is 29 February 2004).
+CalendarDate daysBefore(CalendarDate date, int days);
+
+// Eight digits: four of the year, two of the month, two of the day.
+std::string eightDigitDate(CalendarDate date);
+
+} // namespace varnel::pass

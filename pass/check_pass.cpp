@@ -1,0 +1,143 @@
+#include "pass/check_pass.hpp"
+
+#include "pass/calendar.hpp"
+#include "platform/path_lookup.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace varnel::pass {
+
+namespace {
+
+// The path lookups work on NUL-terminated buffers of 256 bytes, told 255.
+constexpr std::int32_t pathBufferLength = 255;
+constexpr std::size_t longestLookupName = 254;
+using PathBuffer = std::array<char, 256>;
+
+PathBuffer lookupBuffer(std::string_view name)
+{
+    PathBuffer buffer{};
+    const std::size_t n = std::min(name.size(), longestLookupName);
+    std::copy_n(name.begin(), n, buffer.begin());
+    buffer[n] = '\0';
+    return buffer;
+}
+
+CalendarDate today(const platform::Clock& clock)
+{
+    const platform::LocalDateTime now = clock.now();
+    return {now.year, now.month, now.day};
+}
+
+} // namespace
+
+std::string reportLine(int n, const settings::FileDefinition& definition)
+{
+    std::string line(1, definition.statusLetter);
+    line += " - File #";
+    line += settings::decimalText(n);
+    line += ": ";
+    line += definition.name.trimmed();
+    line += " (";
+    line += settings::decimalText(definition.currentSize);
+    line += '/';
+    line += settings::decimalText(definition.sizeLimit);
+    line += " bytes)";
+    return line;
+}
+
+CheckPass::CheckPass(settings::ProgramValues& values, settings::Settings& settings, RunLog& runLog,
+                     const platform::Clock& clock)
+    : m_values(values), m_settings(settings), m_runLog(runLog), m_clock(clock)
+{
+}
+
+void CheckPass::run(DeleteMode mode)
+{
+    const int bound = settings::passBound(m_values.numberInUse);
+    for (int n = 1; n <= bound; ++n)
+        visit(n, mode);
+}
+
+void CheckPass::visit(int n, DeleteMode mode)
+{
+    settings::FileDefinition& definition = m_values.definition(n);
+    const bool nameUsable = storeProbedName(definition);
+    if (nameUsable)
+        storeProbedPath(definition);
+    const Probe probe = probeSize(definition, nameUsable);
+    applyDeleteRule(definition, probe, mode);
+    if (probe.opened && probe.size < definition.sizeLimit)
+        definition.statusLetter = 'O';
+    m_runLog.appendLine(reportLine(n, definition));
+    m_values.probedPath.store("");
+    writeBack(n, definition);
+}
+
+// Step 1. False when the name is not the whole name: a configured name cut
+// on reading, or a dated name longer than its field, names some other file.
+bool CheckPass::storeProbedName(settings::FileDefinition& definition)
+{
+    if (!settings::isDatedStyle(definition.style))
+        return !definition.nameWasCut;
+    definition.baseName.store(definition.name.trimmed());
+    const CalendarDate day = daysBefore(today(m_clock), static_cast<int>(definition.style));
+    const std::string dated = std::string(definition.name.trimmed()) + eightDigitDate(day) + ".log";
+    definition.name.store(dated);
+    definition.sizeLimit = 0;
+    return !definition.nameWasCut && dated.size() <= settings::NameText::width;
+}
+
+// Step 2: the name under which the file is opened and deleted.
+void CheckPass::storeProbedPath(settings::FileDefinition& definition)
+{
+    PathBuffer longPath = lookupBuffer(definition.name.trimmed());
+    PathBuffer shortPath = longPath;
+    PathBuffer fullPath{};
+    definition.shortPathLength = platform::shortPathName(longPath.data(), shortPath.data(), pathBufferLength);
+    definition.fullPathLength = platform::fullPathName(shortPath.data(), pathBufferLength, fullPath.data());
+    if (definition.shortPathLength >= definition.fullPathLength)
+        m_values.probedPath.store(shortPath.data());
+    else
+        m_values.probedPath.store(definition.name.padded());
+}
+
+// Step 3. The file is closed again before any deletion.
+CheckPass::Probe CheckPass::probeSize(settings::FileDefinition& definition, bool nameUsable)
+{
+    Probe probe;
+    if (nameUsable) {
+        const auto file = platform::File::openUnshared(m_values.probedPath.trimmed(), platform::FileLock::none);
+        if (file) {
+            probe = {true, file->size(), file->identity()};
+        }
+    }
+    if (!probe.opened)
+        definition.statusLetter = 'N';
+    definition.currentSize = probe.size;
+    return probe;
+}
+
+// Step 4. "D" and the count follow only a deletion that really happened.
+void CheckPass::applyDeleteRule(settings::FileDefinition& definition, const Probe& probe, DeleteMode mode)
+{
+    if (!probe.opened || probe.size <= definition.sizeLimit || mode != DeleteMode::deleteOversized)
+        return;
+    if (platform::deleteMeasuredFile(m_values.probedPath.trimmed(), probe.identity)) {
+        definition.statusLetter = 'D';
+        ++m_values.deletedCount;
+    }
+}
+
+// Step 8. A name cut on reading is left in the file as it stood: writing the
+// cut form back would lose the rest of it.
+void CheckPass::writeBack(int n, const settings::FileDefinition& definition)
+{
+    if (definition.nameWasCut)
+        return;
+    const bool dated = settings::isDatedStyle(definition.style);
+    m_settings.writeConfiguredName(n, dated ? definition.baseName.trimmed() : definition.name.trimmed());
+}
+
+} // namespace varnel::pass

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "pass/run_log.hpp"
+#include "platform/clock.hpp"
+#include "platform/file.hpp"
+#include "settings/settings.hpp"
+#include "settings/values.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace varnel::pass {
+
+// Whether files over their size limit are deleted (the test switch is off)
+// or only measured and reported.
+enum class DeleteMode { deleteOversized, measureOnly };
+
+// The report line of definition `n` (before the run log cuts it to 80).
+std::string reportLine(int n, const settings::FileDefinition& definition);
+
+// The program's main work: visits definitions 1 to the pass bound, measures
+// each file, deletes those over their limit, records status letters, sizes
+// and the deleted count, reports each in the run log and writes each
+// configured name back.
+class CheckPass {
+public:
+    CheckPass(settings::ProgramValues& values, settings::Settings& settings, RunLog& runLog,
+              const platform::Clock& clock);
+
+    void run(DeleteMode mode);
+
+private:
+    // What the size probe found.
+    struct Probe {
+        bool opened = false;
+        std::int64_t size = 0;
+        platform::FileIdentity identity;
+    };
+
+    void visit(int n, DeleteMode mode);
+    bool storeProbedName(settings::FileDefinition& definition);
+    void storeProbedPath(settings::FileDefinition& definition);
+    Probe probeSize(settings::FileDefinition& definition, bool nameUsable);
+    void applyDeleteRule(settings::FileDefinition& definition, const Probe& probe, DeleteMode mode);
+    void writeBack(int n, const settings::FileDefinition& definition);
+
+    settings::ProgramValues& m_values;
+    settings::Settings& m_settings;
+    RunLog& m_runLog;
+    const platform::Clock& m_clock;
+};
+
+} // namespace varnel::pass

@@ -1,0 +1,226 @@
+// The check pass on real files in a temporary directory, with a set clock and
+// the real settings file.
+#include "pass/check_pass.hpp"
+#include "platform/profile.hpp"
+#include "tests/support/holding_process.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+
+namespace varnel::pass {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::writeFile;
+
+class SetClock final : public platform::Clock {
+public:
+    platform::LocalDateTime now() const override { return moment; }
+    platform::LocalDateTime moment{2004, 3, 1, 12, 0, 0};
+};
+
+class CheckPassTest : public ::testing::Test {
+protected:
+    CheckPassTest() : inside(dir.path())
+    {
+        values.runLogPath.store(".\\VARNEL.LOG");
+        values.runLogSizeLimit = 100000;
+    }
+
+    void define(int n, const std::string& name, std::int64_t sizeLimit, std::int64_t style = 0)
+    {
+        settings::FileDefinition& definition = values.definition(n);
+        definition.name.store(name);
+        definition.nameWasCut = name.size() > settings::NameText::width;
+        definition.sizeLimit = sizeLimit;
+        definition.style = style;
+        values.numberInUse.store(std::to_string(std::max(n, passBound(values.numberInUse))));
+    }
+
+    // Runs the pass inside an opened run log; gives the report lines.
+    std::string runPass(DeleteMode mode)
+    {
+        fs::remove(dir / "VARNEL.LOG");
+        RunLog runLog(clock);
+        runLog.open(values);
+        CheckPass(values, settings, runLog, clock).run(mode);
+        runLog.close();
+        const std::string log = readFile(dir / "VARNEL.LOG");
+        const std::string creation = "C - Logfile: .\\VARNEL.LOG\r\n";
+        const std::size_t begin = log.find(creation) + creation.size();
+        return log.substr(begin, log.size() - begin - 71);
+    }
+
+    test::TempDir dir;
+    test::CurrentDir inside;
+    SetClock clock;
+    settings::ProgramValues values;
+    platform::PosixProfile profile;
+    settings::Settings settings{profile};
+};
+
+TEST_F(CheckPassTest, StatusLettersFollowOpenSizeAndTestSwitch)
+{
+    struct Row {
+        const char* name;
+        std::optional<std::string> content; // nullopt: no file
+        std::int64_t limit;
+        DeleteMode mode;
+        char letter;
+        bool kept;
+        int deleted;
+    };
+    const Row rows[] = {
+        {"open fails", std::nullopt, 5, DeleteMode::deleteOversized, 'N', false, 0},
+        {"greater is deleted", "0123456789", 5, DeleteMode::deleteOversized, 'D', false, 1},
+        {"greater under the test switch", "0123456789", 5, DeleteMode::measureOnly, ' ', true, 0},
+        {"less is OK", "012", 5, DeleteMode::deleteOversized, 'O', true, 0},
+        {"less is OK under the test switch", "012", 5, DeleteMode::measureOnly, 'O', true, 0},
+        {"equal keeps a blank letter", "01234", 5, DeleteMode::deleteOversized, ' ', true, 0},
+        {"limit 0 deletes any non-empty file", "0", 0, DeleteMode::deleteOversized, 'D', false, 1},
+        {"limit 0 leaves an empty file", "", 0, DeleteMode::deleteOversized, ' ', true, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(dir / "app.log");
+        if (row.content)
+            writeFile(dir / "app.log", *row.content);
+        values.deletedCount = 0;
+        values.definition(1).statusLetter = ' ';
+        define(1, "app.log", row.limit, 7); // a style outside 1 to 3 is a plain one
+        const std::string size = row.content ? std::to_string(row.content->size()) : "0";
+        EXPECT_EQ(runPass(row.mode),
+                  std::string(1, row.letter) + " - File #1: app.log (" + size + "/" + std::to_string(row.limit) +
+                      " bytes)\r\n");
+        EXPECT_EQ(values.definition(1).statusLetter, row.letter);
+        EXPECT_EQ(fs::exists(dir / "app.log"), row.kept && row.content);
+        EXPECT_EQ(values.deletedCount, row.deleted);
+        EXPECT_EQ(values.probedPath, "");
+        EXPECT_EQ(readFile(dir / "VARNEL.INI"), "[Files]\r\nF1=app.log\r\n");
+    }
+}
+
+TEST_F(CheckPassTest, DatedDefinitionsProbeTheDailyLogOfDaysAgo)
+{
+    struct Row {
+        const char* name;
+        platform::LocalDateTime today;
+        int style;
+        std::optional<std::string> content;
+        std::string probed;
+        char letter;
+    };
+    const Row rows[] = {
+        {"leap day, not empty: deleted", {2004, 3, 1, 0, 0, 0}, 1, "x", "ex20040229.log", 'D'},
+        {"across the year end", {2005, 1, 2, 23, 59, 59}, 3, "xy", "ex20041230.log", 'D'},
+        {"31 December, empty: blank", {2004, 12, 31, 0, 0, 0}, 2, "", "ex20041229.log", ' '},
+        {"first of a month, missing: N", {2004, 5, 1, 0, 0, 0}, 1, std::nullopt, "ex20040430.log", 'N'},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clock.moment = row.today;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            fs::remove(entry.path());
+        if (row.content)
+            writeFile(dir / row.probed, *row.content);
+        values.definition(1).statusLetter = ' ';
+        define(1, "ex", 500, row.style);
+        const std::string size = row.content ? std::to_string(row.content->size()) : "0";
+        EXPECT_EQ(runPass(DeleteMode::deleteOversized),
+                  std::string(1, row.letter) + " - File #1: " + row.probed + " (" + size + "/0 bytes)\r\n");
+        const settings::FileDefinition& definition = values.definition(1);
+        EXPECT_EQ(definition.name, row.probed);
+        EXPECT_EQ(definition.baseName, "ex");
+        EXPECT_EQ(definition.sizeLimit, 0);
+        EXPECT_EQ(fs::exists(dir / row.probed), row.letter == ' ');
+        EXPECT_EQ(readFile(dir / "VARNEL.INI"), "[Files]\r\nF1=ex\r\n"); // without the date
+    }
+}
+
+TEST_F(CheckPassTest, CutNamesAreNeverOpenedNorWrittenBack)
+{
+    const std::string longName(120, 'n');
+    const std::string settingsBefore = "[Files]\r\nF1=" + longName + "\r\nF2=" + std::string(90, 'd') + "\r\n";
+    writeFile(dir / "VARNEL.INI", settingsBefore);
+    // The files the cut names would lead to, which must survive.
+    writeFile(dir / longName.substr(0, 100), "not this one");
+    const std::string datedCut = std::string(90, 'd') + "20040229.l"; // dated name cut at 100
+    writeFile(dir / datedCut, "nor this one");
+    define(1, longName, 0);
+    define(2, std::string(90, 'd'), 0, 1);
+    EXPECT_EQ(runPass(DeleteMode::deleteOversized),
+              // cut at 80 by the run log
+              ("N - File #1: " + std::string(67, 'n') + "\r\n") + ("N - File #2: " + std::string(67, 'd') + "\r\n"));
+    EXPECT_EQ(values.definition(2).name.trimmed(), datedCut);
+    EXPECT_EQ(values.deletedCount, 0);
+    EXPECT_EQ(readFile(dir / longName.substr(0, 100)), "not this one");
+    EXPECT_EQ(readFile(dir / datedCut), "nor this one");
+    // F1 keeps its long value; F2 was read whole and is written as it was.
+    EXPECT_EQ(readFile(dir / "VARNEL.INI"), settingsBefore);
+}
+
+TEST_F(CheckPassTest, FilesHeldReadOnlyOrDirectoriesGiveN)
+{
+    writeFile(dir / "read.log", "0123456789");
+    writeFile(dir / "written.log", "0123456789");
+    writeFile(dir / "read-only.log", "0123456789");
+    fs::permissions(dir / "read-only.log", fs::perms::owner_read);
+    fs::create_directory(dir / "folder");
+    test::HoldingProcess reader(dir / "read.log", O_RDONLY);
+    test::HoldingProcess writer(dir / "written.log", O_WRONLY | O_APPEND);
+    ASSERT_TRUE(reader.holding() && writer.holding());
+    define(1, "read.log", 1);
+    define(2, "written.log", 1);
+    define(3, "read-only.log", 1);
+    define(4, "folder", 1);
+    EXPECT_EQ(runPass(DeleteMode::deleteOversized), "N - File #1: read.log (0/1 bytes)\r\n"
+                                                    "N - File #2: written.log (0/1 bytes)\r\n"
+                                                    "N - File #3: read-only.log (0/1 bytes)\r\n"
+                                                    "N - File #4: folder (0/1 bytes)\r\n");
+    for (const char* name : {"read.log", "written.log", "read-only.log"})
+        EXPECT_EQ(readFile(dir / name), "0123456789") << name;
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+    EXPECT_EQ(values.deletedCount, 0);
+}
+
+TEST_F(CheckPassTest, SizesOfTwoGibibytesAndMoreAreMeasuredWhole)
+{
+    const std::int64_t size = std::int64_t{3} << 30;
+    writeFile(dir / "sparse.log", "");
+    fs::resize_file(dir / "sparse.log", static_cast<std::uintmax_t>(size));
+    define(1, "sparse.log", (std::int64_t{2} << 30) + 1);
+    define(2, "kept.log", std::int64_t{5} << 30);
+    writeFile(dir / "kept.log", "");
+    fs::resize_file(dir / "kept.log", static_cast<std::uintmax_t>(size));
+    EXPECT_EQ(runPass(DeleteMode::deleteOversized), "D - File #1: sparse.log (3221225472/2147483649 bytes)\r\n"
+                                                    "O - File #2: kept.log (3221225472/5368709120 bytes)\r\n");
+    EXPECT_FALSE(fs::exists(dir / "sparse.log"));
+    EXPECT_EQ(values.definition(1).currentSize, size);
+    EXPECT_EQ(values.deletedCount, 1);
+}
+
+TEST_F(CheckPassTest, EmptyNameAndNumberInUseBounds)
+{
+    define(1, "", 7);
+    EXPECT_EQ(runPass(DeleteMode::deleteOversized), "N - File #1:  (0/7 bytes)\r\n");
+    EXPECT_EQ(readFile(dir / "VARNEL.INI"), "[Files]\r\nF1=\r\n");
+
+    fs::remove(dir / "VARNEL.INI");
+    for (const char* number : {"0", "-3", "", "abc"}) {
+        SCOPED_TRACE(number);
+        values.numberInUse.store(number);
+        EXPECT_EQ(runPass(DeleteMode::deleteOversized), "");
+        EXPECT_FALSE(fs::exists(dir / "VARNEL.INI"));
+    }
+    define(3, "third.log", 0);
+    values.numberInUse.store("2.7");
+    EXPECT_EQ(runPass(DeleteMode::deleteOversized), "N - File #1:  (0/7 bytes)\r\nN - File #2:  (0/0 bytes)\r\n");
+    EXPECT_EQ(values.definition(3).statusLetter, ' ');
+}
+
+} // namespace
+} // namespace varnel::pass

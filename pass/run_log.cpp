@@ -1,0 +1,114 @@
+#include "pass/run_log.hpp"
+
+#include "settings/settings.hpp"
+
+namespace varnel::pass {
+
+namespace {
+
+void appendTwoDigits(std::string& text, int value)
+{
+    text += static_cast<char>('0' + value / 10 % 10);
+    text += static_cast<char>('0' + value % 10);
+}
+
+std::string creationLine(std::string_view path) { return std::string(creationLineStart).append(path); }
+
+std::string restartLine(std::string_view path, std::int64_t sizeLimit)
+{
+    return creationLine(path) + " (size limit: " + settings::decimalText(sizeLimit) + " bytes)";
+}
+
+} // namespace
+
+std::string headerLine(const platform::LocalDateTime& moment)
+{
+    std::string line = "# ";
+    line += moment.day < 10 ? ' ' : static_cast<char>('0' + moment.day / 10 % 10);
+    line += static_cast<char>('0' + moment.day % 10);
+    line += '/';
+    appendTwoDigits(line, moment.month);
+    line += '/';
+    appendTwoDigits(line, moment.year / 100);
+    appendTwoDigits(line, moment.year);
+    line += " - ";
+    appendTwoDigits(line, moment.hour);
+    line += ':';
+    appendTwoDigits(line, moment.minute);
+    line += ':';
+    appendTwoDigits(line, moment.second);
+    line += headerLegend;
+    return line;
+}
+
+RunLog::RunLog(const platform::Clock& clock) : m_clock(clock) {}
+
+void RunLog::open(const settings::ProgramValues& values)
+{
+    m_runLogLine.store(headerLine(m_clock.now()));
+    if (values.runLogPathWasCut)
+        return;
+    openAt(values.runLogPath.trimmed(), values.runLogSizeLimit);
+}
+
+void RunLog::openAt(std::string_view path, std::int64_t sizeLimit)
+{
+    auto opened = platform::File::openUnshared(path, platform::FileLock::holdWhileOpen);
+    if (!opened) {
+        // Replacing a log that another instance holds would empty it the
+        // moment that instance lets go; this start's lines are lost instead.
+        if (opened.error().isHeldByOtherProcess())
+            return;
+        createAndOpen(path);
+        if (!m_file)
+            return;
+        appendRunLogLine();
+        appendLine(separatorLine);
+        appendLine(creationLine(path));
+        return;
+    }
+    m_file = std::move(*opened);
+    if (m_file->size() > sizeLimit) {
+        // Emptied while still held, so no other start can write in between
+        // and lose its block to this restart.
+        m_file->empty();
+        appendRunLogLine();
+        appendLine(separatorLine);
+        appendLine(restartLine(path, sizeLimit));
+        return;
+    }
+    appendRunLogLine();
+    appendLine(separatorLine);
+}
+
+void RunLog::createAndOpen(std::string_view path)
+{
+    if (!platform::createOrReplace(path))
+        return;
+    auto opened = platform::File::openUnshared(path, platform::FileLock::holdWhileOpen);
+    if (opened)
+        m_file = std::move(*opened);
+}
+
+void RunLog::appendLine(std::string_view text)
+{
+    m_runLogLine.store(text);
+    appendRunLogLine();
+}
+
+void RunLog::appendRunLogLine()
+{
+    if (m_file)
+        m_file->appendLine(m_runLogLine.trimmed());
+}
+
+void RunLog::close()
+{
+    appendLine(separatorLine);
+    if (!m_file)
+        return;
+    m_file->close(platform::CloseMode::commitToDevice);
+    m_file.reset();
+}
+
+} // namespace varnel::pass

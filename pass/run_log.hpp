@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/clock.hpp"
+#include "platform/file.hpp"
+#include "settings/fixed_text.hpp"
+#include "settings/values.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varnel::pass {
+
+// `PLOG:LINHA`: the one 80-character buffer behind every run-log write.
+using RunLogLine = settings::FixedText<80>;
+
+inline constexpr std::string_view headerLegend = "     (C=Created, D=Deleted, N=Not found, O=OK)";
+inline constexpr std::string_view separatorLine =
+    "---------------------------------------------------------------------";
+inline constexpr std::string_view creationLineStart = "C - Logfile: ";
+
+// The 69-character header: "# ", the date as day (blank-padded), two-digit
+// month and four-digit year, " - ", the time hh:mm:ss, the legend.
+std::string headerLine(const platform::LocalDateTime& moment);
+
+// The program's own report file, one block of lines per start. Nothing that
+// goes wrong with it is shown or stops the program; its lines are then lost.
+class RunLog {
+public:
+    explicit RunLog(const platform::Clock& clock);
+
+    // Opens, creates or restarts the run log at the run-log path and writes
+    // the header, the separator and any creation or restart line. A file
+    // held by another process is left alone, not replaced; a path that was
+    // cut on reading names another file, so that start has no run log.
+    void open(const settings::ProgramValues& values);
+
+    // Stores `text` into the run-log line (cut or padded to 80) and appends it.
+    void appendLine(std::string_view text);
+
+    // Appends the closing separator and closes, committing the file to disk.
+    void close();
+
+    const RunLogLine& runLogLine() const { return m_runLogLine; }
+    bool isOpen() const { return m_file.has_value(); }
+
+private:
+    void openAt(std::string_view path, std::int64_t sizeLimit);
+    void createAndOpen(std::string_view path);
+    // Writes the run-log line as it stands, trailing blanks dropped.
+    void appendRunLogLine();
+
+    const platform::Clock& m_clock;
+    RunLogLine m_runLogLine;
+    std::optional<platform::File> m_file;
+};
+
+} // namespace varnel::pass
