@@ -1,14 +1,16 @@
 #include "app/application.hpp"
 
 #include "app/first_parameter.hpp"
+#include "pass/check_pass.hpp"
+#include "pass/run_log.hpp"
 #include "platform/command_line.hpp"
 #include "platform/console.hpp"
 #include "ui/placement_rule.hpp"
 
 namespace varnel::app {
 
-Application::Application(platform::Profile& profile, const platform::Clock& clock)
-    : m_settings(profile), m_clock(clock), m_windowContext{m_values, m_settings}
+Application::Application(platform::Profile& profile, const platform::Clock& clock, platform::ProgramStarter& starter)
+    : m_settings(profile), m_clock(clock), m_windowContext{m_values, m_settings, starter}
 {
 }
 
@@ -78,7 +80,12 @@ void Application::refuseNumberInUse()
 
 void Application::runCheckPassWithRunLog()
 {
-    // Open run log, run check pass, close run log: see pass/.
+    pass::RunLog runLog(m_clock);
+    runLog.open(m_values);
+    const auto mode = isTestSwitch(m_values.firstParameter) ? pass::DeleteMode::measureOnly
+                                                            : pass::DeleteMode::deleteOversized;
+    pass::CheckPass(m_values, m_settings, runLog, m_clock).run(mode);
+    runLog.close();
 }
 
 void Application::exitRoutine()
@@ -94,7 +101,8 @@ int run(int argc, const char* const* argv)
 {
     platform::PosixProfile profile;
     platform::SystemClock clock;
-    Application application(profile, clock);
+    platform::PosixProgramStarter starter;
+    Application application(profile, clock, starter);
     application.run(platform::commandLine(argc, argv));
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/profile.hpp"
+#include "platform/program_starter.hpp"
 #include "settings/settings.hpp"
 #include "settings/values.hpp"
 #include "ui/window_module.hpp"
@@ -21,7 +22,7 @@ inline constexpr std::string_view refusalText = "Invalid number of files to chec
 // Owns the program-wide values; the platform pieces come in from outside.
 class Application {
 public:
-    Application(platform::Profile& profile, const platform::Clock& clock);
+    Application(platform::Profile& profile, const platform::Clock& clock, platform::ProgramStarter& starter);
     ~Application();
 
     // Runs the start-up sequence for this command line; every way out ends
@@ -37,7 +38,7 @@ private:
 
     settings::ProgramValues m_values;
     settings::Settings m_settings;
-    [[maybe_unused]] const platform::Clock& m_clock; // read by the run log and the dated names
+    const platform::Clock& m_clock; // read by the run log and the dated names
     ui::WindowContext m_windowContext;
     std::optional<ui::LoadedWindowModule> m_windowModule;
     std::unique_ptr<ui::MainWindow> m_window;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/program_starter.hpp"
 #include "settings/settings.hpp"
 #include "settings/values.hpp"
 
@@ -18,6 +19,7 @@ namespace varnel::ui {
 struct WindowContext {
     settings::ProgramValues& values;
     settings::Settings& settings;
+    platform::ProgramStarter& starter;
 };
 
 // The main window as the start-up sequence drives it.

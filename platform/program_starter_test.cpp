@@ -1,0 +1,74 @@
+#include "platform/program_starter.hpp"
+
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/wait.h>
+#include <thread>
+
+namespace varnel::platform {
+namespace {
+
+struct CommandRow {
+    const char* name;
+    const char* commandLine;
+    std::vector<std::string> argv;
+};
+
+TEST(HostCommandTest, MapsNotepadToTheDefaultApplication)
+{
+    const std::vector<CommandRow> rows = {
+        {"settings file", "notepad.exe .\\VARNEL.INI", {"xdg-open", "./VARNEL.INI"}},
+        {"readme", "notepad.exe .\\readme.txt", {"xdg-open", "./readme.txt"}},
+        {"any case and directory", "C:\\WINDOWS\\NOTEPAD.EXE   c:\\x\\y z.log ", {"xdg-open", "c:/x/y z.log"}},
+        {"other program kept as written", "gedit a\\b", {"gedit", "a\\b"}},
+        {"blank line", "  \t ", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(hostCommand(row.commandLine), row.argv);
+    }
+}
+
+// A stand-in for xdg-open first on PATH, recording its arguments; the
+// starter must run it with exactly the file, without a shell, and reap it.
+TEST(PosixProgramStarterTest, StartsDetachedWithAnArgumentVector)
+{
+    test::TempDir dir;
+    const auto record = dir / "record.txt";
+    const auto standIn = dir / "xdg-open";
+    test::writeFile(standIn, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + record.string() + ".tmp'\nmv '" + record.string() +
+                                 ".tmp' '" + record.string() + "'\n");
+    std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir.path().string() + ":" + oldPath).c_str(), 1);
+
+    PosixProgramStarter starter;
+    starter.run("notepad.exe .\\a b;$(touch x).txt");
+    for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    setenv("PATH", oldPath.c_str(), 1);
+
+    ASSERT_TRUE(std::filesystem::exists(record));
+    // The rest of the line is one file name, and no shell ever reads it.
+    EXPECT_EQ(test::readFile(record), "./a b;$(touch x).txt|");
+    EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+    // The middle child has been reaped and the program is not our child.
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(PosixProgramStarterTest, MissingProgramIsSilent)
+{
+    PosixProgramStarter starter;
+    starter.run("no-such-program-anywhere-xyz arg");
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+} // namespace
+} // namespace varnel::platform

@@ -1,0 +1,156 @@
+#include "ui/placement.hpp"
+
+#include "platform/profile.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "ui/dialog_units.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace varnel::ui {
+namespace {
+
+// A window that remembers what placement memory did to it.
+class FakeGeometry final : public WindowGeometry {
+public:
+    int x() const override { return m_x; }
+    int y() const override { return m_y; }
+    int width() const override { return m_w; }
+    int height() const override { return m_h; }
+    void setPosition(int x, int y, int w, int h) override
+    {
+        m_x = x, m_y = y, m_w = w, m_h = h;
+        ++positionChanges;
+    }
+    bool isMaximized() const override { return maximized; }
+    void setMaximized(bool on) override { maximized = on; }
+    bool isMinimized() const override { return minimized; }
+    bool isResizable() const override { return resizable; }
+
+    int m_x = 100, m_y = 80, m_w = 415, m_h = 224;
+    int positionChanges = 0;
+    bool maximized = false;
+    bool minimized = false;
+    bool resizable = false;
+};
+
+class PlacementTest : public ::testing::Test {
+protected:
+    PlacementTest() : m_cwd(m_dir.path()) {}
+    void writeIni(const std::string& text) { varnel::test::writeFile(m_dir / "VARNEL.INI", text); }
+    std::string ini() const { return varnel::test::readFile(m_dir / "VARNEL.INI"); }
+
+    varnel::test::TempDir m_dir;
+    varnel::test::CurrentDir m_cwd;
+    platform::PosixProfile profile;
+    settings::Settings settings{profile};
+    FakeGeometry window;
+};
+
+struct RestoreRow {
+    const char* name;
+    const char* main;
+    bool resizable;
+    std::optional<std::array<int, 4>> placed; // nullopt: no position change
+    bool maximized;
+};
+
+TEST_F(PlacementTest, RestoreTable)
+{
+    const std::vector<RestoreRow> rows = {
+        {"no section", "", false, std::nullopt, false},
+        {"XPosit 0 with Yes", "XPosit=0\r\nYPosit=5\r\nMaximize=Yes\r\n", false, std::nullopt, false},
+        {"XPosit text with Yes", "XPosit=abc\r\nYPosit=5\r\nMaximize=Yes\r\n", false, std::nullopt, false},
+        {"saved place, designed size kept", "Maximize=No\r\nXPosit=30\r\nYPosit=40\r\nWidth=9\r\nHeight=9\r\n", false,
+         std::array<int, 4>{30, 40, 415, 224}, false},
+        {"YPosit 0 still maximizes", "Maximize=Yes\r\nXPosit=30\r\nYPosit=0\r\n", false, std::nullopt, true},
+        {"lower-case yes", "Maximize=yes\r\nXPosit=30\r\nYPosit=40\r\n", false, std::array<int, 4>{30, 40, 415, 224}, false},
+        {"capitals", "Maximize=YES\r\nXPosit=30\r\nYPosit=40\r\n", false, std::array<int, 4>{30, 40, 415, 224}, false},
+        {"trailing blanks ignored", "Maximize=Yes  \r\nXPosit=30\r\nYPosit=40\r\n", false,
+         std::array<int, 4>{30, 40, 415, 224}, true},
+        {"negative place", "XPosit=-20\r\nYPosit=-7\r\n", false, std::array<int, 4>{-20, -7, 415, 224}, false},
+        {"resizable takes the size", "XPosit=1\r\nYPosit=2\r\nWidth=300\r\nHeight=200\r\n", true,
+         std::array<int, 4>{1, 2, 300, 200}, false},
+        {"resizable without width", "XPosit=1\r\nYPosit=2\r\nHeight=200\r\n", true, std::nullopt, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeIni(std::string("[Main]\r\n") + row.main);
+        FakeGeometry fresh;
+        fresh.resizable = row.resizable;
+        restoreWindowPlacement(settings, "Main", fresh);
+        if (row.placed) {
+            EXPECT_EQ(fresh.positionChanges, 1);
+            EXPECT_EQ((std::array<int, 4>{fresh.x(), fresh.y(), fresh.width(), fresh.height()}), *row.placed);
+        } else {
+            EXPECT_EQ(fresh.positionChanges, 0);
+        }
+        EXPECT_EQ(fresh.maximized, row.maximized);
+    }
+}
+
+TEST_F(PlacementTest, AlreadyMaximizedKeepsItsPlace)
+{
+    writeIni("[Main]\r\nXPosit=30\r\nYPosit=40\r\nMaximize=No\r\n");
+    window.maximized = true;
+    restoreWindowPlacement(settings, "Main", window);
+    EXPECT_EQ(window.positionChanges, 0);
+    EXPECT_FALSE(window.maximized);
+}
+
+TEST_F(PlacementTest, SaveWritesFiveKeysMaximizeFirst)
+{
+    writeIni("[Files]\r\nF1=a\r\n");
+    window.m_x = -3;
+    saveWindowPlacement(settings, "Main", window);
+    EXPECT_EQ(ini(), "[Files]\r\nF1=a\r\n[Main]\r\nMaximize=No\r\nXPosit=-3\r\nYPosit=80\r\nWidth=415\r\nHeight=224\r\n");
+}
+
+TEST_F(PlacementTest, SaveOfMaximizedWindowSavesYesAndTheRestoredPlace)
+{
+    window.maximized = true;
+    saveWindowPlacement(settings, "Main", window);
+    EXPECT_FALSE(window.maximized);
+    EXPECT_EQ(ini(), "[Main]\r\nMaximize=Yes\r\nXPosit=100\r\nYPosit=80\r\nWidth=415\r\nHeight=224\r\n");
+}
+
+TEST_F(PlacementTest, SaveOfMinimizedWindowWritesNothing)
+{
+    writeIni("[Main]\r\nMaximize=Yes\r\nXPosit=1\r\n");
+    window.minimized = true;
+    saveWindowPlacement(settings, "Main", window);
+    EXPECT_EQ(ini(), "[Main]\r\nMaximize=Yes\r\nXPosit=1\r\n");
+}
+
+TEST(DialogUnitsTest, ConversionsRoundPositionsAndCoverSizes)
+{
+    const DialogUnits units(5, 13);
+    struct Row {
+        const char* name;
+        int value;
+        int expected;
+        int (DialogUnits::*convert)(int) const;
+    };
+    const std::vector<Row> rows = {
+        {"x to pixels", 415, 519, &DialogUnits::toPixelsX},
+        {"y to pixels", 224, 364, &DialogUnits::toPixelsY},
+        {"negative x to pixels rounds away", -3, -4, &DialogUnits::toPixelsX},
+        {"position within half a unit of 0", 0, 0, &DialogUnits::positionToUnitsX},
+        {"position 1 pixel", 1, 1, &DialogUnits::positionToUnitsX},
+        {"position rounds", 6, 5, &DialogUnits::positionToUnitsX},
+        {"negative position", -6, -5, &DialogUnits::positionToUnitsX},
+        {"size rounds up", 518, 415, &DialogUnits::sizeToUnitsX},
+        {"size exact", 520, 416, &DialogUnits::sizeToUnitsX},
+        {"height rounds up", 363, 224, &DialogUnits::sizeToUnitsY},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ((units.*row.convert)(row.value), row.expected);
+    }
+    EXPECT_EQ(averageCharWidth(311), 6); // 5.98 rounds to 6
+    EXPECT_EQ(averageCharWidth(285), 5); // 5.48 rounds to 5
+}
+
+} // namespace
+} // namespace varnel::ui

@@ -1,0 +1,19 @@
+#include "ui/tests/fake_window_platform.hpp"
+
+namespace varnel::ui::test {
+
+void FakeWindowPlatform::focus(int tabStop)
+{
+    if (focused == tabStop)
+        return;
+    focused = tabStop;
+    m_queue.post({Event::selected, tabStop});
+}
+
+void FakeWindowPlatform::showMessage(std::string_view caption, std::string_view text)
+{
+    messages.emplace_back(caption);
+    messages.emplace_back(text);
+}
+
+} // namespace varnel::ui::test

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/program_starter.hpp"
+#include "ui/window_behaviour.hpp"
+#include "ui/window_platform.hpp"
+
+#include <string>
+#include <vector>
+
+namespace varnel::ui::test {
+
+// A window platform without a toolkit: the focus moves as the select
+// operation says and raises EVENT:Selected as a real one would, the beep
+// counts, the message box answers by itself and records what it showed.
+class FakeWindowPlatform final : public WindowPlatform {
+public:
+    explicit FakeWindowPlatform(EventQueue& queue) : m_queue(queue) {}
+
+    void display(int fieldNumber) override { displayed.push_back(fieldNumber); }
+    void focus(int tabStop) override;
+    bool holdsFocus(int fieldNumber) const override { return focused == fieldNumber; }
+    void refreshDisplayStrings() override { ++refreshes; }
+    void beep() override { ++beeps; }
+    void showMessage(std::string_view caption, std::string_view text) override;
+
+    // Moves the focus as a click or Tab would.
+    void userFocus(int fieldNumber) { focus(fieldNumber); }
+
+    int focused = 0;
+    int beeps = 0;
+    int refreshes = 0;
+    std::vector<int> displayed;
+    std::vector<std::string> messages; // caption, then text
+
+private:
+    EventQueue& m_queue;
+};
+
+// Records the command lines instead of starting anything.
+class RecordingStarter final : public platform::ProgramStarter {
+public:
+    void run(std::string_view commandLine) override { started.emplace_back(commandLine); }
+    std::vector<std::string> started;
+};
+
+} // namespace varnel::ui::test

@@ -1,0 +1,177 @@
+#include "ui/window_behaviour.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace varnel::ui {
+
+WindowEvent EventQueue::take()
+{
+    const WindowEvent event = m_events.front();
+    m_events.pop_front();
+    return event;
+}
+
+settings::StyleDescriptionText styleDescription(std::int64_t style)
+{
+    if (!settings::isDatedStyle(style))
+        return settings::StyleDescriptionText("normal");
+    // The texts are eleven characters; the field keeps ten of them.
+    return settings::StyleDescriptionText("AAAAMMDD-" + std::to_string(style) + "D");
+}
+
+WindowBehaviour::WindowBehaviour(settings::ProgramValues& values, settings::Settings& settings,
+                                 platform::ProgramStarter& starter, WindowPlatform& platform, EventQueue& queue)
+    : m_values(values), m_settings(settings), m_starter(starter), m_platform(platform), m_queue(queue)
+{
+}
+
+void WindowBehaviour::handle(WindowEvent event)
+{
+    handleWindowEvent(event);
+    handleFieldEvent(event);
+}
+
+void WindowBehaviour::handleWindowEvent(WindowEvent event)
+{
+    switch (event.event) {
+    case Event::openWindow:
+        if (!m_initialised) {
+            refresh();
+            m_initialised = true;
+        }
+        select(field::firstHeading);
+        break;
+    case Event::gainFocus:
+        refresh();
+        m_initialised = true;
+        break;
+    case Event::rejected:
+        m_platform.beep();
+        m_platform.display(event.fieldNumber);
+        select(event.fieldNumber);
+        break;
+    default:
+        break;
+    }
+}
+
+void WindowBehaviour::handleFieldEvent(WindowEvent event)
+{
+    const auto is = [&](int fieldNumber, Event kind) { return event.fieldNumber == fieldNumber && event.event == kind; };
+    if (is(field::openIni, Event::accepted))
+        runNotepad(openIniCommand);
+    else if (is(field::help, Event::accepted))
+        runNotepad(helpCommand);
+    else if (is(field::selectedDefinitionSpin, Event::newSelection))
+        loadSelectedDefinition();
+    else if (is(field::save, Event::selected))
+        save();
+    else if (is(field::clear, Event::selected))
+        clear();
+    else if (is(field::styleSpin, Event::newSelection))
+        describeStyle();
+    else if (is(field::openLog, Event::accepted))
+        runNotepad(openLogCommand);
+    else if (is(field::close, Event::accepted))
+        m_queue.post({Event::closeWindow, field::window});
+    else if (is(field::ok, Event::accepted))
+        storeNumberInUse();
+}
+
+void WindowBehaviour::refresh() { m_platform.display(field::window); }
+
+void WindowBehaviour::select(int fieldNumber) { m_platform.focus(tabStopFor(fieldNumber)); }
+
+void WindowBehaviour::runNotepad(std::string_view commandLine)
+{
+    m_starter.run(commandLine);
+    refresh();
+}
+
+void WindowBehaviour::loadSelectedDefinition()
+{
+    auto& editor = m_values.editor;
+    const int n = editor.selectedDefinition;
+    if (n < 1 || n > settings::definitionCount) {
+        editor.sizeLimit = 0;
+        editor.path.store("");
+    } else {
+        editor.sizeLimit = m_values.definition(n).sizeLimit;
+        editor.path = m_values.definition(n).name;
+    }
+    m_platform.display(field::sizeLimitEntry);
+    m_platform.display(field::pathEntry);
+}
+
+void WindowBehaviour::save()
+{
+    auto& editor = m_values.editor;
+    const int n = editor.selectedDefinition;
+    if (n < 1 || n > settings::definitionCount) {
+        m_platform.beep();
+        std::string text(reminderText);
+        std::replace(text.begin(), text.end(), '|', '\n');
+        m_platform.showMessage(reminderCaption, text);
+        return;
+    }
+    auto& definition = m_values.definition(n);
+    // A dated definition keeps showing its probed name; the path goes to the
+    // base name, which is what the settings file holds for it.
+    if (definition.style == 0 || definition.style > 3)
+        definition.name = editor.path;
+    else
+        definition.baseName = editor.path;
+    definition.sizeLimit = editor.sizeLimit;
+    definition.style = editor.style;
+    m_settings.writeConfiguredName(n, editor.path.trimmed());
+}
+
+void WindowBehaviour::clear()
+{
+    auto& editor = m_values.editor;
+    editor.path.store("");
+    editor.sizeLimit = 0;
+    editor.style = 0;
+    editor.styleDescription.store("");
+    const int n = editor.selectedDefinition;
+    if (n >= 1 && n <= settings::definitionCount)
+        m_values.definition(n).style = 0;
+    m_platform.display(field::styleSpin);
+    editor.styleDescription.store("normal");
+    m_platform.display(field::styleDescription);
+    m_platform.display(field::pathEntry);
+    m_platform.display(field::sizeLimitEntry);
+}
+
+void WindowBehaviour::describeStyle() { m_values.editor.styleDescription = styleDescription(m_values.editor.style); }
+
+void WindowBehaviour::storeNumberInUse()
+{
+    m_values.numberInUse.store(settings::decimalText(m_values.editor.number));
+    m_platform.display(field::numberInUse);
+}
+
+WindowEventLoop::WindowEventLoop(WindowBehaviour& behaviour, EventQueue& queue, WindowPlatform& platform)
+    : m_behaviour(behaviour), m_queue(queue), m_platform(platform)
+{
+}
+
+void WindowEventLoop::dispatchPending()
+{
+    while (!m_closed && !m_queue.empty()) {
+        const WindowEvent event = m_queue.take();
+        // A focus that moved on meanwhile (a rejection took it back) means
+        // the control was never really selected.
+        if (event.event == Event::selected && !m_platform.holdsFocus(event.fieldNumber))
+            continue;
+        m_behaviour.handle(event);
+        m_platform.refreshDisplayStrings();
+        if (event.event == Event::closeWindow) {
+            m_closed = true;
+            m_queue.clear();
+        }
+    }
+}
+
+} // namespace varnel::ui

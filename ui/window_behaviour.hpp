@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/program_starter.hpp"
+#include "settings/settings.hpp"
+#include "settings/values.hpp"
+#include "ui/window_events.hpp"
+#include "ui/window_platform.hpp"
+
+#include <deque>
+
+namespace varnel::ui {
+
+// One event as the platform delivers it.
+struct WindowEvent {
+    Event event;
+    int fieldNumber;
+};
+
+// The window's event queue: events wait their turn here, including those
+// that a handler posts while the event in hand is being handled.
+class EventQueue {
+public:
+    void post(WindowEvent event) { m_events.push_back(event); }
+    bool empty() const { return m_events.empty(); }
+    WindowEvent take();
+    void clear() { m_events.clear(); }
+
+private:
+    std::deque<WindowEvent> m_events;
+};
+
+// The texts of the three Notepad buttons: fixed, each naming a file in the
+// current directory whatever the settings say.
+inline constexpr std::string_view openIniCommand = "notepad.exe .\\VARNEL.INI";
+inline constexpr std::string_view helpCommand = "notepad.exe .\\readme.txt";
+inline constexpr std::string_view openLogCommand = "notepad.exe .\\VARNEL.LOG";
+
+inline constexpr std::string_view reminderCaption = "Varnel Reminder";
+inline constexpr std::string_view reminderText = "You cannot save File Definition #0.|Choose a value between 1 and 15.";
+
+// What the main window does with each event: by event number for the
+// window's own events, then by field number for the controls. Works on the
+// program-wide values; the platform shows them.
+class WindowBehaviour {
+public:
+    WindowBehaviour(settings::ProgramValues& values, settings::Settings& settings, platform::ProgramStarter& starter,
+                    WindowPlatform& platform, EventQueue& queue);
+
+    // Handles one event to its end; every unknown combination is ignored,
+    // EVENT:CloseWindow included (the window never cancels a close).
+    void handle(WindowEvent event);
+
+    // Set by the first EVENT:OpenWindow or EVENT:GainFocus.
+    bool initialised() const { return m_initialised; }
+
+private:
+    void handleWindowEvent(WindowEvent event);
+    void handleFieldEvent(WindowEvent event);
+    void refresh();
+    void select(int fieldNumber);
+    void runNotepad(std::string_view commandLine);
+    void loadSelectedDefinition();
+    void save();
+    void clear();
+    void describeStyle();
+    void storeNumberInUse();
+
+    settings::ProgramValues& m_values;
+    settings::Settings& m_settings;
+    platform::ProgramStarter& m_starter;
+    WindowPlatform& m_platform;
+    EventQueue& m_queue;
+    bool m_initialised = false;
+};
+
+// The style description of a style: the dated texts for 1 to 3 (cut to the
+// field's 10 characters), "normal" for any other value.
+settings::StyleDescriptionText styleDescription(std::int64_t style);
+
+// Takes events off the queue one at a time, drops an EVENT:Selected whose
+// control no longer holds the focus, and refreshes the display strings
+// after each handled event.
+class WindowEventLoop {
+public:
+    WindowEventLoop(WindowBehaviour& behaviour, EventQueue& queue, WindowPlatform& platform);
+
+    void raise(WindowEvent event) { m_queue.post(event); }
+    // Handles every waiting event; stops after an EVENT:CloseWindow.
+    void dispatchPending();
+    // Whether an EVENT:CloseWindow has been handled: the loop is over.
+    bool closed() const { return m_closed; }
+
+private:
+    WindowBehaviour& m_behaviour;
+    EventQueue& m_queue;
+    WindowPlatform& m_platform;
+    bool m_closed = false;
+};
+
+} // namespace varnel::ui

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "settings/values.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnel::ui {
+
+inline constexpr std::string_view windowTitle = "Varnel  v.1.2";
+// The client area in dialog units.
+inline constexpr int clientWidthUnits = 415;
+inline constexpr int clientHeightUnits = 224;
+inline constexpr int fontPoints = 8;
+
+enum class ControlKind { label, displayString, entry, spinBox, button, panel, box };
+enum class Alignment { left, right };
+enum class Edge { none, sunken, raised };
+enum class Picture { none, text, number };
+enum class Colour { standard, red };
+enum class Typing { allowed, refused };
+
+// What a control shows and, for an entry or spin box, writes back into.
+enum class Binding {
+    none,
+    statusLetter,
+    currentSize,
+    sizeLimit,
+    name,
+    numberInUse,
+    deletedCount,
+    styleDescription,
+    selectedDefinition,
+    editorStyle,
+    editorNumber,
+    editorSizeLimit,
+    editorPath,
+};
+
+// One control of the main window as designed: place and size in dialog
+// units, a size of 0 meaning "fits its text" (Part of the design: labels
+// and display strings without a given size).
+struct ControlDesign {
+    int field = 0;
+    ControlKind kind = ControlKind::label;
+    std::string text;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    Picture picture = Picture::none;
+    int pictureWidth = 0;
+    Alignment alignment = Alignment::left;
+    Colour colour = Colour::standard;
+    Edge edge = Edge::none;
+    Binding binding = Binding::none;
+    int row = 0; // the definition a result-row control shows
+    std::string tooltip;
+    int minimum = 0;
+    int maximum = 0;
+    Typing typing = Typing::allowed;
+    bool whiteBackground = false;
+};
+
+// Every control of the main window, in field-number order (the order of
+// creation, so later controls lie on top of the panels before them).
+const std::vector<ControlDesign>& mainWindowDesign();
+
+// The control with this field number, or nullptr.
+const ControlDesign* findControl(int field);
+
+// The text a display string or entry shows for its bound value, formatted
+// by its picture; a label's own text.
+std::string boundText(const settings::ProgramValues& values, const ControlDesign& control);
+
+// The number a spin box or number entry is bound to.
+std::int64_t boundNumber(const settings::ProgramValues& values, const ControlDesign& control);
+
+// Stores a number into the value an entry or spin box is bound to; a text
+// for the path entry.
+void storeBoundNumber(settings::ProgramValues& values, const ControlDesign& control, std::int64_t number);
+void storeBoundText(settings::ProgramValues& values, const ControlDesign& control, std::string_view text);
+
+} // namespace varnel::ui
