@@ -65,9 +65,28 @@ std::vector<std::pair<std::string, std::string>> entriesOf(std::string_view cont
     return entries;
 }
 
-// At most one old line changed (the key's, or a last line given its line
-// end) and at most three added (that line end's, a header, the key).
-void checkOtherLinesKept(std::string_view before, std::string_view after)
+std::string_view lineEndOf(std::string_view line)
+{
+    const ProfileLine parsed = profileLineAt(line, 0);
+    return line.substr(parsed.end);
+}
+
+// The one old line a write may change: the key's own line (its value only),
+// or a last line without a line end, which gets one.
+bool mayChange(std::string_view old, std::string_view now, bool isLast, std::string_view key)
+{
+    if (isLast && lineEndOf(old).empty() && now.size() > old.size() && now.starts_with(old)
+        && now.substr(old.size()) == lineEndOf(now))
+        return true;
+    const ProfileLine oldLine = profileLineAt(old, 0), newLine = profileLineAt(now, 0);
+    return oldLine.kind == ProfileLine::Kind::entry && newLine.kind == ProfileLine::Kind::entry
+        && profileNamesEqual(oldLine.name, profileName(key)) && profileNamesEqual(newLine.name, oldLine.name)
+        && lineEndOf(old) == lineEndOf(now);
+}
+
+// At most one old line changed (see mayChange) and at most three added (a
+// line end for the last line, a header, the key).
+void checkOtherLinesKept(std::string_view before, std::string_view after, std::string_view key)
 {
     const std::size_t start = profileContentStart(before);
     require(after.substr(0, start) == before.substr(0, start));
@@ -80,6 +99,8 @@ void checkOtherLinesKept(std::string_view before, std::string_view after)
         ++tail;
     require(old.size() - same - tail <= 1);
     require(now.size() - same - tail <= 3);
+    if (old.size() - same - tail == 1)
+        require(same < now.size() && mayChange(old[same], now[same], same + 1 == old.size(), key));
 }
 
 void checkOtherKeysKept(std::string_view before, std::string_view after, std::string_view section,
@@ -111,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!updated)
         return 0;
     require(!profileUpdate(after, in.section, in.key, in.value));
-    checkOtherLinesKept(in.content, after);
+    checkOtherLinesKept(in.content, after, in.key);
     checkOtherKeysKept(in.content, after, in.section, in.key);
     return 0;
 }
