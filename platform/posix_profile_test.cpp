@@ -222,6 +222,13 @@ TEST(PosixProfile, NoFileInTheWayFails)
     EXPECT_FALSE(profile.write((dir / "missing" / "VARNEL.INI").string(), "S", "k", "v"));
     EXPECT_FALSE(profile.write((dir / "a.ini").string(), "S", "a=b", "v")) << "a name that would not read back";
     EXPECT_FALSE(fs::exists(dir / "a.ini"));
+
+    const fs::path huge = dir / "huge.ini";
+    writeFile(huge, "[S]\r\nk=1\r\n");
+    fs::resize_file(huge, std::uintmax_t{300} << 20); // sparse: no settings file is that large
+    EXPECT_EQ(profile.read(huge.string(), "S", "k", "d"), "d");
+    EXPECT_FALSE(profile.write(huge.string(), "S", "k", "2"));
+    EXPECT_EQ(fs::file_size(huge), std::uintmax_t{300} << 20);
 }
 
 } // namespace

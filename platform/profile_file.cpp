@@ -48,7 +48,7 @@ ReadResult readWholeFile(const std::string& path)
     if (!fd.valid())
         return {errno == ENOENT ? ReadOutcome::missing : ReadOutcome::failed, {}};
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maxSettingsFileSize)
         return {ReadOutcome::failed, {}};
     ReadResult result{ReadOutcome::read, {}};
     result.content.bytes.reserve(static_cast<std::size_t>(status.st_size));

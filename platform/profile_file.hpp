@@ -29,6 +29,10 @@ struct FileContent {
     gid_t group = 0;
 };
 
+// Larger files are no settings file and are not loaded into memory: read as
+// missing keys, never written.
+inline constexpr off_t maxSettingsFileSize = off_t{256} << 20;
+
 enum class ReadOutcome { read, missing, failed };
 
 struct ReadResult {
@@ -42,7 +46,7 @@ std::optional<FileVersion> versionOf(const std::string& path);
 
 // The whole regular file at `path`. `missing` only when no file is there;
 // anything else that cannot be read (a directory, no read permission, an I/O
-// error) is `failed`.
+// error, more than maxSettingsFileSize bytes) is `failed`.
 ReadResult readWholeFile(const std::string& path);
 
 // The file a write to `path` must replace: symbolic links in the last
