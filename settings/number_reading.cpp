@@ -69,8 +69,9 @@ bool overflows(std::string_view number)
     }
     if (pos < number.size() && (number[pos] == 'e' || number[pos] == 'E')) {
         ++pos;
-        const bool negativeExponent = number[pos] == '-';
-        if (number[pos] == '+' || number[pos] == '-')
+        const char sign = pos < number.size() ? number[pos] : '\0';
+        const bool negativeExponent = sign == '-';
+        if (sign == '+' || sign == '-')
             ++pos;
         const long exponent = exponentValue(digitsAt(number, pos));
         magnitude += negativeExponent ? -exponent : exponent;
