@@ -4,9 +4,11 @@
 
 namespace varnel::platform {
 
-std::unique_ptr<DynamicLibrary> DynamicLibrary::load(const std::string& fileName, std::string& reason)
+std::unique_ptr<DynamicLibrary> DynamicLibrary::load(const std::string& fileName, std::string& reason,
+                                                     Unloading unloading)
 {
-    void* handle = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const int flags = RTLD_NOW | RTLD_LOCAL | (unloading == Unloading::never ? RTLD_NODELETE : 0);
+    void* handle = dlopen(fileName.c_str(), flags);
     if (!handle) {
         const char* error = dlerror();
         reason = error ? error : "cannot load " + fileName;

@@ -5,12 +5,19 @@
 
 namespace varnel::platform {
 
-// A shared library loaded at run time; unloaded with the object.
+// Whether a library's code goes away with its object. A toolkit registers
+// exit handlers and thread-local destructors, which must still find their
+// code when the process ends.
+enum class Unloading { withObject, never };
+
+// A shared library loaded at run time; unloaded with the object unless
+// loaded with Unloading::never.
 class DynamicLibrary {
 public:
     // Loads `fileName`, searched as the dynamic linker searches (the
     // program's run path first). nullptr with `reason` set when it fails.
-    static std::unique_ptr<DynamicLibrary> load(const std::string& fileName, std::string& reason);
+    static std::unique_ptr<DynamicLibrary> load(const std::string& fileName, std::string& reason,
+                                                Unloading unloading = Unloading::withObject);
     ~DynamicLibrary();
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;

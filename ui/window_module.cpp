@@ -28,7 +28,8 @@ LoadedWindowModule& LoadedWindowModule::operator=(LoadedWindowModule&& other) no
 
 std::optional<LoadedWindowModule> loadWindowModule(std::string& reason)
 {
-    auto library = platform::DynamicLibrary::load(windowModuleFileName, reason);
+    // Qt stays loaded to the end: its exit handlers run after the module.
+    auto library = platform::DynamicLibrary::load(windowModuleFileName, reason, platform::Unloading::never);
     if (!library)
         return std::nullopt;
     using Entry = WindowModule* (*)();

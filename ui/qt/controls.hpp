@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QWidget>
+
+#include <functional>
+
+namespace varnel::ui::qt {
+
+// A spin box that tells its arrow steps apart from typing: only a step that
+// changed the value is reported; typed text is kept for the moment the box
+// is left, when the window judges it.
+class SpinField final : public QSpinBox {
+public:
+    SpinField(QWidget* parent, bool typingAllowed);
+
+    void setStepped(std::function<void()> stepped) { m_stepped = std::move(stepped); }
+    // The text as the user left it, before the box tidied it up.
+    QString textAtLeave() const { return m_textAtLeave; }
+    QString typedText() const { return lineEdit()->text(); }
+    // The value and its text, without reporting anything.
+    void showValue(int value);
+
+    void stepBy(int steps) override;
+    QValidator::State validate(QString& input, int& pos) const override;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    std::function<void()> m_stepped;
+    QString m_textAtLeave;
+};
+
+// The box of the deleted count: white fill, a one-pixel red border and
+// rounded corners.
+class RoundedBox final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The top-level window: a dialog, so that Close is its default button and
+// Enter in an entry presses it; every way of closing it is handed to the
+// window's own close event instead of closing at once.
+class WindowWidget final : public QDialog {
+public:
+    WindowWidget();
+
+    void setCloseRequested(std::function<void()> closeRequested) { m_closeRequested = std::move(closeRequested); }
+    // Lets the next close go through (the exit routine closes the window).
+    void allowClose() { m_closeAllowed = true; }
+
+    void reject() override {} // Escape closes nothing
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::function<void()> m_closeRequested;
+    bool m_closeAllowed = false;
+};
+
+} // namespace varnel::ui::qt

@@ -1,0 +1,421 @@
+#include "ui/qt/qt_main_window.hpp"
+
+#include "ui/pictures.hpp"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMoveEvent>
+#include <QPushButton>
+#include <QScreen>
+
+namespace varnel::ui::qt {
+
+namespace {
+
+constexpr const char* fieldProperty = "varnelField";
+constexpr std::string_view placementSection = "Main";
+const QColor pureRed(255, 0, 0);
+
+QString fromBytes(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+Qt::Alignment alignmentOf(const ControlDesign& design)
+{
+    return (design.alignment == Alignment::right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
+void colour(QWidget* widget, const ControlDesign& design)
+{
+    QPalette palette = widget->palette();
+    if (design.colour == Colour::red)
+        palette.setColor(QPalette::WindowText, pureRed);
+    if (design.whiteBackground) {
+        palette.setColor(QPalette::Window, Qt::white);
+        widget->setAutoFillBackground(true);
+    }
+    widget->setPalette(palette);
+}
+
+bool autoWidth(const ControlDesign& design)
+{
+    return design.width == 0 && design.alignment == Alignment::left;
+}
+
+} // namespace
+
+QFont windowFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setWeight(QFont::Normal);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    // Whole pixels, as a font height is given in the design system: 8 points
+    // at 96 dots per inch are 11 pixels.
+    font.setPixelSize(qRound(fontPoints * dpi / 72.0));
+    return font;
+}
+
+DialogUnits dialogUnitsOf(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return DialogUnits(averageCharWidth(letters), metrics.height());
+}
+
+QtMainWindow::QtMainWindow(WindowContext& context, std::function<void()> beep)
+    : m_context(context), m_beep(std::move(beep)), m_behaviour(context.values, context.settings, context.starter, *this, m_queue),
+      m_loop(m_behaviour, m_queue, *this), m_font(windowFont()), m_units(dialogUnitsOf(m_font))
+{
+    build();
+    connect(qApp, &QApplication::focusChanged, this, &QtMainWindow::onFocusChanged);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && m_window && m_window->isVisible())
+            raise(Event::gainFocus, field::window);
+    });
+}
+
+QtMainWindow::~QtMainWindow() = default;
+
+void QtMainWindow::build()
+{
+    m_window = std::make_unique<WindowWidget>();
+    m_window->setWindowTitle(fromBytes(std::string(windowTitle)));
+    m_window->setFont(m_font);
+    QPalette palette = m_window->palette();
+    // The 3-D face colour of buttons, not the window colour.
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    m_window->setPalette(palette);
+    m_window->setAutoFillBackground(true);
+    m_window->setCloseRequested([this] { onCloseRequested(); });
+    m_window->installEventFilter(this);
+    for (const ControlDesign& design : mainWindowDesign()) {
+        QWidget* widget = createControl(design);
+        widget->setObjectName(QStringLiteral("field%1").arg(design.field));
+        widget->setProperty(fieldProperty, design.field);
+        m_controls[design.field] = widget;
+        showText(design, widget);
+        place(widget, design);
+        connectControl(design, widget);
+    }
+    for (std::size_t i = 1; i < tabStops.size(); ++i)
+        QWidget::setTabOrder(m_controls[tabStops[i - 1]], m_controls[tabStops[i]]);
+    fixSize();
+    centre();
+}
+
+QWidget* QtMainWindow::createControl(const ControlDesign& design)
+{
+    QWidget* parent = m_window.get();
+    switch (design.kind) {
+    case ControlKind::label:
+    case ControlKind::displayString: {
+        auto* label = new QLabel(parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(alignmentOf(design));
+        colour(label, design);
+        return label;
+    }
+    case ControlKind::entry: {
+        auto* entry = new QLineEdit(parent);
+        entry->setAlignment(alignmentOf(design));
+        if (design.picture == Picture::text)
+            entry->setMaxLength(design.pictureWidth);
+        entry->setFocusPolicy(Qt::StrongFocus);
+        return entry;
+    }
+    case ControlKind::spinBox: {
+        auto* spin = new SpinField(parent, design.typing == Typing::allowed);
+        spin->setRange(design.minimum, design.maximum);
+        spin->setAlignment(alignmentOf(design));
+        spin->setFocusPolicy(Qt::ClickFocus); // outside the Tab order
+        return spin;
+    }
+    case ControlKind::button: {
+        auto* button = new QPushButton(fromBytes(design.text), parent);
+        button->setToolTip(fromBytes(design.tooltip));
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setDefault(design.field == field::close);
+        return button;
+    }
+    case ControlKind::panel: {
+        auto* panel = new QFrame(parent);
+        if (design.edge == Edge::sunken)
+            panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        else
+            panel->setFrameStyle(QFrame::WinPanel | QFrame::Raised); // one pixel outside, one inside
+        panel->setLineWidth(1);
+        return panel;
+    }
+    case ControlKind::box:
+        return new RoundedBox(parent);
+    }
+    return nullptr;
+}
+
+void QtMainWindow::place(QWidget* widget, const ControlDesign& design)
+{
+    const QFontMetrics metrics(m_font);
+    int width = m_units.toPixelsX(design.width);
+    int height = m_units.toPixelsY(design.height);
+    if (design.width == 0) {
+        // Right-aligned strings are as wide as their widest text; others
+        // follow the text they show (showText keeps that up).
+        width = design.alignment == Alignment::right
+                    ? metrics.horizontalAdvance(QString(design.pictureWidth, QLatin1Char('0')))
+                    : metrics.horizontalAdvance(static_cast<QLabel*>(widget)->text());
+        height = metrics.height();
+    }
+    widget->setGeometry(m_units.toPixelsX(design.x), m_units.toPixelsY(design.y), width, height);
+}
+
+void QtMainWindow::connectControl(const ControlDesign& design, QWidget* widget)
+{
+    const int number = design.field;
+    if (auto* button = qobject_cast<QPushButton*>(widget))
+        connect(button, &QPushButton::clicked, this, [this, number] { raise(Event::accepted, number); });
+    if (design.kind == ControlKind::spinBox) {
+        auto* spin = static_cast<SpinField*>(widget);
+        spin->setStepped([this, spin, &design] {
+            storeBoundNumber(m_context.values, design, spin->value());
+            raise(Event::newSelection, design.field);
+        });
+    }
+}
+
+void QtMainWindow::showText(const ControlDesign& design, QWidget* widget)
+{
+    const QString text = fromBytes(boundText(m_context.values, design));
+    if (design.kind == ControlKind::spinBox) {
+        static_cast<SpinField*>(widget)->showValue(static_cast<int>(boundNumber(m_context.values, design)));
+    } else if (auto* entry = qobject_cast<QLineEdit*>(widget)) {
+        entry->setText(text);
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(text);
+        m_shown[design.field] = text;
+        if (autoWidth(design))
+            label->resize(QFontMetrics(m_font).horizontalAdvance(text), label->height());
+    }
+}
+
+int QtMainWindow::fieldOf(QWidget* widget) const
+{
+    for (; widget && widget != m_window.get(); widget = widget->parentWidget()) {
+        const QVariant number = widget->property(fieldProperty);
+        if (number.isValid())
+            return number.toInt();
+    }
+    return 0;
+}
+
+void QtMainWindow::onFocusChanged(QWidget*, QWidget* now)
+{
+    if (!m_window || !now || now->window() != m_window.get())
+        return; // another window (a message box) or another program
+    const int newField = fieldOf(now);
+    if (newField == 0 || newField == m_focusField)
+        return; // the same control got its focus back
+    const int leaving = m_focusField;
+    m_focusField = newField;
+    // A field that is left takes what was typed into it first; a rejection
+    // is then handled before the selection of the new control.
+    if (leaving == field::styleSpin)
+        takeTyped(leaving, static_cast<SpinField*>(m_controls[leaving])->textAtLeave(), Judging::raiseRejected);
+    else if (leaving == field::sizeLimitEntry || leaving == field::pathEntry)
+        takeTyped(leaving, static_cast<QLineEdit*>(m_controls[leaving])->text(), Judging::raiseRejected);
+    raise(Event::selected, newField);
+}
+
+bool QtMainWindow::takeTyped(int fieldNumber, const QString& text, Judging judging)
+{
+    const ControlDesign& design = *findControl(fieldNumber);
+    if (design.binding == Binding::editorPath) {
+        storeBoundText(m_context.values, design, text.toUtf8().toStdString());
+        return true;
+    }
+    const auto number = readNumberPicture(text.toStdString(), design.pictureWidth);
+    const bool inRange = number && (design.kind != ControlKind::spinBox ||
+                                    (*number >= design.minimum && *number <= design.maximum));
+    if (!inRange) {
+        if (judging == Judging::raiseRejected)
+            raise(Event::rejected, fieldNumber);
+        return false;
+    }
+    storeBoundNumber(m_context.values, design, *number);
+    showText(design, m_controls[fieldNumber]);
+    return true;
+}
+
+void QtMainWindow::onCloseRequested()
+{
+    // What is being typed goes into its value, without an event.
+    if (m_focusField == field::styleSpin)
+        takeTyped(m_focusField, static_cast<SpinField*>(m_controls[m_focusField])->typedText(), Judging::silent);
+    else if (m_focusField == field::sizeLimitEntry || m_focusField == field::pathEntry)
+        takeTyped(m_focusField, static_cast<QLineEdit*>(m_controls[m_focusField])->text(), Judging::silent);
+    raise(Event::closeWindow, field::window);
+}
+
+void QtMainWindow::raise(Event event, int fieldNumber)
+{
+    m_loop.raise({event, fieldNumber});
+    if (m_dispatchScheduled)
+        return;
+    m_dispatchScheduled = true;
+    // Handled from the event queue, after Qt has finished the focus change
+    // or click in hand; never inside a handler that is still running.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_dispatchScheduled = false;
+            if (m_dispatching)
+                return;
+            m_dispatching = true;
+            m_loop.dispatchPending();
+            m_dispatching = false;
+            if (m_loop.closed() && m_eventLoop)
+                m_eventLoop->quit();
+        },
+        Qt::QueuedConnection);
+}
+
+void QtMainWindow::start()
+{
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    raise(Event::openWindow, field::window);
+}
+
+void QtMainWindow::runEventLoop()
+{
+    start();
+    QEventLoop loop;
+    m_eventLoop = &loop;
+    if (!m_loop.closed())
+        loop.exec();
+}
+
+void QtMainWindow::savePlacement() { saveWindowPlacement(m_context.settings, placementSection, *this); }
+
+void QtMainWindow::restorePlacementAndIcon()
+{
+    restoreWindowPlacement(m_context.settings, placementSection, *this);
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/varnel/varnel-%1.png").arg(size), QSize(size, size));
+    m_window->setWindowIcon(icon);
+}
+
+void QtMainWindow::close()
+{
+    if (!m_window)
+        return;
+    m_window->allowClose();
+    m_window->close();
+    m_controls.clear();
+    m_window.reset();
+}
+
+void QtMainWindow::display(int fieldNumber)
+{
+    for (const ControlDesign& design : mainWindowDesign()) {
+        if (design.binding != Binding::none && (fieldNumber == field::window || design.field == fieldNumber))
+            showText(design, m_controls[design.field]);
+    }
+}
+
+void QtMainWindow::focus(int tabStop) { m_controls[tabStop]->setFocus(Qt::OtherFocusReason); }
+
+bool QtMainWindow::holdsFocus(int fieldNumber) const { return m_window && fieldOf(m_window->focusWidget()) == fieldNumber; }
+
+void QtMainWindow::refreshDisplayStrings()
+{
+    for (const ControlDesign& design : mainWindowDesign()) {
+        if (design.kind != ControlKind::displayString)
+            continue;
+        if (fromBytes(boundText(m_context.values, design)) != m_shown[design.field])
+            showText(design, m_controls[design.field]);
+    }
+}
+
+void QtMainWindow::beep() { m_beep(); }
+
+void QtMainWindow::showMessage(std::string_view caption, std::string_view text)
+{
+    QMessageBox box(QMessageBox::NoIcon, fromBytes(std::string(caption)), fromBytes(std::string(text)),
+                    QMessageBox::Ok, m_window.get());
+    box.setObjectName(QStringLiteral("message"));
+    box.exec();
+    // The focus goes back where it was, also where no window manager
+    // hands the activation back by itself.
+    m_window->activateWindow();
+}
+
+QPoint QtMainWindow::normalPosition() const { return isMaximized() ? m_normalPosition : m_window->pos(); }
+
+int QtMainWindow::x() const { return m_units.positionToUnitsX(normalPosition().x()); }
+int QtMainWindow::y() const { return m_units.positionToUnitsY(normalPosition().y()); }
+int QtMainWindow::width() const { return m_units.sizeToUnitsX(m_window->width()); }
+int QtMainWindow::height() const { return m_units.sizeToUnitsY(m_window->height()); }
+
+void QtMainWindow::setPosition(int x, int y, int, int)
+{
+    // The window is not resizable: only the place changes.
+    m_normalPosition = QPoint(m_units.toPixelsX(x), m_units.toPixelsY(y));
+    m_window->move(m_normalPosition);
+}
+
+bool QtMainWindow::isMaximized() const { return m_window->windowState() & Qt::WindowMaximized; }
+bool QtMainWindow::isMinimized() const { return m_window->windowState() & Qt::WindowMinimized; }
+
+void QtMainWindow::setMaximized(bool maximized)
+{
+    if (maximized) {
+        // A fixed size would keep the window manager from maximizing it.
+        m_window->setMinimumSize(0, 0);
+        m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        m_window->showMaximized();
+        return;
+    }
+    if (!isMaximized())
+        return;
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMaximized);
+    fixSize();
+    m_window->move(m_normalPosition);
+    // The window manager answers in its own time; the saved place must be
+    // that of the restored window.
+    const QDeadlineTimer deadline(1000);
+    while (!deadline.hasExpired() && m_window->isVisible() && m_window->pos() != m_normalPosition)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool QtMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window.get() && event->type() == QEvent::Move && m_window->isVisible() &&
+        m_window->windowState() == Qt::WindowNoState)
+        m_normalPosition = m_window->pos();
+    return QObject::eventFilter(watched, event);
+}
+
+void QtMainWindow::fixSize()
+{
+    m_window->setFixedSize(m_units.toPixelsX(clientWidthUnits), m_units.toPixelsY(clientHeightUnits));
+}
+
+void QtMainWindow::centre()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    m_normalPosition = area.center() - QPoint(m_window->width() / 2, m_window->height() / 2);
+    m_window->move(m_normalPosition);
+}
+
+} // namespace varnel::ui::qt

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "ui/dialog_units.hpp"
+#include "ui/placement.hpp"
+#include "ui/qt/controls.hpp"
+#include "ui/window_behaviour.hpp"
+#include "ui/window_design.hpp"
+#include "ui/window_module.hpp"
+#include "ui/window_platform.hpp"
+
+#include <QFont>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QEventLoop;
+class QLineEdit;
+
+namespace varnel::ui::qt {
+
+// The main window's font: Arial 8 points, turned into pixels as the design
+// system does (rounded to whole pixels at the screen's logical resolution).
+QFont windowFont();
+
+// The dialog units of a font, measured as the design system measures them.
+DialogUnits dialogUnitsOf(const QFont& font);
+
+// The main window in Qt Widgets: builds every control of the design at its
+// place, turns Qt's signals and focus changes into the window's events and
+// shows the bound values. The behaviour itself lives in WindowBehaviour.
+class QtMainWindow final : public QObject, public MainWindow, public WindowPlatform, public WindowGeometry {
+public:
+    // Creates the window hidden, centred at its designed size. `beep` is the
+    // simple beep (a seam for the tests).
+    QtMainWindow(WindowContext& context, std::function<void()> beep);
+    ~QtMainWindow() override;
+
+    // Restores the placement from `Main` and gives the window its icon.
+    void restorePlacementAndIcon();
+    // The first half of the event loop: shows the window and raises
+    // EVENT:OpenWindow. Tests drive the window from here on.
+    void start();
+    bool closed() const { return m_loop.closed(); }
+    WindowWidget& widget() { return *m_window; }
+    const DialogUnits& units() const { return m_units; }
+
+    // MainWindow
+    void runEventLoop() override;
+    void savePlacement() override;
+    void close() override;
+
+    // WindowPlatform
+    void display(int fieldNumber) override;
+    void focus(int tabStop) override;
+    bool holdsFocus(int fieldNumber) const override;
+    void refreshDisplayStrings() override;
+    void beep() override;
+    void showMessage(std::string_view caption, std::string_view text) override;
+
+    // WindowGeometry, in dialog units
+    int x() const override;
+    int y() const override;
+    int width() const override;
+    int height() const override;
+    void setPosition(int x, int y, int width, int height) override;
+    bool isMaximized() const override;
+    void setMaximized(bool maximized) override;
+    bool isMinimized() const override;
+    bool isResizable() const override { return false; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class Judging { raiseRejected, silent };
+
+    void build();
+    QWidget* createControl(const ControlDesign& design);
+    void place(QWidget* widget, const ControlDesign& design);
+    void connectControl(const ControlDesign& design, QWidget* widget);
+    void showText(const ControlDesign& design, QWidget* widget);
+    int fieldOf(QWidget* widget) const;
+    void onFocusChanged(QWidget* old, QWidget* now);
+    bool takeTyped(int fieldNumber, const QString& text, Judging judging);
+    void onCloseRequested();
+    void raise(Event event, int fieldNumber);
+    void centre();
+    void fixSize();
+    QPoint normalPosition() const;
+
+    WindowContext& m_context;
+    std::function<void()> m_beep;
+    EventQueue m_queue;
+    WindowBehaviour m_behaviour;
+    WindowEventLoop m_loop;
+    QFont m_font;
+    DialogUnits m_units;
+    std::unique_ptr<WindowWidget> m_window;
+    std::map<int, QWidget*> m_controls;
+    std::map<int, QString> m_shown;
+    QPointer<QEventLoop> m_eventLoop;
+    QPoint m_normalPosition;
+    int m_focusField = 0;
+    bool m_dispatchScheduled = false;
+    bool m_dispatching = false;
+};
+
+} // namespace varnel::ui::qt

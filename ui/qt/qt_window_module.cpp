@@ -1,0 +1,96 @@
+#include "ui/qt/qt_window_module.hpp"
+
+#include "platform/display_probe.hpp"
+#include "ui/qt/qt_main_window.hpp"
+
+#include <QDir>
+#include <QLibraryInfo>
+#include <QMessageBox>
+
+#include <vector>
+
+namespace varnel::ui::qt {
+
+namespace {
+
+// QApplication keeps references to its argument count and vector.
+int argumentCount = 1;
+char programName[] = "varnel";
+char platformSwitch[] = "-platform";
+char xcbName[] = "xcb";
+char* arguments[] = {programName, platformSwitch, xcbName, nullptr};
+
+bool waylandPluginInstalled()
+{
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
+    return !platforms.entryList({QStringLiteral("libqwayland*.so")}, QDir::Files).isEmpty();
+}
+
+// The window owns the Qt view; closing it destroys the widgets.
+class ModuleMainWindow final : public MainWindow {
+public:
+    explicit ModuleMainWindow(std::unique_ptr<QtMainWindow> window) : m_window(std::move(window)) {}
+    void runEventLoop() override { m_window->runEventLoop(); }
+    void savePlacement() override { m_window->savePlacement(); }
+    void close() override { m_window->close(); }
+
+private:
+    std::unique_ptr<QtMainWindow> m_window;
+};
+
+} // namespace
+
+QtWindowModule::~QtWindowModule() = default;
+
+bool QtWindowModule::startToolkit(std::string& reason)
+{
+    if (m_tried) {
+        reason = m_failure;
+        return m_application != nullptr;
+    }
+    m_tried = true;
+    const platform::DisplayChoice choice = platform::chooseDisplay();
+    using Kind = platform::DisplayChoice::Kind;
+    if (choice.kind == Kind::none)
+        m_failure = choice.failure;
+    else if (choice.kind == Kind::wayland && !waylandPluginInstalled())
+        m_failure = "no X display, and Qt's Wayland platform plugin is not installed";
+    if (!m_failure.empty()) {
+        reason = m_failure;
+        return false;
+    }
+    // On the command line rather than in the environment, so that the
+    // programs started from the window choose their own platform.
+    argumentCount = choice.kind == Kind::x11 ? 3 : 1;
+    m_application = std::make_unique<QApplication>(argumentCount, arguments);
+    return true;
+}
+
+std::unique_ptr<MainWindow> QtWindowModule::openMainWindow(WindowContext& context, std::string& reason)
+{
+    if (!startToolkit(reason))
+        return nullptr;
+    auto window = std::make_unique<QtMainWindow>(context, [] { QApplication::beep(); });
+    window->restorePlacementAndIcon();
+    return std::make_unique<ModuleMainWindow>(std::move(window));
+}
+
+void QtWindowModule::beep()
+{
+    std::string ignored;
+    if (startToolkit(ignored))
+        QApplication::beep();
+}
+
+bool QtWindowModule::showStopMessage(std::string_view caption, std::string_view text)
+{
+    std::string ignored;
+    if (!startToolkit(ignored))
+        return false;
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok);
+    box.exec();
+    return true;
+}
+
+} // namespace varnel::ui::qt

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ui/window_module.hpp"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace varnel::ui::qt {
+
+// The window module in Qt: starts the toolkit on the first call that needs
+// it, on X11 whenever an X server answers (so that the window can be
+// placed), and says why when there is nothing to show a window on.
+class QtWindowModule final : public WindowModule {
+public:
+    ~QtWindowModule() override;
+
+    std::unique_ptr<MainWindow> openMainWindow(WindowContext& context, std::string& reason) override;
+    void beep() override;
+    bool showStopMessage(std::string_view caption, std::string_view text) override;
+
+private:
+    bool startToolkit(std::string& reason);
+
+    std::unique_ptr<QApplication> m_application;
+    std::string m_failure;
+    bool m_tried = false;
+};
+
+} // namespace varnel::ui::qt

@@ -1,0 +1,387 @@
+// The real main window on Qt's offscreen platform, driven with key presses
+// and mouse clicks as a user would, over real settings files.
+#include "platform/profile.hpp"
+#include "platform/program_starter.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "ui/qt/qt_main_window.hpp"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <thread>
+
+using namespace varnel;
+using ui::qt::QtMainWindow;
+
+namespace {
+
+// Everything one window works on, fresh for each test.
+struct Fixture {
+    test::TempDir dir;
+    test::CurrentDir cwd{dir.path()};
+    platform::PosixProfile profile;
+    settings::Settings settings{profile};
+    settings::ProgramValues values;
+    platform::PosixProgramStarter starter;
+    ui::WindowContext context{values, settings, starter};
+    int beeps = 0;
+    std::unique_ptr<QtMainWindow> window;
+};
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class QtWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void focusStartsOnOpenIniAndTabFollowsTheFieldNumbers();
+    void tabOntoSaveSavesAndAClickWithoutLeavingDoesNot();
+    void spaceOnSaveDoesNothing();
+    void steppingTheDefinitionSpinLoadsTheRow();
+    void styleSpinDescribesEachStep();
+    void typedStyleOutOfRangeIsRejectedBeforeSave();
+    void typedSizeLimitThatDoesNotFitKeepsTheFocus();
+    void saveWithoutDefinitionShowsTheReminder();
+    void okStoresTheNumberInUse();
+    void openLogOpensTheDefaultLog();
+    void closingWhileTypingAPathSavesNothing();
+    void closeButtonEndsTheLoop();
+    void layout_data();
+    void layout();
+    void picturesAndAttributes();
+
+private:
+    QWidget* control(int field) const;
+    void click(int field);
+    void typeInto(int field, const QString& text);
+    std::optional<std::string> recorded();
+    std::string ini() const;
+
+    std::unique_ptr<Fixture> m_fixture;
+    std::filesystem::path m_standInDir;
+    QStringList m_messages;
+    QTimer m_messageCloser;
+};
+
+void QtWindowTest::initTestCase()
+{
+    // A recording stand-in for xdg-open, first on PATH.
+    m_standInDir = std::filesystem::temp_directory_path() / ("varnel-standin-" + std::to_string(getpid()));
+    std::filesystem::create_directories(m_standInDir);
+    test::writeFile(m_standInDir / "xdg-open",
+                    "#!/bin/sh\nprintf '%s' \"$*\" > \"$PWD/started.tmp\" && mv \"$PWD/started.tmp\" \"$PWD/started\"\n");
+    std::filesystem::permissions(m_standInDir / "xdg-open", std::filesystem::perms::owner_all);
+    qputenv("PATH", QByteArray(m_standInDir.c_str()) + ":" + qgetenv("PATH"));
+    // The message box answers by itself and tells what it showed.
+    connect(&m_messageCloser, &QTimer::timeout, this, [this] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            m_messages << box->windowTitle() << box->text() << QString::number(box->icon());
+            box->accept();
+        }
+    });
+    m_messageCloser.start(10);
+}
+
+void QtWindowTest::init()
+{
+    m_fixture = std::make_unique<Fixture>();
+    m_fixture->window = std::make_unique<QtMainWindow>(m_fixture->context, [this] { ++m_fixture->beeps; });
+    m_fixture->window->restorePlacementAndIcon();
+    m_fixture->window->start();
+    QVERIFY(QTest::qWaitForWindowActive(&m_fixture->window->widget()));
+    settle();
+    m_messages.clear();
+}
+
+void QtWindowTest::cleanup()
+{
+    m_fixture->window->close();
+    m_fixture.reset();
+}
+
+QWidget* QtWindowTest::control(int field) const
+{
+    return m_fixture->window->widget().findChild<QWidget*>(QStringLiteral("field%1").arg(field));
+}
+
+void QtWindowTest::click(int field)
+{
+    QTest::mouseClick(control(field), Qt::LeftButton);
+    settle();
+}
+
+void QtWindowTest::typeInto(int field, const QString& text)
+{
+    click(field);
+    QTest::keyClick(control(field), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(control(field), text);
+}
+
+std::optional<std::string> QtWindowTest::recorded()
+{
+    const auto path = m_fixture->dir / "started";
+    for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!std::filesystem::exists(path))
+        return std::nullopt;
+    return test::readFile(path);
+}
+
+std::string QtWindowTest::ini() const
+{
+    const auto path = m_fixture->dir / "VARNEL.INI";
+    return std::filesystem::exists(path) ? test::readFile(path) : "";
+}
+
+void QtWindowTest::focusStartsOnOpenIniAndTabFollowsTheFieldNumbers()
+{
+    QCOMPARE(QApplication::focusWidget(), control(88));
+    QStringList order;
+    for (int i = 0; i < 9; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::activeModalWidget() == nullptr);
+        order << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(order, QStringList({"field89", "field91", "field92", "field97", "field98", "field106", "field107",
+                                 "field108", "field88"}));
+    // Tabbing over Save with no definition selected performed Save.
+    QCOMPARE(m_messages.value(0), QStringLiteral("Varnel Reminder"));
+}
+
+void QtWindowTest::tabOntoSaveSavesAndAClickWithoutLeavingDoesNot()
+{
+    m_fixture->values.editor.selectedDefinition = 3;
+    m_fixture->window->display(0);
+    typeInto(108, "C:\\logs\\app.log");
+    typeInto(107, "5000");
+    click(89); // Help, then Tab onto Save
+    QTest::keyClick(control(89), Qt::Key_Tab);
+    settle();
+    QCOMPARE(ini(), std::string("[Files]\r\nF3=C:\\logs\\app.log\r\n"));
+    QCOMPARE(static_cast<QLabel*>(control(24))->text(), QStringLiteral("C:\\logs\\app.log"));
+    QCOMPARE(static_cast<QLabel*>(control(23))->text(), QStringLiteral("5,000"));
+    std::filesystem::remove(m_fixture->dir / "VARNEL.INI");
+    click(91);
+    QCOMPARE(ini(), std::string());
+    QCOMPARE(m_fixture->beeps, 0);
+}
+
+void QtWindowTest::spaceOnSaveDoesNothing()
+{
+    m_fixture->values.editor.selectedDefinition = 2;
+    click(91);
+    std::filesystem::remove(m_fixture->dir / "VARNEL.INI");
+    QTest::keyClick(control(91), Qt::Key_Space);
+    settle();
+    QCOMPARE(ini(), std::string());
+}
+
+void QtWindowTest::steppingTheDefinitionSpinLoadsTheRow()
+{
+    auto& values = m_fixture->values;
+    values.definition(1).sizeLimit = 500;
+    values.definition(1).name.store("C:\\logs\\app.log");
+    values.definition(2).style = 2;
+    values.definition(2).name.store("C:\\logs\\ex20240101.log"); // as the pass left it
+    values.definition(2).sizeLimit = 0;
+    typeInto(108, "kept");
+    click(90);
+    QTest::keyClick(control(90), Qt::Key_Down); // at 0: nothing changes, nothing loads
+    settle();
+    QCOMPARE(static_cast<QLineEdit*>(control(108))->text(), QStringLiteral("kept"));
+    QTest::keyClick(control(90), Qt::Key_Up);
+    settle();
+    QCOMPARE(static_cast<QLineEdit*>(control(107))->text(), QStringLiteral("500"));
+    QCOMPARE(static_cast<QLineEdit*>(control(108))->text(), QStringLiteral("C:\\logs\\app.log"));
+    QTest::keyClick(control(90), Qt::Key_Up);
+    settle();
+    QCOMPARE(static_cast<QLineEdit*>(control(107))->text(), QStringLiteral("0"));
+    QCOMPARE(static_cast<QLineEdit*>(control(108))->text(), QStringLiteral("C:\\logs\\ex20240101.log"));
+    QTest::keyClick(control(90), Qt::Key_Down);
+    QTest::keyClick(control(90), Qt::Key_Down);
+    settle();
+    QCOMPARE(static_cast<QLineEdit*>(control(108))->text(), QString());
+    QCOMPARE(values.editor.sizeLimit, 0);
+}
+
+void QtWindowTest::styleSpinDescribesEachStep()
+{
+    const std::pair<Qt::Key, const char*> steps[] = {
+        {Qt::Key_Up, "AAAAMMDD-1"}, {Qt::Key_Up, "AAAAMMDD-2"},   {Qt::Key_Up, "AAAAMMDD-3"},
+        {Qt::Key_Up, "AAAAMMDD-3"}, {Qt::Key_Down, "AAAAMMDD-2"}, {Qt::Key_Down, "AAAAMMDD-1"},
+        {Qt::Key_Down, "normal"},
+    };
+    click(96);
+    for (const auto& [key, text] : steps) {
+        QTest::keyClick(control(96), key);
+        settle();
+        QCOMPARE(static_cast<QLabel*>(control(101))->text(), QString::fromLatin1(text));
+    }
+    // A typed and accepted style changes the style, not the description.
+    typeInto(96, "2");
+    click(88);
+    QCOMPARE(m_fixture->values.editor.style, 2);
+    QCOMPARE(static_cast<QLabel*>(control(101))->text(), QStringLiteral("normal"));
+}
+
+void QtWindowTest::typedStyleOutOfRangeIsRejectedBeforeSave()
+{
+    m_fixture->values.editor.selectedDefinition = 1;
+    m_fixture->values.editor.style = 1;
+    m_fixture->window->display(0);
+    typeInto(96, "7");
+    click(91);
+    QCOMPARE(m_fixture->beeps, 1);
+    QCOMPARE(static_cast<QSpinBox*>(control(96))->text(), QStringLiteral("1"));
+    QCOMPARE(m_fixture->values.editor.style, 1);
+    QCOMPARE(QApplication::focusWidget(), control(97));
+    QCOMPARE(ini(), std::string());
+}
+
+void QtWindowTest::typedSizeLimitThatDoesNotFitKeepsTheFocus()
+{
+    m_fixture->values.editor.selectedDefinition = 1;
+    m_fixture->values.editor.sizeLimit = 1234;
+    m_fixture->window->display(0);
+    typeInto(107, "12x");
+    click(91);
+    QCOMPARE(m_fixture->beeps, 1);
+    QCOMPARE(static_cast<QLineEdit*>(control(107))->text(), QStringLiteral("1,234"));
+    QCOMPARE(QApplication::focusWidget(), control(107));
+    QCOMPARE(ini(), std::string());
+}
+
+void QtWindowTest::saveWithoutDefinitionShowsTheReminder()
+{
+    click(91);
+    QTRY_COMPARE(m_messages.size(), 3);
+    QCOMPARE(m_messages[0], QStringLiteral("Varnel Reminder"));
+    QCOMPARE(m_messages[1], QStringLiteral("You cannot save File Definition #0.\nChoose a value between 1 and 15."));
+    QCOMPARE(m_messages[2], QString::number(QMessageBox::NoIcon));
+    QCOMPARE(m_fixture->beeps, 1);
+    QCOMPARE(ini(), std::string());
+    QCOMPARE(QApplication::focusWidget(), control(91)); // the focus came back
+}
+
+void QtWindowTest::okStoresTheNumberInUse()
+{
+    m_fixture->values.numberInUse.store("2.7");
+    m_fixture->window->display(0);
+    QCOMPARE(static_cast<QLabel*>(control(103))->text(), QStringLiteral("2."));
+    click(105);
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(control(105), Qt::Key_Up);
+    QTest::keyClicks(control(105), "9"); // read-only: typing changes nothing
+    click(106);
+    QCOMPARE(static_cast<QLabel*>(control(103))->text(), QStringLiteral("12"));
+    QCOMPARE(m_fixture->values.numberInUse.str(), std::string("12"));
+    QCOMPARE(ini(), std::string());
+}
+
+void QtWindowTest::openLogOpensTheDefaultLog()
+{
+    m_fixture->values.runLogPath.store("/tmp/elsewhere.log");
+    click(97);
+    QCOMPARE(recorded(), std::optional<std::string>("./VARNEL.LOG"));
+}
+
+void QtWindowTest::closingWhileTypingAPathSavesNothing()
+{
+    m_fixture->values.editor.selectedDefinition = 1;
+    typeInto(108, "C:\\typed");
+    m_fixture->window->widget().close(); // as Alt+F4 or the title bar
+    settle();
+    QVERIFY(m_fixture->window->closed());
+    QCOMPARE(m_fixture->values.editor.path.str(), std::string("C:\\typed"));
+    QCOMPARE(ini(), std::string());
+    QVERIFY(m_fixture->values.definition(1).name.isBlank());
+}
+
+void QtWindowTest::closeButtonEndsTheLoop()
+{
+    QTimer::singleShot(0, this, [this] { click(98); });
+    m_fixture->window->runEventLoop(); // returns once the close is handled
+    QVERIFY(m_fixture->window->closed());
+}
+
+void QtWindowTest::layout_data()
+{
+    QTest::addColumn<int>("field");
+    for (const auto& design : ui::mainWindowDesign())
+        QTest::newRow(QStringLiteral("field%1").arg(design.field).toLatin1()) << design.field;
+}
+
+void QtWindowTest::layout()
+{
+    QFETCH(int, field);
+    const ui::ControlDesign& design = *ui::findControl(field);
+    const ui::DialogUnits& units = m_fixture->window->units();
+    const QWidget* widget = control(field);
+    QVERIFY(widget);
+    QCOMPARE(widget->pos(), QPoint(units.toPixelsX(design.x), units.toPixelsY(design.y)));
+    const QFontMetrics metrics(widget->font());
+    QSize expected(units.toPixelsX(design.width), units.toPixelsY(design.height));
+    if (design.width == 0 && design.alignment == ui::Alignment::right)
+        expected = QSize(metrics.horizontalAdvance(QString(design.pictureWidth, QLatin1Char('0'))), metrics.height());
+    else if (design.width == 0)
+        expected = QSize(metrics.horizontalAdvance(static_cast<const QLabel*>(widget)->text()), metrics.height());
+    QCOMPARE(widget->size(), expected);
+    QCOMPARE(widget->focusPolicy() & Qt::TabFocus, (design.kind == ui::ControlKind::button ||
+                                                    design.kind == ui::ControlKind::entry)
+                                                       ? Qt::TabFocus
+                                                       : Qt::NoFocus);
+}
+
+void QtWindowTest::picturesAndAttributes()
+{
+    auto& window = m_fixture->window->widget();
+    m_fixture->values.definition(2).currentSize = 1234567;
+    m_fixture->values.deletedCount = 0;
+    m_fixture->window->refreshDisplayStrings();
+    auto* current = static_cast<QLabel*>(control(17));
+    QCOMPARE(current->text(), QStringLiteral("1,234,567"));
+    QVERIFY(current->alignment() & Qt::AlignRight);
+    QCOMPARE(static_cast<QLabel*>(control(111))->text(), QStringLiteral("0"));
+    QCOMPARE(static_cast<QLabel*>(control(10))->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Varnel  v.1.2"));
+    QCOMPARE(QFontInfo(window.font()).family(), QStringLiteral("Liberation Sans"));
+    const ui::DialogUnits& units = m_fixture->window->units();
+    QCOMPARE(window.size(), QSize(units.toPixelsX(415), units.toPixelsY(224)));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!window.windowIcon().isNull());
+    QCOMPARE(control(88)->toolTip(), QStringLiteral("Open INIfile in current directory with Notepad"));
+    qInfo("dialog base units %d x %d", units.averageCharWidth(), units.charHeight());
+    // Close is the default button while a control that does not take Enter
+    // for itself has the focus: Enter in an entry closes the window.
+    click(108);
+    QVERIFY(static_cast<QPushButton*>(control(98))->isDefault());
+    QTest::keyClick(control(108), Qt::Key_Return);
+    settle();
+    QVERIFY(m_fixture->window->closed());
+}
+
+QTEST_MAIN(QtWindowTest)
+#include "qt_window_test.moc"
