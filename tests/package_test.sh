@@ -131,7 +131,8 @@ expect_equal "varnel-window: files" "$(sort <<'EOF'
 ./usr/share/icons/hicolor/scalable/apps/varnel.svg
 EOF
 )" "$(package_files "$window_deb")"
-dpkg-deb -c "$program_deb" | grep -qE '^-rwxr-xr-x root/root .* \./usr/bin/varnel$' ||
+program_listing="$(dpkg-deb -c "$program_deb")"
+grep -qE '^-rwxr-xr-x root/root .* \./usr/bin/varnel$' <<<"$program_listing" ||
     fail "varnel: /usr/bin/varnel is not an executable owned by root"
 
 echo "== unpacked: the program alone"
@@ -145,7 +146,7 @@ dpkg -x "$window_deb" "$both"
 dynamic="$(readelf -d "$only/usr/bin/varnel")"
 grep -qF 'Library runpath: [$ORIGIN/../lib/varnel]' <<<"$dynamic" ||
     fail "the program's run path does not lead to lib/varnel: $(grep -i path <<<"$dynamic")"
-if grep -i 'NEEDED' <<<"$dynamic" | grep -qiE 'qt|libx|xcb|libgl'; then
+if grep -iE 'NEEDED.*(qt|libx|xcb|libgl)' <<<"$dynamic" >/dev/null; then
     fail "the program links a window library: $(grep NEEDED <<<"$dynamic")"
 fi
 
@@ -164,12 +165,14 @@ expect_no_window "no switch with varnel alone" "$work"
 
 echo "== unpacked: both packages"
 module="$both/usr/lib/varnel/libvarnel-window.so"
-if ldd "$module" | grep -q 'not found'; then
-    fail "the window module has unresolved libraries: $(ldd "$module" | grep 'not found')"
+module_libraries="$(ldd "$module" 2>&1)"
+if grep -q 'not found' <<<"$module_libraries"; then
+    fail "the window module has unresolved libraries: $module_libraries"
 fi
 desktop-file-validate "$both/usr/share/applications/varnel.desktop" || fail "the desktop entry is not valid"
 for size in 16 32 48 64 128 256; do
-    file "$both/usr/share/icons/hicolor/${size}x${size}/apps/varnel.png" | grep -qF "PNG image data, $size x $size," ||
+    kind="$(file "$both/usr/share/icons/hicolor/${size}x${size}/apps/varnel.png")"
+    [[ "$kind" == *"PNG image data, $size x $size,"* ]] ||
         fail "the ${size}x${size} icon is not a PNG of that size"
 done
 man_warnings="$(zcat "$both/usr/share/man/man1/varnel.1.gz" | groff -man -ww -z 2>&1)"
