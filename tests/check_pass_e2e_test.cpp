@@ -1,0 +1,169 @@
+// The check pass as the real program runs it: files left on disk, the run
+// log's report lines and the settings file, byte for byte.
+#include "tests/run_log_e2e_support.hpp"
+#include "tests/support/holding_process.hpp"
+
+#include <chrono>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+
+namespace varnel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+class CheckPassTest : public ProgramTest {
+protected:
+    // The report lines of a run log holding one block for a fresh log.
+    std::string reportLines()
+    {
+        const std::string log = maskedLog();
+        const std::string opening = crlfLines({maskedHeader, separator, "C - Logfile: .\\VARNEL.LOG"});
+        EXPECT_TRUE(log.starts_with(opening)) << log;
+        EXPECT_TRUE(log.ends_with(separator + "\r\n")) << log;
+        if (log.size() < opening.size() + 71)
+            return log;
+        return log.substr(opening.size(), log.size() - opening.size() - 71);
+    }
+
+    void writeSettings(const std::string& files)
+    {
+        fs::remove(dir / "VARNEL.LOG");
+        writeFile(dir / "VARNEL.INI", files);
+    }
+};
+
+TEST_F(CheckPassTest, StatusLettersFollowTheTable)
+{
+    const std::string settings = "[Number]\r\nNumber=6\r\n[Files]\r\n"
+                                 "F1=missing.log\r\nS1=5\r\nF2=greater.log\r\nS2=5\r\nF3=less.log\r\nS3=5\r\n"
+                                 "F4=equal.log\r\nS4=5\r\nF5=\r\nS5=7\r\n"
+                                 "F6=" + std::string(70, 'r') + ".log\r\nS6=100000\r\nY6=9\r\n";
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        char greaterLetter;
+    };
+    const Row rows[] = {{"deleting", {"/A"}, 'D'}, {"test switch", {"/T"}, ' '}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeSettings(settings);
+        writeFile(dir / "greater.log", "0123456789");
+        writeFile(dir / "less.log", "012");
+        writeFile(dir / "equal.log", "01234");
+        writeFile(dir / (std::string(70, 'r') + ".log"), "1234");
+        const ProgramResult result = runVarnel(row.args);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(reportLines(), crlfLines({
+                                     "N - File #1: missing.log (0/5 bytes)",
+                                     std::string(1, row.greaterLetter) + " - File #2: greater.log (10/5 bytes)",
+                                     "O - File #3: less.log (3/5 bytes)",
+                                     "  - File #4: equal.log (5/5 bytes)",
+                                     "N - File #5:  (0/7 bytes)", // two blanks after the colon
+                                     "O - File #6: " + std::string(67, 'r'), // cut at 80 characters
+                                 }));
+        EXPECT_EQ(fs::exists(dir / "greater.log"), row.greaterLetter == ' ');
+        EXPECT_EQ(readFile(dir / "less.log"), "012");
+        EXPECT_EQ(readFile(dir / "equal.log"), "01234");
+        // Every F key is written back as it was: the file stays byte for byte.
+        EXPECT_EQ(readFile(dir / "VARNEL.INI"), settings);
+    }
+}
+
+// The date the program saw, from the day/month/year columns of its header.
+year_month_day headerDate(const std::string& log)
+{
+    const auto number = [&](std::size_t at, std::size_t width) { return std::stoi(log.substr(at, width)); };
+    return year{number(8, 4)} / month{static_cast<unsigned>(number(5, 2))} / day{static_cast<unsigned>(number(2, 2))};
+}
+
+std::string eightDigits(sys_days date)
+{
+    const year_month_day ymd{date};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                  static_cast<unsigned>(ymd.day()));
+    return text;
+}
+
+sys_days localToday()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return sys_days{year{local.tm_year + 1900} / month{static_cast<unsigned>(local.tm_mon + 1)} /
+                    day{static_cast<unsigned>(local.tm_mday)}};
+}
+
+TEST_F(CheckPassTest, DatedDefinitionsProbeTheDailyLogOfDaysAgo)
+{
+    const std::string settings = "[Number]\r\nNumber=3\r\n[Files]\r\n"
+                                 "F1=logs\\ex\r\nS1=500\r\nY1=1\r\nF2=logs\\em\r\nY2=2\r\nF3=logs\\mi\r\nY3=3\r\n";
+    writeSettings(settings);
+    fs::create_directory(dir / "logs");
+    // The program reads its own clock; the files are laid out for today and
+    // tomorrow, and what it did is judged by the date in its header.
+    for (const sys_days today : {localToday(), localToday() + days{1}}) {
+        writeFile(dir / "logs" / ("ex" + eightDigits(today - days{1}) + ".log"), "not empty");
+        writeFile(dir / "logs" / ("em" + eightDigits(today - days{2}) + ".log"), "");
+    }
+    runAutomatic();
+    const sys_days seen{headerDate(readFile(dir / "VARNEL.LOG"))};
+    const std::string ex = "ex" + eightDigits(seen - days{1}) + ".log";
+    const std::string em = "em" + eightDigits(seen - days{2}) + ".log";
+    const std::string mi = "mi" + eightDigits(seen - days{3}) + ".log";
+    EXPECT_EQ(reportLines(), crlfLines({"D - File #1: logs\\" + ex + " (9/0 bytes)", "  - File #2: logs\\" + em + " (0/0 bytes)",
+                                        "N - File #3: logs\\" + mi + " (0/0 bytes)"}));
+    EXPECT_FALSE(fs::exists(dir / "logs" / ex));
+    EXPECT_TRUE(fs::exists(dir / "logs" / em));
+    // F keys keep the configured names, without the date; an automatic run
+    // writes nothing else, so the size limits stay too.
+    EXPECT_EQ(readFile(dir / "VARNEL.INI"), settings);
+}
+
+TEST_F(CheckPassTest, HeldReadOnlyAndDirectoryFilesGiveNAndStay)
+{
+    writeSettings("[Number]\r\nNumber=4\r\n[Files]\r\nF1=read.log\r\nF2=written.log\r\nF3=read-only.log\r\nF4=folder\r\n");
+    for (const char* name : {"read.log", "written.log", "read-only.log"})
+        writeFile(dir / name, "0123456789");
+    fs::permissions(dir / "read-only.log", fs::perms::owner_read | fs::perms::group_read);
+    fs::create_directory(dir / "folder");
+    {
+        HoldingProcess reader(dir / "read.log", O_RDONLY);
+        HoldingProcess writer(dir / "written.log", O_WRONLY | O_APPEND);
+        ASSERT_TRUE(reader.holding() && writer.holding());
+        runAutomatic();
+    }
+    EXPECT_EQ(reportLines(), crlfLines({"N - File #1: read.log (0/0 bytes)", "N - File #2: written.log (0/0 bytes)",
+                                        "N - File #3: read-only.log (0/0 bytes)", "N - File #4: folder (0/0 bytes)"}));
+    for (const char* name : {"read.log", "written.log", "read-only.log"})
+        EXPECT_EQ(readFile(dir / name), "0123456789") << name;
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+TEST_F(CheckPassTest, ThreeGibibyteFileIsDeletedAndReportedWithItsRealSize)
+{
+    writeSettings("[Files]\r\nF1=sparse.log\r\nS1=2147483648\r\n");
+    writeFile(dir / "sparse.log", "");
+    fs::resize_file(dir / "sparse.log", std::uintmax_t{3} << 30);
+    runAutomatic();
+    EXPECT_EQ(reportLines(), crlfLines({"D - File #1: sparse.log (3221225472/2147483648 bytes)"}));
+    EXPECT_FALSE(fs::exists(dir / "sparse.log"));
+}
+
+TEST_F(CheckPassTest, NameLongerThanItsFieldIsNeverOpenedNorWrittenBack)
+{
+    const std::string name(120, 'n');
+    const std::string settings = "[Files]\r\nF1=" + name + "\r\n";
+    writeSettings(settings);
+    writeFile(dir / name.substr(0, 100), "the file the cut name would lead to");
+    runAutomatic();
+    EXPECT_EQ(reportLines(), crlfLines({"N - File #1: " + std::string(67, 'n')}));
+    EXPECT_EQ(readFile(dir / name.substr(0, 100)), "the file the cut name would lead to");
+    EXPECT_EQ(readFile(dir / "VARNEL.INI"), settings);
+}
+
+} // namespace
+} // namespace varnel::test
