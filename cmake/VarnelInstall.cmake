@@ -63,4 +63,14 @@ if(VARNEL_WINDOW)
   install(FILES "${varnel_icon_svg}" DESTINATION ${varnel_icon_dir}/scalable/apps COMPONENT window)
   install(FILES "${varnel_doc_source}/varnel.desktop"
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT window)
+  if(TARGET varnel_window)
+    # Runs after ui/qt/ installed the module: an installed program that
+    # cannot find its window would only say so at its first windowed start.
+    install(CODE "
+      set(module \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VARNEL_MODULE_INSTALL_DIR}/libvarnel-window.so\")
+      if(NOT EXISTS \"\${module}\")
+        message(FATAL_ERROR \"The window module is not installed at \${module}, where the program looks\")
+      endif()"
+      COMPONENT window)
+  endif()
 endif()
