@@ -1,0 +1,223 @@
+// The real program under a real X server (Xvfb with openbox, started here):
+// where the window opens, what placement it saves, and a screenshot of it.
+#include "tests/support/program_run.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "ui/testing/x11_session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <regex>
+
+namespace varnel::ui {
+namespace {
+
+using testing::BackgroundProcess;
+using testing::ScreenRect;
+using testing::X11Session;
+
+constexpr const char* title = "Varnel  v.1.2";
+
+class X11WindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_session = new X11Session(X11Session::WindowManager::openbox); }
+    static void TearDownTestSuite()
+    {
+        delete s_session;
+        s_session = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(s_session->ready()) << "Xvfb or openbox did not start"; }
+
+    std::unique_ptr<BackgroundProcess> start()
+    {
+        const char* source = std::getenv("VARNEL_SOURCE_DIR");
+        return std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{test::varnelProgram().string()}, m_dir.path(),
+            std::vector<std::string>{"DISPLAY=" + s_session->display(), "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY=",
+                                     std::string("LSAN_OPTIONS=suppressions=") + (source ? source : ".") +
+                                         "/ui/qt/lsan.supp:print_suppressions=0"});
+    }
+
+    xcb_window_t waitForWindow()
+    {
+        const xcb_window_t window = s_session->waitForWindow(title, 60);
+        // Managed and drawn: the window manager has set its state.
+        s_session->waitFor([&] { return s_session->wmState(window) == 1; }, 10);
+        return window;
+    }
+
+    void closeAndWait(BackgroundProcess& program, xcb_window_t window)
+    {
+        s_session->requestClose(window);
+        EXPECT_EQ(program.waitForExit(60), std::optional<int>(0));
+    }
+
+    void writeIni(const std::string& main)
+    {
+        test::writeFile(m_dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n" + main);
+    }
+    std::string ini() const { return test::readFile(m_dir / "VARNEL.INI"); }
+    std::string mainSection() const
+    {
+        const std::string text = ini();
+        const auto at = text.find("[Main]");
+        if (at == std::string::npos)
+            return "";
+        const auto next = text.find("\r\n[", at);
+        return text.substr(at, next == std::string::npos ? std::string::npos : next + 2 - at);
+    }
+    int key(const std::string& name) const
+    {
+        std::smatch match;
+        const std::string text = mainSection();
+        if (!std::regex_search(text, match, std::regex(name + "=(-?[0-9]+)")))
+            return -99999;
+        return std::stoi(match[1]);
+    }
+
+    // The average character width, found from the designed client width.
+    static int baseWidth(const ScreenRect& client)
+    {
+        for (int w = 1; w < 40; ++w)
+            if ((415 * w + 2) / 4 == client.width)
+                return w;
+        return 0;
+    }
+    static int baseHeight(const ScreenRect& client)
+    {
+        for (int h = 1; h < 60; ++h)
+            if ((224 * h + 4) / 8 == client.height)
+                return h;
+        return 0;
+    }
+
+    static X11Session* s_session;
+    test::TempDir m_dir;
+};
+
+X11Session* X11WindowTest::s_session = nullptr;
+
+void expectCentred(const ScreenRect& outer, const ScreenRect& screen)
+{
+    // Centred as designed; the frame, unknown before the first show, may
+    // shift it by its own size.
+    EXPECT_NEAR(outer.x + outer.width / 2, screen.width / 2, 25);
+    EXPECT_NEAR(outer.y + outer.height / 2, screen.height / 2, 25);
+}
+
+TEST_F(X11WindowTest, FirstStartCentredThenReopensWhereItWasLeft)
+{
+    writeIni("");
+    auto program = start();
+    xcb_window_t window = waitForWindow();
+    ASSERT_NE(window, 0u);
+    const ScreenRect client = s_session->clientRect(window);
+    expectCentred(s_session->outerRect(window), s_session->screen());
+    const int w = baseWidth(client), h = baseHeight(client);
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    closeAndWait(*program, window);
+    EXPECT_EQ(mainSection().rfind("[Main]\r\nMaximize=No\r\nXPosit=", 0), 0u) << ini();
+    EXPECT_EQ(key("Width"), (client.width * 4 + w - 1) / w);
+    EXPECT_EQ(key("Height"), (client.height * 8 + h - 1) / h);
+
+    // Left elsewhere: the saved place is where it reopens.
+    writeIni("[Main]\r\nMaximize=No\r\nXPosit=60\r\nYPosit=50\r\nWidth=1\r\nHeight=1\r\n");
+    program = start();
+    window = waitForWindow();
+    const ScreenRect outer = s_session->outerRect(window);
+    EXPECT_EQ(outer.x, (60 * w + 2) / 4);
+    EXPECT_EQ(outer.y, (50 * h + 4) / 8);
+    EXPECT_EQ(s_session->clientRect(window).width, client.width); // not resizable: Width ignored
+    closeAndWait(*program, window);
+    EXPECT_EQ(key("XPosit"), 60);
+    EXPECT_EQ(key("YPosit"), 50);
+}
+
+TEST_F(X11WindowTest, XPositZeroOrTextOpensCentredAndNotMaximized)
+{
+    for (const char* xposit : {"0", "abc"}) {
+        SCOPED_TRACE(xposit);
+        writeIni(std::string("[Main]\r\nMaximize=Yes\r\nXPosit=") + xposit + "\r\nYPosit=50\r\n");
+        auto program = start();
+        const xcb_window_t window = waitForWindow();
+        ASSERT_NE(window, 0u);
+        EXPECT_FALSE(s_session->isMaximized(window));
+        expectCentred(s_session->outerRect(window), s_session->screen());
+        closeAndWait(*program, window);
+    }
+}
+
+TEST_F(X11WindowTest, MaximizedAtCloseSavesYesAndTheRestoredPlace)
+{
+    writeIni("[Main]\r\nMaximize=Yes\r\nXPosit=50\r\nYPosit=40\r\n");
+    auto program = start();
+    const xcb_window_t window = waitForWindow();
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(s_session->waitFor([&] { return s_session->isMaximized(window); }, 10));
+    closeAndWait(*program, window);
+    EXPECT_EQ(mainSection().rfind("[Main]\r\nMaximize=Yes\r\nXPosit=50\r\nYPosit=40\r\n", 0), 0u) << ini();
+}
+
+TEST_F(X11WindowTest, LowerCaseYesDoesNotMaximize)
+{
+    writeIni("[Main]\r\nMaximize=yes\r\nXPosit=50\r\nYPosit=40\r\n");
+    auto program = start();
+    const xcb_window_t window = waitForWindow();
+    ASSERT_NE(window, 0u);
+    EXPECT_FALSE(s_session->isMaximized(window));
+    closeAndWait(*program, window);
+    EXPECT_EQ(mainSection().rfind("[Main]\r\nMaximize=No\r\nXPosit=50\r\nYPosit=40\r\n", 0), 0u) << ini();
+}
+
+TEST_F(X11WindowTest, MinimizedAtCloseLeavesMainUnchanged)
+{
+    const std::string main = "[Main]\r\nMaximize=No\r\nXPosit=50\r\nYPosit=40\r\nWidth=415\r\nHeight=224\r\n";
+    writeIni(main);
+    auto program = start();
+    const xcb_window_t window = waitForWindow();
+    ASSERT_NE(window, 0u);
+    s_session->requestIconify(window);
+    ASSERT_TRUE(s_session->waitFor([&] { return s_session->wmState(window) == 3; }, 10));
+    closeAndWait(*program, window);
+    EXPECT_EQ(mainSection(), main);
+    EXPECT_NE(ini().find("Y15=0"), std::string::npos); // the rest was written back
+}
+
+// Not compared with anything: a picture of the real window for people.
+TEST_F(X11WindowTest, ScreenshotOfTheMainWindow)
+{
+    test::writeFile(m_dir / "big.log", std::string(800, 'x'));
+    test::writeFile(m_dir / "small.log", std::string(1234567 % 1000, 'y'));
+    test::writeFile(m_dir / "VARNEL.INI", "[Number]\r\nNumber=2\r\n[Files]\r\nF1=.\\big.log\r\nS1=500\r\nF2=.\\small.log\r\n"
+                                          "S2=1234567\r\nF3=C:\\logs\\ex\r\nY3=1\r\n[Main]\r\nXPosit=20\r\nYPosit=20\r\n");
+    auto program = start();
+    const xcb_window_t window = waitForWindow();
+    ASSERT_NE(window, 0u);
+    // Drawn and idle: two grabs a moment apart show the same pixels.
+    ScreenRect rect;
+    std::vector<std::uint32_t> pixels, previous;
+    s_session->waitFor(
+        [&] {
+            previous = std::move(pixels);
+            pixels = s_session->grab(window, rect);
+            return !pixels.empty() && pixels == previous;
+        },
+        10);
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(rect.width * rect.height));
+    const QImage image(reinterpret_cast<const uchar*>(pixels.data()), rect.width, rect.height, QImage::Format_RGB32);
+    const auto folder = std::filesystem::path(std::getenv("VARNEL_BINARY_DIR")) / "screenshots";
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "main-window.png";
+    ASSERT_TRUE(image.copy().save(QString::fromStdString(file.string()), "PNG"));
+    std::cout << "screenshot: " << file.string() << "\n";
+    closeAndWait(*program, window);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "big.log")); // the pass ran first
+}
+
+} // namespace
+} // namespace varnel::ui
