@@ -71,10 +71,15 @@ BackgroundProcess::~BackgroundProcess()
 {
     if (m_pid <= 0)
         return;
-    kill(m_pid, SIGTERM);
-    if (!waitForExit(5)) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
+    const pid_t pid = m_pid;
+    kill(pid, SIGTERM);
+    waitForExit(5);
+    // Only our own child, and only while it has not been reaped: a pid of
+    // -1 would signal every process there is.
+    if (m_pid == pid && pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        m_pid = -1;
     }
 }
 
@@ -101,21 +106,29 @@ std::optional<int> BackgroundProcess::waitForExit(double seconds)
 
 X11Session::X11Session(WindowManager manager, int width, int height)
 {
-    // Xvfb picks a free display number itself and writes it to the pipe,
-    // once it accepts connections: no guessing and no polling.
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return;
+    // Display numbers well away from those that desktops and other tools
+    // use (:0 above all), skipping any whose socket or lock exists; Xvfb
+    // writes the number to the pipe once it accepts connections.
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    m_server.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen,
-                                              "-nolisten", "tcp", "-noreset"},
-                     "/", std::vector<std::string>{}, pipeFds[1]);
-    close(pipeFds[1]);
     std::string number;
-    char c = 0;
-    while (read(pipeFds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(pipeFds[0]);
+    for (int candidate = 100 + getpid() % 400, tries = 0; tries < 20 && number.empty(); ++candidate, ++tries) {
+        const std::string n = std::to_string(candidate);
+        if (std::filesystem::exists("/tmp/.X11-unix/X" + n) || std::filesystem::exists("/tmp/.X" + n + "-lock"))
+            continue;
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0)
+            return;
+        m_server.emplace(std::vector<std::string>{"Xvfb", ":" + n, "-displayfd", std::to_string(pipeFds[1]), "-screen",
+                                                  "0", screen, "-nolisten", "tcp", "-noreset"},
+                         "/", std::vector<std::string>{}, pipeFds[1]);
+        close(pipeFds[1]);
+        char c = 0;
+        while (read(pipeFds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(pipeFds[0]);
+        if (number.empty())
+            m_server.reset(); // taken meanwhile: try the next one
+    }
     if (number.empty())
         return;
     m_displayNumber = std::stoi(number);

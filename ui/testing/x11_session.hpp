@@ -64,7 +64,7 @@ public:
     void requestIconify(xcb_window_t window);
     // The pixels of the window's outer rectangle as 32-bit BGRX rows.
     std::vector<std::uint32_t> grab(xcb_window_t window, ScreenRect& rect);
-    // Processes nothing; waits until `condition` holds or `seconds` pass.
+    // Waits until `condition` holds or `seconds` pass.
     template <typename Condition>
     bool waitFor(Condition condition, double seconds);
 
@@ -88,10 +88,11 @@ void sleepSeconds(double seconds);
 template <typename Condition>
 bool X11Session::waitFor(Condition condition, double seconds)
 {
-    for (double waited = 0; waited < seconds; waited += 0.02) {
+    // Fine steps, so that the benchmark's times are not rounded to them.
+    for (double waited = 0; waited < seconds; waited += 0.002) {
         if (condition())
             return true;
-        sleepSeconds(0.02);
+        sleepSeconds(0.002);
     }
     return condition();
 }
