@@ -45,7 +45,7 @@ public:
     X11Session& operator=(const X11Session&) = delete;
 
     bool ready() const { return m_connection != nullptr; }
-    std::string display() const { return ":" + std::to_string(m_displayNumber); }
+    std::string display() const { return std::string(1, ':').append(std::to_string(m_displayNumber)); }
     ScreenRect screen() const;
 
     // The top-level window (the client, not the frame) titled `title`, once
