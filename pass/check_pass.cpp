@@ -1,7 +1,6 @@
 #include "pass/check_pass.hpp"
 
 #include "pass/calendar.hpp"
-#include "platform/path_lookup.hpp"
 
 #include <algorithm>
 #include <array>
@@ -95,8 +94,8 @@ void CheckPass::storeProbedPath(settings::FileDefinition& definition)
     PathBuffer longPath = lookupBuffer(definition.name.trimmed());
     PathBuffer shortPath = longPath;
     PathBuffer fullPath{};
-    definition.shortPathLength = platform::shortPathName(longPath.data(), shortPath.data(), pathBufferLength);
-    definition.fullPathLength = platform::fullPathName(shortPath.data(), pathBufferLength, fullPath.data());
+    definition.shortPathLength = m_pathLookup.shortPathName(longPath.data(), shortPath.data(), pathBufferLength);
+    definition.fullPathLength = m_pathLookup.fullPathName(shortPath.data(), pathBufferLength, fullPath.data());
     if (definition.shortPathLength >= definition.fullPathLength)
         m_values.probedPath.store(shortPath.data());
     else

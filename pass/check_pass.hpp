@@ -3,6 +3,7 @@
 #include "pass/run_log.hpp"
 #include "platform/clock.hpp"
 #include "platform/file.hpp"
+#include "platform/path_lookup.hpp"
 #include "settings/settings.hpp"
 #include "settings/values.hpp"
 
@@ -48,6 +49,7 @@ private:
     settings::Settings& m_settings;
     RunLog& m_runLog;
     const platform::Clock& m_clock;
+    platform::PathLookup m_pathLookup;
 };
 
 } // namespace varnel::pass

@@ -60,7 +60,9 @@ std::string lexicallyNormal(std::string_view path)
 
 } // namespace
 
-std::int32_t shortPathName(const char* longPath, char* shortPath, std::int32_t bufferLength)
+PathLookup::PathLookup() : m_currentDirectory(currentDirectory()) {}
+
+std::int32_t PathLookup::shortPathName(const char* longPath, char* shortPath, std::int32_t bufferLength) const
 {
     struct stat status {};
     if (*longPath == '\0' || stat(hostPath(longPath).c_str(), &status) != 0)
@@ -68,12 +70,12 @@ std::int32_t shortPathName(const char* longPath, char* shortPath, std::int32_t b
     return copyResult(longPath, shortPath, bufferLength);
 }
 
-std::int32_t fullPathName(const char* fileName, std::int32_t bufferLength, char* fullPath)
+std::int32_t PathLookup::fullPathName(const char* fileName, std::int32_t bufferLength, char* fullPath) const
 {
     if (*fileName == '\0')
         return 0;
     const std::string path = hostPath(fileName);
-    const std::string absolute = path.front() == '/' ? path : currentDirectory() + '/' + path;
+    const std::string absolute = path.front() == '/' ? path : m_currentDirectory + '/' + path;
     return copyResult(lexicallyNormal(absolute), fullPath, bufferLength);
 }
 

@@ -32,12 +32,12 @@ TEST(PathLookupTest, ShortFormOfAnExistingPathIsThePathItself)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         char out[256] = "untouched";
-        EXPECT_EQ(shortPathName(row.path.c_str(), out, bufferLength), row.length);
+        EXPECT_EQ(PathLookup().shortPathName(row.path.c_str(), out, bufferLength), row.length);
         if (row.length > 0)
             EXPECT_EQ(std::string(out), row.path);
     }
     char small[4];
-    EXPECT_EQ(shortPathName("app.log", small, 4), 8); // the room it needs, NUL included
+    EXPECT_EQ(PathLookup().shortPathName("app.log", small, 4), 8); // the room it needs, NUL included
 }
 
 TEST(PathLookupTest, FullPathLengthIsThatOfTheAbsolutePath)
@@ -59,11 +59,11 @@ TEST(PathLookupTest, FullPathLengthIsThatOfTheAbsolutePath)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         char out[256] = "";
-        EXPECT_EQ(fullPathName(row.path.c_str(), bufferLength, out), static_cast<std::int32_t>(row.full.size()));
+        EXPECT_EQ(PathLookup().fullPathName(row.path.c_str(), bufferLength, out), static_cast<std::int32_t>(row.full.size()));
         EXPECT_EQ(std::string(out), row.full);
     }
     char out[256] = "";
-    EXPECT_EQ(fullPathName("", bufferLength, out), 0);
+    EXPECT_EQ(PathLookup().fullPathName("", bufferLength, out), 0);
 }
 
 } // namespace
