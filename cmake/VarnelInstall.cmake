@@ -7,7 +7,7 @@
 set(VARNEL_MODULE_INSTALL_DIR "lib/varnel")
 
 get_target_property(varnel_install_rpath varnel INSTALL_RPATH)
-if(NOT varnel_install_rpath STREQUAL "$ORIGIN/../${VARNEL_MODULE_INSTALL_DIR}")
+if(NOT varnel_install_rpath STREQUAL "$ORIGIN:$ORIGIN/../${VARNEL_MODULE_INSTALL_DIR}")
   message(FATAL_ERROR "The program's INSTALL_RPATH (${varnel_install_rpath}) does not lead to "
                       "${VARNEL_MODULE_INSTALL_DIR}, where the window module is installed")
 endif()

@@ -144,7 +144,7 @@ dpkg -x "$program_deb" "$both"
 dpkg -x "$window_deb" "$both"
 
 dynamic="$(readelf -d "$only/usr/bin/varnel")"
-grep -qF 'Library runpath: [$ORIGIN/../lib/varnel]' <<<"$dynamic" ||
+grep -qF 'Library runpath: [$ORIGIN:$ORIGIN/../lib/varnel]' <<<"$dynamic" ||
     fail "the program's run path does not lead to lib/varnel: $(grep -i path <<<"$dynamic")"
 if grep -iE 'NEEDED.*(qt|libx|xcb|libgl)' <<<"$dynamic" >/dev/null; then
     fail "the program links a window library: $(grep NEEDED <<<"$dynamic")"
