@@ -5,7 +5,8 @@
 # every run. Two fixtures: real data, and sparse files of the same sizes
 # (which shows each program's own cost rather than the kernel's cost of
 # freeing data). Prints wall times, user-space instructions (callgrind) and
-# peak memory, with the ratios against the targets; exits 1 when one is missed.
+# peak memory, with the ratios of the median wall times against the targets;
+# exits 1 when one is missed.
 #
 #   bench/pass_bench.sh [VARNEL_BINARY]     default: build/varnel
 #   bench/pass_bench.sh prepare DIR KIND    (used by hyperfine --prepare)
@@ -79,7 +80,9 @@ peak_kib() {
     /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1
 }
 
-mean_of() { awk -F, -v name="$2" '$1 == name { print $2 }' "$1"; }
+# The median of the timed runs: on a shared machine a few runs that wait for
+# the disk or another job pull the mean far more than the program does.
+median_of() { awk -F, -v name="$2" '$1 == name { print $4 }' "$1"; }
 
 missed=0
 verdict() { # verdict OK-CONDITION TEXT
@@ -111,11 +114,11 @@ for kind in real sparse; do
     minimal_kib=$(peak_kib "$work/minimal_pass")
     cd "$root"
 
-    varnel_s=$(mean_of "$work/$kind.csv" varnel)
-    logrotate_s=$(mean_of "$work/$kind.csv" logrotate)
-    minimal_s=$(mean_of "$work/$kind.csv" minimal)
+    varnel_s=$(median_of "$work/$kind.csv" varnel)
+    logrotate_s=$(median_of "$work/$kind.csv" logrotate)
+    minimal_s=$(median_of "$work/$kind.csv" minimal)
     awk -v v="$varnel_s" -v l="$logrotate_s" -v m="$minimal_s" 'BEGIN {
-        printf "  mean wall time: varnel %.3f ms, logrotate %.3f ms, minimal %.3f ms\n", v*1000, l*1000, m*1000 }'
+        printf "  median wall time: varnel %.3f ms, logrotate %.3f ms, minimal %.3f ms\n", v*1000, l*1000, m*1000 }'
     echo "  user-space instructions: varnel $varnel_ir, minimal $minimal_ir"
     echo "  peak memory: varnel $varnel_kib KiB, logrotate $logrotate_kib KiB, minimal $minimal_kib KiB"
     verdict "$varnel_s <= 1.25 * $minimal_s" \
