@@ -7,7 +7,11 @@ namespace varnel::platform {
 std::unique_ptr<DynamicLibrary> DynamicLibrary::load(const std::string& fileName, std::string& reason,
                                                      Unloading unloading)
 {
-    const int flags = RTLD_NOW | RTLD_LOCAL | (unloading == Unloading::never ? RTLD_NODELETE : 0);
+    // Lazy, as the dynamic linker binds a program's own libraries at start:
+    // binding every function of every dependency up front costs a window
+    // start several milliseconds. A library that must fail here when a
+    // symbol is missing is linked with -z now (the window module is).
+    const int flags = RTLD_LAZY | RTLD_LOCAL | (unloading == Unloading::never ? RTLD_NODELETE : 0);
     void* handle = dlopen(fileName.c_str(), flags);
     if (!handle) {
         const char* error = dlerror();
