@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace varnel::platform {
@@ -108,6 +109,41 @@ TEST_F(FileTest, ProcFallbackSeesOtherHoldersButNotOurOwnDescriptor)
     EXPECT_TRUE(otherDescriptorHolds(identity, own));
     close(second);
     close(own);
+}
+
+constexpr uid_t nobody = 65534;
+
+// Opens `file` as a user who may write it but not take a lease on it, so the
+// /proc fall-back decides. The child's exit code tells the outcome.
+int openAsOtherUser(const std::string& file)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(nobody) != 0 || setuid(nobody) != 0)
+            _exit(3);
+        const auto opened = File::openUnshared(file, FileLock::none);
+        _exit(opened.ok() ? 0 : opened.error().isHeldByOtherProcess() ? 1 : 2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(FileTest, WhereALeaseIsRefusedProcTellsWhetherTheFileIsHeld)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to open the file as another user";
+    fs::permissions(dir.path(), fs::perms::all);
+    writeFile(dir / "shared.log", "data");
+    fs::permissions(dir / "shared.log", fs::perms::all);
+    EXPECT_EQ(openAsOtherUser(path("shared.log")), 0);
+    // Only the processes that user may look at are seen: here one of its own.
+    for (const int mode : {O_RDONLY, O_WRONLY}) {
+        test::HoldingProcess holder(dir / "shared.log", mode, nobody);
+        ASSERT_TRUE(holder.holding());
+        EXPECT_EQ(openAsOtherUser(path("shared.log")), 1);
+    }
+    EXPECT_EQ(openAsOtherUser(path("shared.log")), 0);
 }
 
 TEST_F(FileTest, AppendedLinesEndInCrLfAndReplaceAnEndOfFileMark)

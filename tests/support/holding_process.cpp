@@ -1,12 +1,13 @@
 #include "tests/support/holding_process.hpp"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace varnel::test {
 
-HoldingProcess::HoldingProcess(const std::filesystem::path& file, int openFlags)
+HoldingProcess::HoldingProcess(const std::filesystem::path& file, int openFlags, std::optional<uid_t> user)
 {
     int ready[2], release[2];
     if (pipe(ready) != 0)
@@ -20,6 +21,10 @@ HoldingProcess::HoldingProcess(const std::filesystem::path& file, int openFlags)
     if (m_pid == 0) {
         close(ready[0]);
         close(release[1]);
+        // Changing user clears the dumpable flag, which would hide the
+        // child's /proc entries from that same user; set it again.
+        if (user && (setgid(*user) != 0 || setuid(*user) != 0 || prctl(PR_SET_DUMPABLE, 1) != 0))
+            _exit(1);
         const int fd = open(file.c_str(), openFlags);
         const char state = fd >= 0 ? 'y' : 'n';
         if (write(ready[1], &state, 1) != 1)

@@ -1,16 +1,18 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <sys/types.h>
 
 namespace varnel::test {
 
 // A real second process that keeps a file open (with the given open flags,
-// e.g. O_RDONLY or O_WRONLY) until the object goes away. The constructor
-// returns once the file is open in the child.
+// e.g. O_RDONLY or O_WRONLY) until the object goes away, as the given user
+// when one is named (needs root). The constructor returns once the file is
+// open in the child.
 class HoldingProcess {
 public:
-    HoldingProcess(const std::filesystem::path& file, int openFlags);
+    HoldingProcess(const std::filesystem::path& file, int openFlags, std::optional<uid_t> user = std::nullopt);
     ~HoldingProcess();
     HoldingProcess(const HoldingProcess&) = delete;
     HoldingProcess& operator=(const HoldingProcess&) = delete;
