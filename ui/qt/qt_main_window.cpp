@@ -1,16 +1,19 @@
 #include "ui/qt/qt_main_window.hpp"
 
 #include "ui/pictures.hpp"
+#include "ui/qt/icon_pixels.hpp"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMoveEvent>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 
@@ -307,8 +310,10 @@ void QtMainWindow::restorePlacementAndIcon()
 {
     restoreWindowPlacement(m_context.settings, placementSection, *this);
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/varnel/varnel-%1.png").arg(size), QSize(size, size));
+    for (const IconPixels& pixels : programIconPixels()) {
+        const QImage image(reinterpret_cast<const uchar*>(pixels.argb), pixels.size, pixels.size, QImage::Format_ARGB32);
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
     m_window->setWindowIcon(icon);
 }
 

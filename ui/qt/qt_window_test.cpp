@@ -69,6 +69,8 @@ private slots:
     void layout_data();
     void layout();
     void picturesAndAttributes();
+    void iconHasThePicturesOfTheIconFiles_data();
+    void iconHasThePicturesOfTheIconFiles();
 
 private:
     QWidget* control(int field) const;
@@ -381,6 +383,25 @@ void QtWindowTest::picturesAndAttributes()
     QTest::keyClick(control(108), Qt::Key_Return);
     settle();
     QVERIFY(m_fixture->window->closed());
+}
+
+void QtWindowTest::iconHasThePicturesOfTheIconFiles_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        QTest::newRow(QByteArray::number(size)) << size;
+}
+
+void QtWindowTest::iconHasThePicturesOfTheIconFiles()
+{
+    QFETCH(int, size);
+    const QIcon icon = m_fixture->window->widget().windowIcon();
+    QCOMPARE(icon.availableSizes().size(), 7);
+    QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+    const QImage file(QStringLiteral(VARNEL_ICON_DIR "/varnel-%1.png").arg(size));
+    QVERIFY(!file.isNull());
+    // Both through a pixmap, as the window system gets them.
+    QCOMPARE(icon.pixmap(QSize(size, size)).toImage(), QPixmap::fromImage(file).toImage());
 }
 
 QTEST_MAIN(QtWindowTest)
