@@ -2,6 +2,7 @@
 #include "platform/profile.hpp"
 #include "platform/profile_file.hpp"
 #include "platform/profile_index.hpp"
+#include "platform/profile_lines.hpp"
 
 namespace varnel::platform {
 
@@ -52,6 +53,14 @@ bool PosixProfile::write(std::string_view fileName, std::string_view section, st
 {
     if (!profileNamesWritable(section, key))
         return false;
+    // A run writes back every configured name as it was read: when the parse
+    // of the unchanged file already reads the new value, the write would be a
+    // no-op, so it costs one stat instead of a lock and a fresh read.
+    if (const ProfileIndex* index = m_cache->lookUp(hostPath(fileName))) {
+        const std::optional<std::string> current = index->find(section, key);
+        if (current && *current == profileReadForm(profileWriteForm(value)))
+            return true;
+    }
     const std::optional<std::string> target = profile_file::resolveLinks(hostPath(fileName));
     if (!target)
         return false;
