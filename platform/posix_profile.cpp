@@ -17,15 +17,26 @@ struct PosixProfile::Cache {
     FileVersion version;
     std::optional<ProfileIndex> index;
 
+    // Within a run of reads the file was looked at by the run's first read.
+    bool inReadRun = false;
+    bool checkedInRun = false;
+
     const ProfileIndex* lookUp(const std::string& wanted)
     {
+        if (inReadRun && checkedInRun && wanted == path)
+            return index ? &*index : nullptr;
+        checkedInRun = inReadRun;
         const std::optional<FileVersion> now = profile_file::versionOf(wanted);
-        if (!now)
+        if (!now) {
+            index.reset();
+            path = wanted;
             return nullptr;
+        }
         if (!index || wanted != path || *now != version) {
             ReadResult file = profile_file::readWholeFile(wanted);
             if (file.outcome != ReadOutcome::read) {
                 index.reset();
+                path = wanted;
                 return nullptr;
             }
             path = wanted;
@@ -40,6 +51,18 @@ PosixProfile::PosixProfile() : m_cache(std::make_unique<Cache>()) {}
 
 PosixProfile::~PosixProfile() = default;
 
+void PosixProfile::beginReadRun()
+{
+    m_cache->inReadRun = true;
+    m_cache->checkedInRun = false;
+}
+
+void PosixProfile::endReadRun()
+{
+    m_cache->inReadRun = false;
+    m_cache->checkedInRun = false;
+}
+
 std::string PosixProfile::read(std::string_view fileName, std::string_view section, std::string_view key,
                                std::string_view defaultValue)
 {
@@ -51,6 +74,7 @@ std::string PosixProfile::read(std::string_view fileName, std::string_view secti
 bool PosixProfile::write(std::string_view fileName, std::string_view section, std::string_view key,
                          std::string_view value)
 {
+    endReadRun();
     if (!profileNamesWritable(section, key))
         return false;
     // A run writes back every configured name as it was read: when the parse

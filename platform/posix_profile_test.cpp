@@ -199,6 +199,25 @@ TEST(PosixProfile, ReadSeesChangesMadeOnDiskMeanwhile)
     EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "d");
 }
 
+TEST(PosixProfile, RunOfReadsLooksAtTheFileOnceAndAWriteEndsIt)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    writeFile(file, "[S]\nk=1\n");
+    PosixProfile profile;
+    {
+        const ProfileReadRun run(profile);
+        EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "1");
+        writeFile(file, "[S]\nk=22\n");
+        EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "1") << "answered from the run's first look";
+        ASSERT_TRUE(profile.write(file.string(), "S", "w", "x"));
+        EXPECT_EQ(readFile(file), "[S]\nk=22\nw=x\n") << "a write starts from the file on disk";
+        EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "22") << "the write ended the run";
+    }
+    writeFile(file, "[S]\nk=333\n");
+    EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "333");
+}
+
 TEST(PosixProfile, WriteStartsFromTheFileOnDisk)
 {
     TempDir dir;

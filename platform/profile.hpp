@@ -45,6 +45,24 @@ public:
     // without any write permission bit is never written, for root too).
     virtual bool write(std::string_view fileName, std::string_view section, std::string_view key,
                        std::string_view value) = 0;
+
+    // Marks a run of reads made one right after the other (the start reads
+    // some fifty keys in a row): they may all be answered from one look at
+    // the file. A write, or the end of the run, ends it.
+    virtual void beginReadRun() {}
+    virtual void endReadRun() {}
+};
+
+// Holds a run of reads for the life of the object.
+class ProfileReadRun {
+public:
+    explicit ProfileReadRun(Profile& profile) : m_profile(profile) { m_profile.beginReadRun(); }
+    ~ProfileReadRun() { m_profile.endReadRun(); }
+    ProfileReadRun(const ProfileReadRun&) = delete;
+    ProfileReadRun& operator=(const ProfileReadRun&) = delete;
+
+private:
+    Profile& m_profile;
 };
 
 // The POSIX implementation: reads are served from one parse while the file
@@ -61,6 +79,8 @@ public:
                      std::string_view defaultValue) override;
     bool write(std::string_view fileName, std::string_view section, std::string_view key,
                std::string_view value) override;
+    void beginReadRun() override;
+    void endReadRun() override;
 
 private:
     struct Cache;

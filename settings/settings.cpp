@@ -39,6 +39,7 @@ void Settings::writeValue(std::string_view section, std::string_view key, std::s
 
 void Settings::readSettings(ProgramValues& values)
 {
+    const platform::ProfileReadRun readRun(m_profile);
     const std::string number = readValue(sectionNumber, "Number", defaultNumberInUse);
     values.numberInUse.store(number);
     values.numberInUseWasCut = number.size() > NumberInUseText::width;
