@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace varnel::ui::qt {
@@ -41,20 +42,30 @@ void SpinField::focusOutEvent(QFocusEvent* event)
     QSpinBox::focusOutEvent(event);
 }
 
-void RoundedBox::paintEvent(QPaintEvent*)
+void RoundedBox::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(255, 0, 0), 1));
     painter.setBrush(Qt::white);
     const qreal radius = height() / 4.0;
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.restore();
+    m_texts.paint(painter, event->rect());
 }
 
 WindowWidget::WindowWidget()
     : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_texts(*this)
 {
+}
+
+void WindowWidget::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    m_texts.paint(painter, event->rect());
 }
 
 void WindowWidget::closeEvent(QCloseEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/qt/painted_texts.hpp"
+
 #include <QDialog>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -35,13 +37,18 @@ private:
 };
 
 // The box of the deleted count: white fill, a one-pixel red border and
-// rounded corners.
+// rounded corners, with the texts that lie on it.
 class RoundedBox final : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit RoundedBox(QWidget* parent) : QWidget(parent), m_texts(*this) {}
+
+    PaintedTexts& texts() { return m_texts; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    PaintedTexts m_texts;
 };
 
 // The top-level window: a dialog, so that Close is its default button and
@@ -57,12 +64,17 @@ public:
 
     void reject() override {} // Escape closes nothing
 
+    // The labels and display strings on the window's own background.
+    PaintedTexts& texts() { return m_texts; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     std::function<void()> m_closeRequested;
     bool m_closeAllowed = false;
+    PaintedTexts m_texts;
 };
 
 } // namespace varnel::ui::qt

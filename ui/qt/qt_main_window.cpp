@@ -9,7 +9,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QImage>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMoveEvent>
@@ -32,21 +31,14 @@ Qt::Alignment alignmentOf(const ControlDesign& design)
     return (design.alignment == Alignment::right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
-void colour(QWidget* widget, const ControlDesign& design)
-{
-    QPalette palette = widget->palette();
-    if (design.colour == Colour::red)
-        palette.setColor(QPalette::WindowText, pureRed);
-    if (design.whiteBackground) {
-        palette.setColor(QPalette::Window, Qt::white);
-        widget->setAutoFillBackground(true);
-    }
-    widget->setPalette(palette);
-}
-
 bool autoWidth(const ControlDesign& design)
 {
     return design.width == 0 && design.alignment == Alignment::left;
+}
+
+bool isPainted(const ControlDesign& design)
+{
+    return design.kind == ControlKind::label || design.kind == ControlKind::displayString;
 }
 
 } // namespace
@@ -98,12 +90,16 @@ void QtMainWindow::build()
     m_window->setCloseRequested([this] { onCloseRequested(); });
     m_window->installEventFilter(this);
     for (const ControlDesign& design : mainWindowDesign()) {
+        if (isPainted(design)) {
+            addPaintedText(design);
+            continue;
+        }
         QWidget* widget = createControl(design);
         widget->setObjectName(QStringLiteral("field%1").arg(design.field));
         widget->setProperty(fieldProperty, design.field);
         m_controls[design.field] = widget;
-        showText(design, widget);
         place(widget, design);
+        showText(design);
         connectControl(design, widget);
     }
     for (std::size_t i = 1; i < tabStops.size(); ++i)
@@ -117,13 +113,8 @@ QWidget* QtMainWindow::createControl(const ControlDesign& design)
     QWidget* parent = m_window.get();
     switch (design.kind) {
     case ControlKind::label:
-    case ControlKind::displayString: {
-        auto* label = new QLabel(parent);
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(alignmentOf(design));
-        colour(label, design);
-        return label;
-    }
+    case ControlKind::displayString:
+        return nullptr; // painted (addPaintedText)
     case ControlKind::entry: {
         auto* entry = new QLineEdit(parent);
         entry->setAlignment(alignmentOf(design));
@@ -161,20 +152,45 @@ QWidget* QtMainWindow::createControl(const ControlDesign& design)
     return nullptr;
 }
 
+void QtMainWindow::addPaintedText(const ControlDesign& design)
+{
+    // A text on the deleted box is painted by the box, above its white
+    // fill; every other one lies on the window's own background (the panels
+    // draw only their edges, which no text reaches).
+    const QPoint place(m_units.toPixelsX(design.x), m_units.toPixelsY(design.y));
+    TextOwner owner{&m_window->texts(), QPoint()};
+    if (const auto box = m_controls.find(field::deletedBox);
+        box != m_controls.end() && box->second->geometry().contains(place)) {
+        auto* deletedBox = static_cast<RoundedBox*>(box->second);
+        owner = {&deletedBox->texts(), deletedBox->pos()};
+    }
+    const QString text = fromBytes(boundText(m_context.values, design));
+    // A text without a given size is one line high.
+    const int height = design.width == 0 ? QFontMetrics(m_font).height() : m_units.toPixelsY(design.height);
+    PaintedText painted{design.field, QRect(place - owner.origin, QSize(textWidth(design, text), height)), text,
+                        alignmentOf(design), m_window->palette(), design.whiteBackground};
+    if (design.colour == Colour::red)
+        painted.palette.setColor(QPalette::WindowText, pureRed);
+    owner.texts->add(std::move(painted));
+    m_textOwners[design.field] = owner;
+    m_shown[design.field] = text;
+}
+
+int QtMainWindow::textWidth(const ControlDesign& design, const QString& text) const
+{
+    if (design.width != 0)
+        return m_units.toPixelsX(design.width);
+    // Right-aligned strings are as wide as their widest text; others follow
+    // the text they show.
+    const QFontMetrics metrics(m_font);
+    return metrics.horizontalAdvance(design.alignment == Alignment::right ? QString(design.pictureWidth, QLatin1Char('0'))
+                                                                          : text);
+}
+
 void QtMainWindow::place(QWidget* widget, const ControlDesign& design)
 {
-    const QFontMetrics metrics(m_font);
-    int width = m_units.toPixelsX(design.width);
-    int height = m_units.toPixelsY(design.height);
-    if (design.width == 0) {
-        // Right-aligned strings are as wide as their widest text; others
-        // follow the text they show (showText keeps that up).
-        width = design.alignment == Alignment::right
-                    ? metrics.horizontalAdvance(QString(design.pictureWidth, QLatin1Char('0')))
-                    : metrics.horizontalAdvance(static_cast<QLabel*>(widget)->text());
-        height = metrics.height();
-    }
-    widget->setGeometry(m_units.toPixelsX(design.x), m_units.toPixelsY(design.y), width, height);
+    widget->setGeometry(m_units.toPixelsX(design.x), m_units.toPixelsY(design.y), m_units.toPixelsX(design.width),
+                        m_units.toPixelsY(design.height));
 }
 
 void QtMainWindow::connectControl(const ControlDesign& design, QWidget* widget)
@@ -191,19 +207,28 @@ void QtMainWindow::connectControl(const ControlDesign& design, QWidget* widget)
     }
 }
 
-void QtMainWindow::showText(const ControlDesign& design, QWidget* widget)
+void QtMainWindow::showText(const ControlDesign& design)
 {
     const QString text = fromBytes(boundText(m_context.values, design));
-    if (design.kind == ControlKind::spinBox) {
-        static_cast<SpinField*>(widget)->showValue(static_cast<int>(boundNumber(m_context.values, design)));
-    } else if (auto* entry = qobject_cast<QLineEdit*>(widget)) {
-        entry->setText(text);
-    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-        label->setText(text);
+    if (const auto owner = m_textOwners.find(design.field); owner != m_textOwners.end()) {
         m_shown[design.field] = text;
-        if (autoWidth(design))
-            label->resize(QFontMetrics(m_font).horizontalAdvance(text), label->height());
+        const int width = autoWidth(design) ? textWidth(design, text) : owner->second.texts->find(design.field)->rect.width();
+        owner->second.texts->change(design.field, text, width);
+    } else if (design.kind == ControlKind::spinBox) {
+        static_cast<SpinField*>(m_controls[design.field])->showValue(static_cast<int>(boundNumber(m_context.values, design)));
+    } else if (auto* entry = qobject_cast<QLineEdit*>(m_controls[design.field])) {
+        entry->setText(text);
     }
+}
+
+std::optional<PaintedText> QtMainWindow::shownText(int fieldNumber) const
+{
+    const auto owner = m_textOwners.find(fieldNumber);
+    if (owner == m_textOwners.end())
+        return std::nullopt;
+    PaintedText shown = *owner->second.texts->find(fieldNumber);
+    shown.rect.translate(owner->second.origin);
+    return shown;
 }
 
 int QtMainWindow::fieldOf(QWidget* widget) const
@@ -250,7 +275,7 @@ bool QtMainWindow::takeTyped(int fieldNumber, const QString& text, Judging judgi
         return false;
     }
     storeBoundNumber(m_context.values, design, *number);
-    showText(design, m_controls[fieldNumber]);
+    showText(design);
     return true;
 }
 
@@ -324,6 +349,7 @@ void QtMainWindow::close()
     m_window->allowClose();
     m_window->close();
     m_controls.clear();
+    m_textOwners.clear();
     m_window.reset();
 }
 
@@ -331,7 +357,7 @@ void QtMainWindow::display(int fieldNumber)
 {
     for (const ControlDesign& design : mainWindowDesign()) {
         if (design.binding != Binding::none && (fieldNumber == field::window || design.field == fieldNumber))
-            showText(design, m_controls[design.field]);
+            showText(design);
     }
 }
 
@@ -345,7 +371,7 @@ void QtMainWindow::refreshDisplayStrings()
         if (design.kind != ControlKind::displayString)
             continue;
         if (fromBytes(boundText(m_context.values, design)) != m_shown[design.field])
-            showText(design, m_controls[design.field]);
+            showText(design);
     }
 }
 

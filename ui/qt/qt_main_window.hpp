@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QEventLoop;
 class QLineEdit;
@@ -47,6 +48,9 @@ public:
     bool closed() const { return m_loop.closed(); }
     WindowWidget& widget() { return *m_window; }
     const DialogUnits& units() const { return m_units; }
+    // A label or display string as painted: its rectangle in the window,
+    // text, alignment and colours; nullopt for a field that is a widget.
+    std::optional<PaintedText> shownText(int fieldNumber) const;
 
     // MainWindow
     void runEventLoop() override;
@@ -77,11 +81,20 @@ public:
 private:
     enum class Judging { raiseRejected, silent };
 
+    // Where a painted text lives: the widget that paints it and that
+    // widget's place in the window.
+    struct TextOwner {
+        PaintedTexts* texts;
+        QPoint origin;
+    };
+
     void build();
     QWidget* createControl(const ControlDesign& design);
+    void addPaintedText(const ControlDesign& design);
+    int textWidth(const ControlDesign& design, const QString& text) const;
     void place(QWidget* widget, const ControlDesign& design);
     void connectControl(const ControlDesign& design, QWidget* widget);
-    void showText(const ControlDesign& design, QWidget* widget);
+    void showText(const ControlDesign& design);
     int fieldOf(QWidget* widget) const;
     void onFocusChanged(QWidget* old, QWidget* now);
     bool takeTyped(int fieldNumber, const QString& text, Judging judging);
@@ -100,6 +113,7 @@ private:
     DialogUnits m_units;
     std::unique_ptr<WindowWidget> m_window;
     std::map<int, QWidget*> m_controls;
+    std::map<int, TextOwner> m_textOwners;
     std::map<int, QString> m_shown;
     QPointer<QEventLoop> m_eventLoop;
     QPoint m_normalPosition;

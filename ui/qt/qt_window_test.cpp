@@ -68,12 +68,15 @@ private slots:
     void closeButtonEndsTheLoop();
     void layout_data();
     void layout();
+    void paintedTextsLookAsLabels_data();
+    void paintedTextsLookAsLabels();
     void picturesAndAttributes();
     void iconHasThePicturesOfTheIconFiles_data();
     void iconHasThePicturesOfTheIconFiles();
 
 private:
     QWidget* control(int field) const;
+    QString shown(int field) const;
     void click(int field);
     void typeInto(int field, const QString& text);
     std::optional<std::string> recorded();
@@ -124,6 +127,12 @@ void QtWindowTest::cleanup()
 QWidget* QtWindowTest::control(int field) const
 {
     return m_fixture->window->widget().findChild<QWidget*>(QStringLiteral("field%1").arg(field));
+}
+
+QString QtWindowTest::shown(int field) const
+{
+    const auto text = m_fixture->window->shownText(field);
+    return text ? text->text : QStringLiteral("<no painted text %1>").arg(field);
 }
 
 void QtWindowTest::click(int field)
@@ -181,8 +190,8 @@ void QtWindowTest::tabOntoSaveSavesAndAClickWithoutLeavingDoesNot()
     QTest::keyClick(control(89), Qt::Key_Tab);
     settle();
     QCOMPARE(ini(), std::string("[Files]\r\nF3=C:\\logs\\app.log\r\n"));
-    QCOMPARE(static_cast<QLabel*>(control(24))->text(), QStringLiteral("C:\\logs\\app.log"));
-    QCOMPARE(static_cast<QLabel*>(control(23))->text(), QStringLiteral("5,000"));
+    QCOMPARE(shown(24), QStringLiteral("C:\\logs\\app.log"));
+    QCOMPARE(shown(23), QStringLiteral("5,000"));
     std::filesystem::remove(m_fixture->dir / "VARNEL.INI");
     click(91);
     QCOMPARE(ini(), std::string());
@@ -238,13 +247,13 @@ void QtWindowTest::styleSpinDescribesEachStep()
     for (const auto& [key, text] : steps) {
         QTest::keyClick(control(96), key);
         settle();
-        QCOMPARE(static_cast<QLabel*>(control(101))->text(), QString::fromLatin1(text));
+        QCOMPARE(shown(101), QString::fromLatin1(text));
     }
     // A typed and accepted style changes the style, not the description.
     typeInto(96, "2");
     click(88);
     QCOMPARE(m_fixture->values.editor.style, 2);
-    QCOMPARE(static_cast<QLabel*>(control(101))->text(), QStringLiteral("normal"));
+    QCOMPARE(shown(101), QStringLiteral("normal"));
 }
 
 void QtWindowTest::typedStyleOutOfRangeIsRejectedBeforeSave()
@@ -290,13 +299,13 @@ void QtWindowTest::okStoresTheNumberInUse()
 {
     m_fixture->values.numberInUse.store("2.7");
     m_fixture->window->display(0);
-    QCOMPARE(static_cast<QLabel*>(control(103))->text(), QStringLiteral("2."));
+    QCOMPARE(shown(103), QStringLiteral("2."));
     click(105);
     for (int i = 0; i < 12; ++i)
         QTest::keyClick(control(105), Qt::Key_Up);
     QTest::keyClicks(control(105), "9"); // read-only: typing changes nothing
     click(106);
-    QCOMPARE(static_cast<QLabel*>(control(103))->text(), QStringLiteral("12"));
+    QCOMPARE(shown(103), QStringLiteral("12"));
     QCOMPARE(m_fixture->values.numberInUse.str(), std::string("12"));
     QCOMPARE(ini(), std::string());
 }
@@ -339,20 +348,84 @@ void QtWindowTest::layout()
     QFETCH(int, field);
     const ui::ControlDesign& design = *ui::findControl(field);
     const ui::DialogUnits& units = m_fixture->window->units();
+    // Labels and display strings are painted by the window (or by the box
+    // they lie on) and never take the focus; every other control is a widget.
+    const auto painted = m_fixture->window->shownText(field);
     const QWidget* widget = control(field);
-    QVERIFY(widget);
-    QCOMPARE(widget->pos(), QPoint(units.toPixelsX(design.x), units.toPixelsY(design.y)));
-    const QFontMetrics metrics(widget->font());
+    const bool isText = design.kind == ui::ControlKind::label || design.kind == ui::ControlKind::displayString;
+    QCOMPARE(painted.has_value(), isText);
+    QCOMPARE(widget != nullptr, !isText);
+    const QRect geometry = painted ? painted->rect : widget->geometry();
+    QCOMPARE(geometry.topLeft(), QPoint(units.toPixelsX(design.x), units.toPixelsY(design.y)));
+    const QFontMetrics metrics(m_fixture->window->widget().font());
     QSize expected(units.toPixelsX(design.width), units.toPixelsY(design.height));
     if (design.width == 0 && design.alignment == ui::Alignment::right)
         expected = QSize(metrics.horizontalAdvance(QString(design.pictureWidth, QLatin1Char('0'))), metrics.height());
     else if (design.width == 0)
-        expected = QSize(metrics.horizontalAdvance(static_cast<const QLabel*>(widget)->text()), metrics.height());
-    QCOMPARE(widget->size(), expected);
-    QCOMPARE(widget->focusPolicy() & Qt::TabFocus, (design.kind == ui::ControlKind::button ||
-                                                    design.kind == ui::ControlKind::entry)
-                                                       ? Qt::TabFocus
-                                                       : Qt::NoFocus);
+        expected = QSize(metrics.horizontalAdvance(painted->text), metrics.height());
+    QCOMPARE(geometry.size(), expected);
+    if (widget)
+        QCOMPARE(widget->focusPolicy() & Qt::TabFocus, (design.kind == ui::ControlKind::button ||
+                                                        design.kind == ui::ControlKind::entry)
+                                                           ? Qt::TabFocus
+                                                           : Qt::NoFocus);
+}
+
+void QtWindowTest::paintedTextsLookAsLabels_data()
+{
+    QTest::addColumn<int>("field");
+    for (const auto& design : ui::mainWindowDesign())
+        if (design.kind == ui::ControlKind::label || design.kind == ui::ControlKind::displayString)
+            QTest::newRow(QStringLiteral("field%1").arg(design.field).toLatin1()) << design.field;
+}
+
+void QtWindowTest::paintedTextsLookAsLabels()
+{
+    QFETCH(int, field);
+    // Full columns: names wider than theirs, the widest numbers, every colour.
+    auto& values = m_fixture->values;
+    for (int n = 1; n <= 15; ++n) {
+        values.definition(n).name.store(std::string(100, 'W'));
+        values.definition(n).currentSize = 1234567890;
+        values.definition(n).sizeLimit = -987654321;
+        values.definition(n).statusLetter = 'D';
+    }
+    values.deletedCount = 15;
+    values.numberInUse.store("15");
+    values.editor.styleDescription.store("AAAAMMDD-3");
+    m_fixture->window->refreshDisplayStrings();
+    settle();
+    QWidget& window = m_fixture->window->widget();
+    const auto painted = m_fixture->window->shownText(field);
+    QVERIFY(painted);
+    // The label widgets that the texts stand for, created in field order
+    // with the window's font and colours: the window must show the very
+    // same pixels where this text lies (neighbours that reach into it too).
+    QWidget reference;
+    reference.setFont(window.font());
+    reference.setPalette(window.palette());
+    reference.resize(window.size());
+    for (const auto& design : ui::mainWindowDesign()) {
+        const auto text = m_fixture->window->shownText(design.field);
+        if (!text)
+            continue;
+        auto* label = new QLabel(&reference);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment((design.alignment == ui::Alignment::right ? Qt::AlignRight : Qt::AlignLeft) |
+                            Qt::AlignVCenter);
+        QPalette palette = label->palette();
+        if (design.colour == ui::Colour::red)
+            palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
+        if (design.whiteBackground) {
+            palette.setColor(QPalette::Window, Qt::white);
+            label->setAutoFillBackground(true);
+        }
+        label->setPalette(palette);
+        label->setText(text->text);
+        label->setGeometry(text->rect);
+    }
+    QCOMPARE(window.grab(painted->rect).toImage().convertToFormat(QImage::Format_RGB32),
+             reference.grab(painted->rect).toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 void QtWindowTest::picturesAndAttributes()
@@ -361,11 +434,10 @@ void QtWindowTest::picturesAndAttributes()
     m_fixture->values.definition(2).currentSize = 1234567;
     m_fixture->values.deletedCount = 0;
     m_fixture->window->refreshDisplayStrings();
-    auto* current = static_cast<QLabel*>(control(17));
-    QCOMPARE(current->text(), QStringLiteral("1,234,567"));
-    QVERIFY(current->alignment() & Qt::AlignRight);
-    QCOMPARE(static_cast<QLabel*>(control(111))->text(), QStringLiteral("0"));
-    QCOMPARE(static_cast<QLabel*>(control(10))->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QCOMPARE(shown(17), QStringLiteral("1,234,567"));
+    QVERIFY(m_fixture->window->shownText(17)->alignment & Qt::AlignRight);
+    QCOMPARE(shown(111), QStringLiteral("0"));
+    QCOMPARE(m_fixture->window->shownText(10)->palette.color(QPalette::WindowText), QColor(255, 0, 0));
     QCOMPARE(window.windowTitle(), QStringLiteral("Varnel  v.1.2"));
     QCOMPARE(QFontInfo(window.font()).family(), QStringLiteral("Liberation Sans"));
     const ui::DialogUnits& units = m_fixture->window->units();
