@@ -176,15 +176,19 @@ void QtMainWindow::addPaintedText(const ControlDesign& design)
     m_shown[design.field] = text;
 }
 
-int QtMainWindow::textWidth(const ControlDesign& design, const QString& text) const
+int QtMainWindow::textWidth(const ControlDesign& design, const QString& text)
 {
     if (design.width != 0)
         return m_units.toPixelsX(design.width);
-    // Right-aligned strings are as wide as their widest text; others follow
-    // the text they show.
     const QFontMetrics metrics(m_font);
-    return metrics.horizontalAdvance(design.alignment == Alignment::right ? QString(design.pictureWidth, QLatin1Char('0'))
-                                                                          : text);
+    if (design.alignment == Alignment::left)
+        return metrics.horizontalAdvance(text); // follows the text it shows
+    // As wide as the widest text of its picture; thirty strings share three
+    // picture widths, so each is measured once.
+    auto [widest, added] = m_widestTexts.try_emplace(design.pictureWidth, 0);
+    if (added)
+        widest->second = metrics.horizontalAdvance(QString(design.pictureWidth, QLatin1Char('0')));
+    return widest->second;
 }
 
 void QtMainWindow::place(QWidget* widget, const ControlDesign& design)
@@ -211,6 +215,8 @@ void QtMainWindow::showText(const ControlDesign& design)
 {
     const QString text = fromBytes(boundText(m_context.values, design));
     if (const auto owner = m_textOwners.find(design.field); owner != m_textOwners.end()) {
+        if (m_shown[design.field] == text)
+            return; // it shows this already
         m_shown[design.field] = text;
         const int width = autoWidth(design) ? textWidth(design, text) : owner->second.texts->find(design.field)->rect.width();
         owner->second.texts->change(design.field, text, width);

@@ -91,7 +91,7 @@ private:
     void build();
     QWidget* createControl(const ControlDesign& design);
     void addPaintedText(const ControlDesign& design);
-    int textWidth(const ControlDesign& design, const QString& text) const;
+    int textWidth(const ControlDesign& design, const QString& text);
     void place(QWidget* widget, const ControlDesign& design);
     void connectControl(const ControlDesign& design, QWidget* widget);
     void showText(const ControlDesign& design);
@@ -115,6 +115,7 @@ private:
     std::map<int, QWidget*> m_controls;
     std::map<int, TextOwner> m_textOwners;
     std::map<int, QString> m_shown;
+    std::map<int, int> m_widestTexts; // picture width to pixels
     QPointer<QEventLoop> m_eventLoop;
     QPoint m_normalPosition;
     int m_focusField = 0;
