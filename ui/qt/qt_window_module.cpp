@@ -1,6 +1,7 @@
 #include "ui/qt/qt_window_module.hpp"
 
 #include "platform/display_probe.hpp"
+#include "ui/qt/font_warmup.hpp"
 #include "ui/qt/qt_main_window.hpp"
 
 #include <QDir>
@@ -62,6 +63,7 @@ bool QtWindowModule::startToolkit(std::string& reason)
     // On the command line rather than in the environment, so that the
     // programs started from the window choose their own platform.
     argumentCount = choice.kind == Kind::x11 ? 3 : 1;
+    const FontConfigurationWarmup warmup; // ready before any text is measured
     m_application = std::make_unique<QApplication>(argumentCount, arguments);
     return true;
 }
