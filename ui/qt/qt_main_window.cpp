@@ -218,10 +218,12 @@ void QtMainWindow::showText(const ControlDesign& design)
         if (m_shown[design.field] == text)
             return; // it shows this already
         m_shown[design.field] = text;
-        const int width = autoWidth(design) ? textWidth(design, text) : owner->second.texts->find(design.field)->rect.width();
-        owner->second.texts->change(design.field, text, width);
+        PaintedTexts& texts = *owner->second.texts;
+        const int width = autoWidth(design) ? textWidth(design, text) : texts.find(design.field)->rect.width();
+        texts.change(design.field, text, width);
     } else if (design.kind == ControlKind::spinBox) {
-        static_cast<SpinField*>(m_controls[design.field])->showValue(static_cast<int>(boundNumber(m_context.values, design)));
+        const auto number = static_cast<int>(boundNumber(m_context.values, design));
+        static_cast<SpinField*>(m_controls[design.field])->showValue(number);
     } else if (auto* entry = qobject_cast<QLineEdit*>(m_controls[design.field])) {
         entry->setText(text);
     }
@@ -342,7 +344,8 @@ void QtMainWindow::restorePlacementAndIcon()
     restoreWindowPlacement(m_context.settings, placementSection, *this);
     QIcon icon;
     for (const IconPixels& pixels : programIconPixels()) {
-        const QImage image(reinterpret_cast<const uchar*>(pixels.argb), pixels.size, pixels.size, QImage::Format_ARGB32);
+        const auto* bits = reinterpret_cast<const uchar*>(pixels.argb);
+        const QImage image(bits, pixels.size, pixels.size, QImage::Format_ARGB32); // no copy: the pixels are static
         icon.addPixmap(QPixmap::fromImage(image));
     }
     m_window->setWindowIcon(icon);
