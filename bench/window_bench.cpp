@@ -3,6 +3,8 @@
 // shows an empty window of the same size (the floor). Runs its own Xvfb.
 //
 //   window_bench [RUNS]   (the programs are found beside this benchmark)
+//
+// Exits 1 when the median time is above 1.3 times the floor's.
 #include "ui/testing/x11_session.hpp"
 
 #include <algorithm>
@@ -109,5 +111,5 @@ int main(int argc, char** argv)
     std::printf("  bare window  %7.1f ms to shown and idle, peak %6ld KiB\n", median(floor), floorMemory);
     std::printf("  time ratio %.2f (target 1.30), memory ratio %.2f\n", ratio,
                 static_cast<double>(oursMemory) / static_cast<double>(std::max(1L, floorMemory)));
-    return 0;
+    return ratio <= 1.3 ? 0 : 1;
 }
