@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -70,6 +71,7 @@ private slots:
     void layout();
     void paintedTextsLookAsLabels_data();
     void paintedTextsLookAsLabels();
+    void refreshRepaintsWhatChanged();
     void picturesAndAttributes();
     void iconHasThePicturesOfTheIconFiles_data();
     void iconHasThePicturesOfTheIconFiles();
@@ -426,6 +428,28 @@ void QtWindowTest::paintedTextsLookAsLabels()
     }
     QCOMPARE(window.grab(painted->rect).toImage().convertToFormat(QImage::Format_RGB32),
              reference.grab(painted->rect).toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+void QtWindowTest::refreshRepaintsWhatChanged()
+{
+    // What the window system has been given (the backing store) must equal
+    // the window drawn afresh: every changed text repainted where it was
+    // and where it is, on the window and on the deleted box.
+    auto& values = m_fixture->values;
+    values.definition(1).name.store("C:\\a\\much\\longer\\name.log");
+    values.definition(1).statusLetter = 'D';
+    values.definition(2).currentSize = 1234567;
+    values.deletedCount = 12;
+    m_fixture->window->refreshDisplayStrings();
+    settle();
+    values.definition(1).name.store("C:\\short");
+    values.definition(1).statusLetter = 'N';
+    values.deletedCount = 3;
+    m_fixture->window->refreshDisplayStrings();
+    settle();
+    QWidget& window = m_fixture->window->widget();
+    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
+    QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), window.grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 void QtWindowTest::picturesAndAttributes()
