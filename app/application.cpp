@@ -82,8 +82,8 @@ void Application::runCheckPassWithRunLog()
 {
     pass::RunLog runLog(m_clock);
     runLog.open(m_values);
-    const auto mode = isTestSwitch(m_values.firstParameter) ? pass::DeleteMode::measureOnly
-                                                            : pass::DeleteMode::deleteOversized;
+    const auto mode
+        = isTestSwitch(m_values.firstParameter) ? pass::DeleteMode::measureOnly : pass::DeleteMode::deleteOversized;
     pass::CheckPass(m_values, m_settings, runLog, m_clock).run(mode);
     runLog.close();
 }

@@ -50,8 +50,8 @@ static int openUnshared(const char* name, struct stat* st)
     int fd = open(name, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode) || (st->st_mode & 0222) == 0 ||
-        fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode) || (st->st_mode & 0222) == 0
+        || fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
         close(fd);
         return -1;
     }
@@ -79,7 +79,7 @@ int main(void)
         close(fd);
         int deleted = file.st_size > limits[i] && unlink(names[i]) == 0;
         used += (size_t)snprintf(block + used, sizeof block - used, "%c - File #%d: %s (%lld/%lld bytes)\r\n",
-                                 deleted ? 'D' : 'O', i + 1, names[i], (long long)file.st_size, limits[i]);
+            deleted ? 'D' : 'O', i + 1, names[i], (long long)file.st_size, limits[i]);
     }
     used += (size_t)snprintf(block + used, sizeof block - used, "----\r\n");
     if (log >= 0) {

@@ -41,7 +41,7 @@ long peakMemory(pid_t pid)
 // Starts the program and waits until its window is mapped and two grabs in
 // a row show the same pixels: drawn and idle.
 Sample measure(X11Session& session, const std::vector<std::string>& argv, const std::string& title,
-               const std::filesystem::path& dir, ScreenRect* client = nullptr)
+    const std::filesystem::path& dir, ScreenRect* client = nullptr)
 {
     const auto start = Clock::now();
     BackgroundProcess program(argv, dir, {"DISPLAY=" + session.display(), "QT_QPA_PLATFORM="});
@@ -97,8 +97,8 @@ int main(int argc, char** argv)
     long oursMemory = 0, floorMemory = 0;
     for (int i = 0; i < runs; ++i) {
         const Sample a = measure(session, {varnel.string()}, "Varnel  v.1.2", dir);
-        const Sample b = measure(session, {bare.string(), std::to_string(client.width), std::to_string(client.height)},
-                                 "bare window", dir);
+        const Sample b = measure(
+            session, {bare.string(), std::to_string(client.width), std::to_string(client.height)}, "bare window", dir);
         ours.push_back(a.milliseconds);
         floor.push_back(b.milliseconds);
         oursMemory = std::max(oursMemory, a.peakKilobytes);
@@ -110,6 +110,6 @@ int main(int argc, char** argv)
     std::printf("  varnel       %7.1f ms to shown and idle, peak %6ld KiB\n", median(ours), oursMemory);
     std::printf("  bare window  %7.1f ms to shown and idle, peak %6ld KiB\n", median(floor), floorMemory);
     std::printf("  time ratio %.2f (target 1.30), memory ratio %.2f\n", ratio,
-                static_cast<double>(oursMemory) / static_cast<double>(std::max(1L, floorMemory)));
+        static_cast<double>(oursMemory) / static_cast<double>(std::max(1L, floorMemory)));
     return ratio <= 1.3 ? 0 : 1;
 }

@@ -7,12 +7,12 @@ namespace varnel::pass {
 CalendarDate daysBefore(CalendarDate date, int days)
 {
     using namespace std::chrono;
-    const sys_days moment = sys_days{year{date.year} / month{static_cast<unsigned>(date.month)} /
-                                     day{static_cast<unsigned>(date.day)}} -
-                            std::chrono::days{days};
+    const sys_days moment
+        = sys_days{year{date.year} / month{static_cast<unsigned>(date.month)} / day{static_cast<unsigned>(date.day)}}
+        - std::chrono::days{days};
     const year_month_day result{moment};
     return {static_cast<int>(result.year()), static_cast<int>(static_cast<unsigned>(result.month())),
-            static_cast<int>(static_cast<unsigned>(result.day()))};
+        static_cast<int>(static_cast<unsigned>(result.day()))};
 }
 
 std::string eightDigitDate(CalendarDate date)

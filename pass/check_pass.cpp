@@ -46,8 +46,8 @@ std::string reportLine(int n, const settings::FileDefinition& definition)
     return line;
 }
 
-CheckPass::CheckPass(settings::ProgramValues& values, settings::Settings& settings, RunLog& runLog,
-                     const platform::Clock& clock)
+CheckPass::CheckPass(
+    settings::ProgramValues& values, settings::Settings& settings, RunLog& runLog, const platform::Clock& clock)
     : m_values(values), m_settings(settings), m_runLog(runLog), m_clock(clock)
 {
 }

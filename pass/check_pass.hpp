@@ -25,8 +25,8 @@ std::string reportLine(int n, const settings::FileDefinition& definition);
 // configured name back.
 class CheckPass {
 public:
-    CheckPass(settings::ProgramValues& values, settings::Settings& settings, RunLog& runLog,
-              const platform::Clock& clock);
+    CheckPass(
+        settings::ProgramValues& values, settings::Settings& settings, RunLog& runLog, const platform::Clock& clock);
 
     void run(DeleteMode mode);
 

@@ -94,8 +94,8 @@ TEST_F(CheckPassTest, StatusLettersFollowOpenSizeAndTestSwitch)
         define(1, "app.log", row.limit, 7); // a style outside 1 to 3 is a plain one
         const std::string size = row.content ? std::to_string(row.content->size()) : "0";
         EXPECT_EQ(runPass(row.mode),
-                  std::string(1, row.letter) + " - File #1: app.log (" + size + "/" + std::to_string(row.limit) +
-                      " bytes)\r\n");
+            std::string(1, row.letter) + " - File #1: app.log (" + size + "/" + std::to_string(row.limit)
+                + " bytes)\r\n");
         EXPECT_EQ(values.definition(1).statusLetter, row.letter);
         EXPECT_EQ(fs::exists(dir / "app.log"), row.kept && row.content);
         EXPECT_EQ(values.deletedCount, row.deleted);
@@ -131,7 +131,7 @@ TEST_F(CheckPassTest, DatedDefinitionsProbeTheDailyLogOfDaysAgo)
         define(1, "ex", 500, row.style);
         const std::string size = row.content ? std::to_string(row.content->size()) : "0";
         EXPECT_EQ(runPass(DeleteMode::deleteOversized),
-                  std::string(1, row.letter) + " - File #1: " + row.probed + " (" + size + "/0 bytes)\r\n");
+            std::string(1, row.letter) + " - File #1: " + row.probed + " (" + size + "/0 bytes)\r\n");
         const settings::FileDefinition& definition = values.definition(1);
         EXPECT_EQ(definition.name, row.probed);
         EXPECT_EQ(definition.baseName, "ex");
@@ -153,8 +153,8 @@ TEST_F(CheckPassTest, CutNamesAreNeverOpenedNorWrittenBack)
     define(1, longName, 0);
     define(2, std::string(90, 'd'), 0, 1);
     EXPECT_EQ(runPass(DeleteMode::deleteOversized),
-              // cut at 80 by the run log
-              ("N - File #1: " + std::string(67, 'n') + "\r\n") + ("N - File #2: " + std::string(67, 'd') + "\r\n"));
+        // cut at 80 by the run log
+        ("N - File #1: " + std::string(67, 'n') + "\r\n") + ("N - File #2: " + std::string(67, 'd') + "\r\n"));
     EXPECT_EQ(values.definition(2).name.trimmed(), datedCut);
     EXPECT_EQ(values.deletedCount, 0);
     EXPECT_EQ(readFile(dir / longName.substr(0, 100)), "not this one");
@@ -177,10 +177,11 @@ TEST_F(CheckPassTest, FilesHeldReadOnlyOrDirectoriesGiveN)
     define(2, "written.log", 1);
     define(3, "read-only.log", 1);
     define(4, "folder", 1);
-    EXPECT_EQ(runPass(DeleteMode::deleteOversized), "N - File #1: read.log (0/1 bytes)\r\n"
-                                                    "N - File #2: written.log (0/1 bytes)\r\n"
-                                                    "N - File #3: read-only.log (0/1 bytes)\r\n"
-                                                    "N - File #4: folder (0/1 bytes)\r\n");
+    EXPECT_EQ(runPass(DeleteMode::deleteOversized),
+        "N - File #1: read.log (0/1 bytes)\r\n"
+        "N - File #2: written.log (0/1 bytes)\r\n"
+        "N - File #3: read-only.log (0/1 bytes)\r\n"
+        "N - File #4: folder (0/1 bytes)\r\n");
     for (const char* name : {"read.log", "written.log", "read-only.log"})
         EXPECT_EQ(readFile(dir / name), "0123456789") << name;
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
@@ -196,8 +197,9 @@ TEST_F(CheckPassTest, SizesOfTwoGibibytesAndMoreAreMeasuredWhole)
     define(2, "kept.log", std::int64_t{5} << 30);
     writeFile(dir / "kept.log", "");
     fs::resize_file(dir / "kept.log", static_cast<std::uintmax_t>(size));
-    EXPECT_EQ(runPass(DeleteMode::deleteOversized), "D - File #1: sparse.log (3221225472/2147483649 bytes)\r\n"
-                                                    "O - File #2: kept.log (3221225472/5368709120 bytes)\r\n");
+    EXPECT_EQ(runPass(DeleteMode::deleteOversized),
+        "D - File #1: sparse.log (3221225472/2147483649 bytes)\r\n"
+        "O - File #2: kept.log (3221225472/5368709120 bytes)\r\n");
     EXPECT_FALSE(fs::exists(dir / "sparse.log"));
     EXPECT_EQ(values.definition(1).currentSize, size);
     EXPECT_EQ(values.deletedCount, 1);

@@ -41,7 +41,7 @@ std::string headerLine(const platform::LocalDateTime& moment)
     return line;
 }
 
-RunLog::RunLog(const platform::Clock& clock) : m_clock(clock) {}
+RunLog::RunLog(const platform::Clock& clock) : m_clock(clock) { }
 
 void RunLog::open(const settings::ProgramValues& values)
 {

@@ -15,8 +15,8 @@ namespace varnel::pass {
 using RunLogLine = settings::FixedText<80>;
 
 inline constexpr std::string_view headerLegend = "     (C=Created, D=Deleted, N=Not found, O=OK)";
-inline constexpr std::string_view separatorLine =
-    "---------------------------------------------------------------------";
+inline constexpr std::string_view separatorLine
+    = "---------------------------------------------------------------------";
 inline constexpr std::string_view creationLineStart = "C - Logfile: ";
 
 // The 69-character header: "# ", the date as day (blank-padded), two-digit

@@ -17,7 +17,7 @@ using test::writeFile;
 
 class SetClock final : public platform::Clock {
 public:
-    explicit SetClock(platform::LocalDateTime moment) : m_moment(moment) {}
+    explicit SetClock(platform::LocalDateTime moment) : m_moment(moment) { }
     platform::LocalDateTime now() const override { return m_moment; }
 
 private:
@@ -84,8 +84,8 @@ TEST_F(RunLogTest, OpeningCreatesAppendsOrRestartsByTheSizeLimit)
     const std::string block = lines({header, separator, "report", separator});
     const std::string created = lines({header, separator, "C - Logfile: .\\VARNEL.LOG", "report", separator});
     auto restarted = [&](const std::string& limit) {
-        return lines({header, separator, "C - Logfile: .\\VARNEL.LOG (size limit: " + limit + " bytes)", "report",
-                      separator});
+        return lines(
+            {header, separator, "C - Logfile: .\\VARNEL.LOG (size limit: " + limit + " bytes)", "report", separator});
     };
     struct Row {
         const char* name;
@@ -128,7 +128,8 @@ TEST_F(RunLogTest, LinesAreCutAtEightyAndTrailingBlanksDropped)
     runLog.close();
     const std::string restartLine = "C - Logfile: " + path + " (size limit: 1234567 bytes"; // the 80th character
     ASSERT_EQ(restartLine.size(), 80u);
-    EXPECT_EQ(readFile(dir / path), lines({header, separator, restartLine, std::string(80, 'a'), "padded", "", separator}));
+    EXPECT_EQ(
+        readFile(dir / path), lines({header, separator, restartLine, std::string(80, 'a'), "padded", "", separator}));
 }
 
 TEST_F(RunLogTest, HeldOrReadOnlyRunLogKeepsItsContentAndThePassGoesOn)

@@ -8,10 +8,10 @@ namespace varnel::platform {
 // toolkit starts (it ends the process when it cannot open its platform).
 struct DisplayChoice {
     enum class Kind {
-        given,   // QT_QPA_PLATFORM names one: the user's choice is kept
-        x11,     // an X server answers on DISPLAY (XWayland too)
+        given, // QT_QPA_PLATFORM names one: the user's choice is kept
+        x11, // an X server answers on DISPLAY (XWayland too)
         wayland, // only a Wayland display is offered
-        none,    // nothing to show a window on; `failure` says why
+        none, // nothing to show a window on; `failure` says why
     };
     Kind kind = Kind::none;
     std::string failure;

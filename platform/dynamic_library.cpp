@@ -4,8 +4,8 @@
 
 namespace varnel::platform {
 
-std::unique_ptr<DynamicLibrary> DynamicLibrary::load(const std::string& fileName, std::string& reason,
-                                                     Unloading unloading)
+std::unique_ptr<DynamicLibrary> DynamicLibrary::load(
+    const std::string& fileName, std::string& reason, Unloading unloading)
 {
     // Lazy, as the dynamic linker binds a program's own libraries at start:
     // binding every function of every dependency up front costs a window

@@ -16,8 +16,8 @@ class DynamicLibrary {
 public:
     // Loads `fileName`, searched as the dynamic linker searches (the
     // program's run path first). nullptr with `reason` set when it fails.
-    static std::unique_ptr<DynamicLibrary> load(const std::string& fileName, std::string& reason,
-                                                Unloading unloading = Unloading::withObject);
+    static std::unique_ptr<DynamicLibrary> load(
+        const std::string& fileName, std::string& reason, Unloading unloading = Unloading::withObject);
     ~DynamicLibrary();
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;
@@ -26,7 +26,7 @@ public:
     void* symbol(const char* name) const;
 
 private:
-    explicit DynamicLibrary(void* handle) : m_handle(handle) {}
+    explicit DynamicLibrary(void* handle) : m_handle(handle) { }
     void* m_handle;
 };
 

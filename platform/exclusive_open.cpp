@@ -39,10 +39,10 @@ bool descriptorsHold(int processDirectory, FileIdentity identity, bool ownProces
             continue;
         if (ownProcess && std::atoi(entry->d_name) == ownDescriptor)
             continue;
-        struct stat target {};
+        struct stat target { };
         // Following the descriptor's link gives the open file itself.
-        if (fstatat(fdDirectory, entry->d_name, &target, 0) == 0 && target.st_dev == identity.device &&
-            target.st_ino == identity.inode) {
+        if (fstatat(fdDirectory, entry->d_name, &target, 0) == 0 && target.st_dev == identity.device
+            && target.st_ino == identity.inode) {
             holds = true;
             break;
         }

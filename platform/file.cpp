@@ -60,7 +60,7 @@ Result<int> openChecked(std::string_view name, int flags, FileLock lock, struct 
 
 Result<File> File::openUnshared(std::string_view name, FileLock lock)
 {
-    struct stat status {};
+    struct stat status { };
     Result<int> descriptor = openChecked(name, O_RDWR, lock, status);
     if (!descriptor)
         return descriptor.error();
@@ -155,7 +155,7 @@ Status createOrReplace(std::string_view name)
 {
     // Never O_TRUNC: the file is emptied only after the checks have shown
     // that nobody else holds it.
-    struct stat status {};
+    struct stat status { };
     Result<int> descriptor = openChecked(name, O_WRONLY | O_CREAT, FileLock::holdWhileOpen, status);
     if (!descriptor)
         return descriptor.error();
@@ -169,7 +169,7 @@ Status createOrReplace(std::string_view name)
 Status deleteMeasuredFile(std::string_view name, FileIdentity measured)
 {
     const std::string path = hostPath(name);
-    struct stat status {};
+    struct stat status { };
     if (stat(path.c_str(), &status) != 0)
         return SystemError{errno};
     if (identityOf(status) != measured)

@@ -93,7 +93,7 @@ TEST_F(FileTest, ProcFallbackSeesOtherHoldersButNotOurOwnDescriptor)
     writeFile(dir / "a.log", "a");
     const int own = open(path("a.log").c_str(), O_RDWR);
     ASSERT_GE(own, 0);
-    struct stat status {};
+    struct stat status { };
     ASSERT_EQ(fstat(own, &status), 0);
     const FileIdentity identity{status.st_dev, status.st_ino};
 

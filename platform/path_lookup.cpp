@@ -60,11 +60,11 @@ std::string lexicallyNormal(std::string_view path)
 
 } // namespace
 
-PathLookup::PathLookup() : m_currentDirectory(currentDirectory()) {}
+PathLookup::PathLookup() : m_currentDirectory(currentDirectory()) { }
 
 std::int32_t PathLookup::shortPathName(const char* longPath, char* shortPath, std::int32_t bufferLength) const
 {
-    struct stat status {};
+    struct stat status { };
     if (*longPath == '\0' || stat(hostPath(longPath).c_str(), &status) != 0)
         return 0;
     return copyResult(longPath, shortPath, bufferLength);

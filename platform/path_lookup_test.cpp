@@ -59,7 +59,8 @@ TEST(PathLookupTest, FullPathLengthIsThatOfTheAbsolutePath)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         char out[256] = "";
-        EXPECT_EQ(PathLookup().fullPathName(row.path.c_str(), bufferLength, out), static_cast<std::int32_t>(row.full.size()));
+        EXPECT_EQ(
+            PathLookup().fullPathName(row.path.c_str(), bufferLength, out), static_cast<std::int32_t>(row.full.size()));
         EXPECT_EQ(std::string(out), row.full);
     }
     char out[256] = "";

@@ -47,7 +47,7 @@ struct PosixProfile::Cache {
     }
 };
 
-PosixProfile::PosixProfile() : m_cache(std::make_unique<Cache>()) {}
+PosixProfile::PosixProfile() : m_cache(std::make_unique<Cache>()) { }
 
 PosixProfile::~PosixProfile() = default;
 
@@ -63,16 +63,16 @@ void PosixProfile::endReadRun()
     m_cache->checkedInRun = false;
 }
 
-std::string PosixProfile::read(std::string_view fileName, std::string_view section, std::string_view key,
-                               std::string_view defaultValue)
+std::string PosixProfile::read(
+    std::string_view fileName, std::string_view section, std::string_view key, std::string_view defaultValue)
 {
     const ProfileIndex* index = m_cache->lookUp(hostPath(fileName));
     std::optional<std::string> value = index ? index->find(section, key) : std::nullopt;
     return value ? std::move(*value) : std::string(defaultValue);
 }
 
-bool PosixProfile::write(std::string_view fileName, std::string_view section, std::string_view key,
-                         std::string_view value)
+bool PosixProfile::write(
+    std::string_view fileName, std::string_view section, std::string_view key, std::string_view value)
 {
     endReadRun();
     if (!profileNamesWritable(section, key))

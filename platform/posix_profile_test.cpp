@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 struct stat statusOf(const fs::path& path)
 {
-    struct stat status {};
+    struct stat status { };
     EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
     return status;
 }
@@ -57,26 +57,26 @@ const std::vector<FileRow> fileRows = {
     {"missing file reads the default", std::nullopt, 0644, readOp, "S", "k", "dflt", "dflt", false, std::nullopt},
     {"missing key reads the default", "[S]\r\na=1\r\n", 0644, readOp, "S", "k", "1", "1", false, "[S]\r\na=1\r\n"},
     {"present empty value reads empty", "[S]\r\nk=\r\n", 0644, readOp, "S", "k", "x", "", false, "[S]\r\nk=\r\n"},
-    {"names match ignoring case", "[files]\nF1=a b\n", 0644, readOp, "FILES", "f1", "", "a b", false, "[files]\nF1=a b\n"},
+    {"names match ignoring case", "[files]\nF1=a b\n", 0644, readOp, "FILES", "f1", "", "a b", false,
+        "[files]\nF1=a b\n"},
     {"write creates a new file", std::nullopt, 0644, writeOp, "Files", "F1", "C:\\a.log", "", true,
-     "[Files]\r\nF1=C:\\a.log\r\n"},
+        "[Files]\r\nF1=C:\\a.log\r\n"},
     {"write adds a section", "[A]\r\nx=1\r\n", 0644, writeOp, "S", "k", "v", "", true, "[A]\r\nx=1\r\n[S]\r\nk=v\r\n"},
     {"write adds a key, LF kept", "[S]\na=1\n\n[T]\n", 0644, writeOp, "S", "k", "v", "", true,
-     "[S]\na=1\nk=v\n\n[T]\n"},
+        "[S]\na=1\nk=v\n\n[T]\n"},
     {"write replaces a value in place", ";c\r\n[S]\r\n K = 1\r\nz=2\r\n", 0644, writeOp, "s", "k", "22", "", true,
-     ";c\r\n[S]\r\n K = 22\r\nz=2\r\n"},
+        ";c\r\n[S]\r\n K = 22\r\nz=2\r\n"},
     {"a value holding CR LF is cut", "[S]\r\nk=1\r\n", 0644, writeOp, "S", "k", "2\r\nevil=1", "", true,
-     "[S]\r\nk=2\r\n"},
+        "[S]\r\nk=2\r\n"},
     {"byte-order mark kept", "\xEF\xBB\xBF[S]\r\nk=1\r\n", 0644, writeOp, "S", "k", "2", "", true,
-     "\xEF\xBB\xBF[S]\r\nk=2\r\n"},
-    {"keys before any section stay apart", "k=1\r\n", 0644, writeOp, "S", "k", "2", "", true,
-     "k=1\r\n[S]\r\nk=2\r\n"},
+        "\xEF\xBB\xBF[S]\r\nk=2\r\n"},
+    {"keys before any section stay apart", "k=1\r\n", 0644, writeOp, "S", "k", "2", "", true, "k=1\r\n[S]\r\nk=2\r\n"},
     {"permission bits kept", "[S]\r\nk=1\r\n", 0640, writeOp, "S", "k", "2", "", true, "[S]\r\nk=2\r\n"},
     {"a file without write bits is not written", "[S]\r\nk=1\r\n", 0444, writeOp, "S", "k", "2", "", false,
-     "[S]\r\nk=1\r\n"},
+        "[S]\r\nk=1\r\n"},
     {"a read-only file still reads", "[S]\r\nk=1\r\n", 0444, readOp, "S", "k", "", "1", false, "[S]\r\nk=1\r\n"},
     {"same value leaves the file alone", "[S]\r\nk = v \r\n", 0644, writeOp, "S", "k", "v", "", true,
-     "[S]\r\nk = v \r\n"},
+        "[S]\r\nk = v \r\n"},
 };
 
 TEST(PosixProfile, ReadsAndWritesRealFiles)
@@ -90,7 +90,7 @@ TEST(PosixProfile, ReadsAndWritesRealFiles)
             ASSERT_EQ(::chmod(file.c_str(), row.mode), 0);
             setOldTime(file);
         }
-        struct stat before {};
+        struct stat before { };
         if (row.before)
             before = statusOf(file);
         PosixProfile profile;

@@ -26,8 +26,8 @@ bool profileNamesWritable(std::string_view section, std::string_view key);
 // other byte stays. The value is cut at its first CR, LF or NUL and trimmed.
 // nullopt when nothing is to change: the key already reads as that value, or
 // the names are not writable.
-std::optional<std::string> profileUpdate(std::string_view content, std::string_view section, std::string_view key,
-                                         std::string_view value);
+std::optional<std::string> profileUpdate(
+    std::string_view content, std::string_view section, std::string_view key, std::string_view value);
 
 // Settings file access one key at a time, by file name (backslashes are
 // directory separators). An interface, so the window tests and a Windows
@@ -38,19 +38,21 @@ public:
 
     // The value, or `defaultValue` when the file, section or key is missing.
     // A key present with an empty value gives empty text.
-    virtual std::string read(std::string_view fileName, std::string_view section, std::string_view key,
-                             std::string_view defaultValue) = 0;
+    virtual std::string read(
+        std::string_view fileName, std::string_view section, std::string_view key, std::string_view defaultValue)
+        = 0;
 
     // Writes one key; false when the file could not be written (a file
     // without any write permission bit is never written, for root too).
-    virtual bool write(std::string_view fileName, std::string_view section, std::string_view key,
-                       std::string_view value) = 0;
+    virtual bool write(
+        std::string_view fileName, std::string_view section, std::string_view key, std::string_view value)
+        = 0;
 
     // Marks a run of reads made one right after the other (the start reads
     // some fifty keys in a row): they may all be answered from one look at
     // the file. A write, or the end of the run, ends it.
-    virtual void beginReadRun() {}
-    virtual void endReadRun() {}
+    virtual void beginReadRun() { }
+    virtual void endReadRun() { }
 };
 
 // Holds a run of reads for the life of the object.
@@ -76,9 +78,9 @@ public:
     PosixProfile& operator=(const PosixProfile&) = delete;
 
     std::string read(std::string_view fileName, std::string_view section, std::string_view key,
-                     std::string_view defaultValue) override;
-    bool write(std::string_view fileName, std::string_view section, std::string_view key,
-               std::string_view value) override;
+        std::string_view defaultValue) override;
+    bool write(
+        std::string_view fileName, std::string_view section, std::string_view key, std::string_view value) override;
     void beginReadRun() override;
     void endReadRun() override;
 

@@ -10,13 +10,13 @@ namespace varnel::platform::profile_file {
 class OwnedFd {
 public:
     OwnedFd() = default;
-    explicit OwnedFd(int fd) : m_fd(fd) {}
+    explicit OwnedFd(int fd) : m_fd(fd) { }
     ~OwnedFd()
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    OwnedFd(OwnedFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    OwnedFd(OwnedFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) { }
     OwnedFd& operator=(OwnedFd other) noexcept
     {
         std::swap(m_fd, other.m_fd);

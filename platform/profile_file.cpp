@@ -14,7 +14,7 @@ namespace {
 FileVersion versionFrom(const struct stat& status)
 {
     return {status.st_dev, status.st_ino, status.st_size, static_cast<long long>(status.st_mtim.tv_sec),
-            status.st_mtim.tv_nsec};
+        status.st_mtim.tv_nsec};
 }
 
 bool readAll(int fd, std::string& bytes)
@@ -35,7 +35,7 @@ bool readAll(int fd, std::string& bytes)
 
 std::optional<FileVersion> versionOf(const std::string& path)
 {
-    struct stat status {};
+    struct stat status { };
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     return versionFrom(status);
@@ -47,7 +47,7 @@ ReadResult readWholeFile(const std::string& path)
     OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid())
         return {errno == ENOENT ? ReadOutcome::missing : ReadOutcome::failed, {}};
-    struct stat status {};
+    struct stat status { };
     if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maxSettingsFileSize)
         return {ReadOutcome::failed, {}};
     ReadResult result{ReadOutcome::read, {}};
@@ -65,7 +65,7 @@ std::optional<std::string> resolveLinks(const std::string& path)
 {
     std::string current = path;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat status {};
+        struct stat status { };
         if (::lstat(current.c_str(), &status) != 0)
             return errno == ENOENT ? std::optional(current) : std::nullopt;
         if (!S_ISLNK(status.st_mode))
@@ -76,7 +76,8 @@ std::optional<std::string> resolveLinks(const std::string& path)
             return std::nullopt;
         const std::string link(target, static_cast<std::size_t>(length));
         // A relative target is relative to the link's own directory.
-        current = (link.front() == '/' || current.find('/') == std::string::npos) ? link : directoryOf(current) + "/" + link;
+        current = (link.front() == '/' || current.find('/') == std::string::npos) ? link
+                                                                                  : directoryOf(current) + "/" + link;
     }
     return std::nullopt;
 }

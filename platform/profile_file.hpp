@@ -91,7 +91,7 @@ std::string directoryOf(const std::string& path);
 // An existing file's permission bits (and, where allowed, owner) are kept; a
 // new file gets 0666 less the umask. A crash leaves the old or the new file,
 // and perhaps a temporary one, which the next locked write removes.
-bool replaceAtomically(const std::string& path, std::string_view bytes, const FileContent* existing,
-                       const DirectoryLock& lock);
+bool replaceAtomically(
+    const std::string& path, std::string_view bytes, const FileContent* existing, const DirectoryLock& lock);
 
 } // namespace varnel::platform::profile_file

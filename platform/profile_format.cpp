@@ -74,8 +74,8 @@ std::string insertKey(std::string_view content, const ProfileLine& after, std::s
     return result;
 }
 
-std::string appendSection(std::string_view content, std::string_view section, std::string_view key,
-                          std::string_view value)
+std::string appendSection(
+    std::string_view content, std::string_view section, std::string_view key, std::string_view value)
 {
     const std::string_view lineEnd = profileLineEnd(content);
     std::string result(content);
@@ -106,8 +106,8 @@ bool profileNamesWritable(std::string_view section, std::string_view key)
     return key.find('=') == key.npos && key.front() != ';' && key.front() != '[';
 }
 
-std::optional<std::string> profileUpdate(std::string_view content, std::string_view section, std::string_view key,
-                                         std::string_view value)
+std::optional<std::string> profileUpdate(
+    std::string_view content, std::string_view section, std::string_view key, std::string_view value)
 {
     if (!profileNamesWritable(section, key))
         return std::nullopt;

@@ -58,7 +58,13 @@ const std::vector<LookupRow> lookupRows = {
     {"at most 1023 characters", "[S]\r\nA=" + std::string(2000, 'x') + "\r\n", "S", "A", std::string(1023, 'x')},
     {"high bytes unchanged", "[S]\r\nA=\xC3\xA9\xFF\x80\r\n", "S", "A", "\xC3\xA9\xFF\x80"},
     {"byte-order mark skipped", "\xEF\xBB\xBF[S]\r\nA=1\r\n", "S", "A", "1"},
-    {"byte-order mark inside is data", "[S]\r\n\xEF\xBB\xBF" "A=1\r\n", "S", "\xEF\xBB\xBF" "A", "1"},
+    {"byte-order mark inside is data",
+        "[S]\r\n\xEF\xBB\xBF"
+        "A=1\r\n",
+        "S",
+        "\xEF\xBB\xBF"
+        "A",
+        "1"},
     {"binary noise around", "\x01\xFF[\x02\r\n[S]\r\n\x7F=\x00\r\nA=ok\r\n"s, "S", "A", "ok"},
 };
 
@@ -88,14 +94,13 @@ const std::vector<UpdateRow> updateRows = {
     {"first line's line end is used", "[A]\nx=1\r\n", "A", "k", "v", "[A]\nx=1\r\nk=v\n"},
     {"missing final line end added first", "[A]\nx=1", "S", "k", "v", "[A]\nx=1\n[S]\nk=v\n"},
     {"new key after the section's last non-blank line", "[S]\r\na=1\r\n; c\r\n\r\n \r\n[T]\r\nb=2\r\n", "S", "k", "v",
-     "[S]\r\na=1\r\n; c\r\nk=v\r\n\r\n \r\n[T]\r\nb=2\r\n"},
+        "[S]\r\na=1\r\n; c\r\nk=v\r\n\r\n \r\n[T]\r\nb=2\r\n"},
     {"new key in a header-only section at the end", "[S]", "S", "k", "v", "[S]\r\nk=v\r\n"},
     {"new key goes to the first of duplicate sections", "[S]\na=1\n[S]\nk=old\n", "s", "K", "v",
-     "[S]\na=1\nK=v\n[S]\nk=old\n"},
-    {"a lone CR line end never joins a following LF", "[S]\rA=1\n\n[T]\r", "S", "B", "v",
-     "[S]\rA=1\nB=v\r\n\n[T]\r"},
+        "[S]\na=1\nK=v\n[S]\nk=old\n"},
+    {"a lone CR line end never joins a following LF", "[S]\rA=1\n\n[T]\r", "S", "B", "v", "[S]\rA=1\nB=v\r\n\n[T]\r"},
     {"replace keeps position, spelling and spacing", "[files]\r\n  F1 = old value  \r\nF2=x\r\n", "FILES", "f1", "new",
-     "[files]\r\n  F1 = new\r\nF2=x\r\n"},
+        "[files]\r\n  F1 = new\r\nF2=x\r\n"},
     {"replace with empty leaves no trailing blank", "[S]\r\nA = old\r\n", "S", "A", "", "[S]\r\nA =\r\n"},
     {"replace drops text after a NUL", "[S]\r\nA=x\0junk\r\nB=1\r\n"s, "S", "A", "y", "[S]\r\nA=y\r\nB=1\r\n"},
     {"replace at the last line without line end", "[S]\r\nA=1", "S", "A", "2", "[S]\r\nA=2"},
@@ -113,8 +118,8 @@ const std::vector<UpdateRow> updateRows = {
     {"keys before any section are not the section's", "k=1\r\n", "S", "k", "v", "k=1\r\n[S]\r\nk=v\r\n"},
     {"asked names trimmed when written", "", " S ", "\tk ", "v", "[S]\r\nk=v\r\n"},
     {"unknown keys, comments and blank lines kept",
-     ";top\r\n\r\n[X]\r\nq=1\r\n[S]\r\n; note\r\nzz = 9 ; x\r\n\r\n[Y]\r\n", "S", "zz", "3",
-     ";top\r\n\r\n[X]\r\nq=1\r\n[S]\r\n; note\r\nzz = 3\r\n\r\n[Y]\r\n"},
+        ";top\r\n\r\n[X]\r\nq=1\r\n[S]\r\n; note\r\nzz = 9 ; x\r\n\r\n[Y]\r\n", "S", "zz", "3",
+        ";top\r\n\r\n[X]\r\nq=1\r\n[S]\r\n; note\r\nzz = 3\r\n\r\n[Y]\r\n"},
     {"key holding = is not writable", "", "S", "a=b", "v", std::nullopt},
     {"key starting with ; is not writable", "", "S", ";a", "v", std::nullopt},
     {"key starting with [ is not writable", "", "S", "[a", "v", std::nullopt},
@@ -130,7 +135,8 @@ TEST(ProfileUpdate, ChangesOnlyTheKeysLine)
         const std::optional<std::string> after = profileUpdate(row.before, row.section, row.key, row.value);
         EXPECT_EQ(after, row.after);
         if (after) {
-            EXPECT_EQ(profileUpdate(*after, row.section, row.key, row.value), std::nullopt) << "a repeat changes nothing";
+            EXPECT_EQ(profileUpdate(*after, row.section, row.key, row.value), std::nullopt)
+                << "a repeat changes nothing";
             EXPECT_TRUE(profileLookup(*after, row.section, row.key).has_value());
         }
     }

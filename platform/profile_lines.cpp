@@ -21,15 +21,9 @@ std::string_view cutAt(std::string_view text, std::string_view stoppers)
     return text.substr(0, std::min(text.find_first_of(stoppers), text.size()));
 }
 
-std::string_view cutAtNul(std::string_view text)
-{
-    return cutAt(text, std::string_view("\0", 1));
-}
+std::string_view cutAtNul(std::string_view text) { return cutAt(text, std::string_view("\0", 1)); }
 
-char foldAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Classifies the line [line.begin, line.end) and fills its name and value.
 void classify(std::string_view content, ProfileLine& line)
@@ -66,10 +60,7 @@ void classify(std::string_view content, ProfileLine& line)
 
 } // namespace
 
-std::size_t profileContentStart(std::string_view content)
-{
-    return content.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-}
+std::size_t profileContentStart(std::string_view content) { return content.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
 
 ProfileLine profileLineAt(std::string_view content, std::size_t begin)
 {
@@ -78,7 +69,8 @@ ProfileLine profileLineAt(std::string_view content, std::size_t begin)
     line.end = std::min(content.find_first_of("\r\n", begin), content.size());
     line.next = line.end;
     if (line.next < content.size()) {
-        const bool crLf = content[line.next] == '\r' && line.next + 1 < content.size() && content[line.next + 1] == '\n';
+        const bool crLf
+            = content[line.next] == '\r' && line.next + 1 < content.size() && content[line.next + 1] == '\n';
         line.next += crLf ? 2 : 1;
     }
     classify(content, line);
@@ -96,15 +88,9 @@ std::string_view profileLineEnd(std::string_view content)
     return content.substr(first.end, first.next - first.end);
 }
 
-bool isProfileBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\x1A';
-}
+bool isProfileBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\x1A'; }
 
-std::string_view profileName(std::string_view name)
-{
-    return trimBlanks(cutAtNul(name));
-}
+std::string_view profileName(std::string_view name) { return trimBlanks(cutAtNul(name)); }
 
 bool profileNamesEqual(std::string_view a, std::string_view b)
 {
@@ -122,7 +108,8 @@ std::string profileFoldedName(std::string_view name)
 std::string profileReadForm(std::string_view rawValue)
 {
     std::string_view value = trimBlanks(cutAtNul(rawValue));
-    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+    const bool quoted
+        = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
     if (quoted)
         value = value.substr(1, value.size() - 2);
     return std::string(value.substr(0, maxProfileValue));

@@ -21,10 +21,7 @@ std::string baseNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string temporaryPrefix(const std::string& path)
-{
-    return "." + baseNameOf(path) + std::string(temporaryMark);
-}
+std::string temporaryPrefix(const std::string& path) { return "." + baseNameOf(path) + std::string(temporaryMark); }
 
 // Temporary files that a killed writer left behind. Only called under the
 // directory lock: no other writer is between creating and renaming one then.
@@ -84,7 +81,7 @@ bool writeAll(int fd, std::string_view bytes)
 // The old file's permission bits and, where the system lets us, its owner.
 bool keepMetadata(int fd, const FileContent& existing)
 {
-    struct stat status {};
+    struct stat status { };
     if (::fstat(fd, &status) != 0)
         return false;
     if ((status.st_uid != existing.owner || status.st_gid != existing.group)
@@ -110,8 +107,7 @@ DirectoryLock::DirectoryLock(const std::string& directory)
     if (m_fd < 0)
         return;
     int result = 0;
-    while ((result = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
+    while ((result = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) { }
     m_held = result == 0;
 }
 
@@ -121,8 +117,8 @@ DirectoryLock::~DirectoryLock()
         ::close(m_fd); // also releases the lock
 }
 
-bool replaceAtomically(const std::string& path, std::string_view bytes, const FileContent* existing,
-                       const DirectoryLock& lock)
+bool replaceAtomically(
+    const std::string& path, std::string_view bytes, const FileContent* existing, const DirectoryLock& lock)
 {
     // Created owner-only when replacing, so the content is never more open
     // than the old file was; a new file gets the usual 0666 less the umask.

@@ -37,7 +37,7 @@ bool isNotepad(std::string program)
     if (slash != std::string::npos)
         program.erase(0, slash + 1);
     std::transform(program.begin(), program.end(), program.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return program == "notepad.exe" || program == "notepad";
 }
 
@@ -88,8 +88,7 @@ void PosixProgramStarter::run(std::string_view commandLine)
     if (child < 0)
         return;
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
 }
 
 } // namespace varnel::platform

@@ -42,8 +42,9 @@ TEST(PosixProgramStarterTest, StartsDetachedWithAnArgumentVector)
     test::TempDir dir;
     const auto record = dir / "record.txt";
     const auto standIn = dir / "xdg-open";
-    test::writeFile(standIn, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + record.string() + ".tmp'\nmv '" + record.string() +
-                                 ".tmp' '" + record.string() + "'\n");
+    test::writeFile(standIn,
+        "#!/bin/sh\nprintf '%s|' \"$@\" > '" + record.string() + ".tmp'\nmv '" + record.string() + ".tmp' '"
+            + record.string() + "'\n");
     std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (dir.path().string() + ":" + oldPath).c_str(), 1);

@@ -23,11 +23,10 @@ inline constexpr int heldByOtherProcess = EBUSY;
 inline constexpr int swappedMeanwhile = ESTALE;
 
 // A value or the error that kept it from being made.
-template <typename T>
-class Result {
+template <typename T> class Result {
 public:
-    Result(T value) : m_state(std::move(value)) {} // NOLINT: implicit, like std::expected
-    Result(SystemError error) : m_state(error) {}   // NOLINT
+    Result(T value) : m_state(std::move(value)) { } // NOLINT: implicit, like std::expected
+    Result(SystemError error) : m_state(error) { } // NOLINT
 
     bool ok() const { return std::holds_alternative<T>(m_state); }
     explicit operator bool() const { return ok(); }
@@ -48,7 +47,7 @@ private:
 class Status {
 public:
     Status() = default;
-    Status(SystemError error) : m_error(error) {} // NOLINT
+    Status(SystemError error) : m_error(error) { } // NOLINT
 
     bool ok() const { return m_error.code == 0; }
     explicit operator bool() const { return ok(); }

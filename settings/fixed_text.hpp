@@ -11,8 +11,7 @@ namespace varnel::settings {
 // A text field of a fixed width: storing cuts the text to the width or pads it
 // with blanks; the trailing blanks are dropped whenever the text is used
 // (written, joined into a name or a line, compared).
-template <std::size_t Width>
-class FixedText {
+template <std::size_t Width> class FixedText {
 public:
     static constexpr std::size_t width = Width;
 

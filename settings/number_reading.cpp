@@ -1,9 +1,9 @@
 #include "settings/number_reading.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <algorithm>
 #include <string>
 
 namespace varnel::settings {
@@ -35,8 +35,9 @@ long exponentValue(std::string_view digits)
 std::int64_t integerPart(const std::string& digits, long pointPos, bool negative)
 {
     unsigned __int128 value = 0;
-    const unsigned __int128 limit = negative ? static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max()) + 1
-                                             : std::numeric_limits<std::int64_t>::max();
+    const unsigned __int128 limit = negative
+        ? static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max()) + 1
+        : std::numeric_limits<std::int64_t>::max();
     for (long i = 0; i < pointPos; ++i) {
         const int digit = i < static_cast<long>(digits.size()) ? digits[static_cast<std::size_t>(i)] - '0' : 0;
         value = value * 10 + static_cast<unsigned>(digit);

@@ -46,7 +46,10 @@ TEST(WholeNumberReading, ReadsAsTheSettingsDefine)
         {"saturates low", "-99999999999999999999999", std::numeric_limits<std::int64_t>::min()},
         {"huge exponent saturates", "1.0e999999999999", std::numeric_limits<std::int64_t>::max()},
         {"many leading zeros", "0000000000000000000000000042", 42},
-        {"NUL ends", "12\0" "34"sv, 12},
+        {"NUL ends",
+            "12\0"
+            "34"sv,
+            12},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);

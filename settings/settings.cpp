@@ -23,7 +23,8 @@ std::string_view withoutTrailingBlanks(std::string_view text)
 
 } // namespace
 
-Settings::Settings(platform::Profile& profile, std::string fileName) : m_profile(profile), m_fileName(std::move(fileName))
+Settings::Settings(platform::Profile& profile, std::string fileName)
+    : m_profile(profile), m_fileName(std::move(fileName))
 {
 }
 

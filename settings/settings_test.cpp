@@ -16,7 +16,7 @@ public:
     std::vector<std::string> writes;
 
     std::string read(std::string_view fileName, std::string_view section, std::string_view key,
-                     std::string_view defaultValue) override
+        std::string_view defaultValue) override
     {
         EXPECT_EQ(fileName, ".\\VARNEL.INI");
         const std::string name = std::string(section) + "/" + std::string(key);

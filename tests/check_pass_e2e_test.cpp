@@ -40,7 +40,8 @@ TEST_F(CheckPassTest, StatusLettersFollowTheTable)
     const std::string settings = "[Number]\r\nNumber=6\r\n[Files]\r\n"
                                  "F1=missing.log\r\nS1=5\r\nF2=greater.log\r\nS2=5\r\nF3=less.log\r\nS3=5\r\n"
                                  "F4=equal.log\r\nS4=5\r\nF5=\r\nS5=7\r\n"
-                                 "F6=" + std::string(70, 'r') + ".log\r\nS6=100000\r\nY6=9\r\n";
+                                 "F6="
+        + std::string(70, 'r') + ".log\r\nS6=100000\r\nY6=9\r\n";
     struct Row {
         const char* name;
         std::vector<std::string> args;
@@ -56,14 +57,14 @@ TEST_F(CheckPassTest, StatusLettersFollowTheTable)
         writeFile(dir / (std::string(70, 'r') + ".log"), "1234");
         const ProgramResult result = runVarnel(row.args);
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(reportLines(), crlfLines({
-                                     "N - File #1: missing.log (0/5 bytes)",
-                                     std::string(1, row.greaterLetter) + " - File #2: greater.log (10/5 bytes)",
-                                     "O - File #3: less.log (3/5 bytes)",
-                                     "  - File #4: equal.log (5/5 bytes)",
-                                     "N - File #5:  (0/7 bytes)", // two blanks after the colon
-                                     "O - File #6: " + std::string(67, 'r'), // cut at 80 characters
-                                 }));
+        EXPECT_EQ(reportLines(),
+            crlfLines({
+                "N - File #1: missing.log (0/5 bytes)",
+                std::string(1, row.greaterLetter) + " - File #2: greater.log (10/5 bytes)",
+                "O - File #3: less.log (3/5 bytes)", "  - File #4: equal.log (5/5 bytes)",
+                "N - File #5:  (0/7 bytes)", // two blanks after the colon
+                "O - File #6: " + std::string(67, 'r'), // cut at 80 characters
+            }));
         EXPECT_EQ(fs::exists(dir / "greater.log"), row.greaterLetter == ' ');
         EXPECT_EQ(readFile(dir / "less.log"), "012");
         EXPECT_EQ(readFile(dir / "equal.log"), "01234");
@@ -84,7 +85,7 @@ std::string eightDigits(sys_days date)
     const year_month_day ymd{date};
     char text[16];
     std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                  static_cast<unsigned>(ymd.day()));
+        static_cast<unsigned>(ymd.day()));
     return text;
 }
 
@@ -93,8 +94,8 @@ sys_days localToday()
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return sys_days{year{local.tm_year + 1900} / month{static_cast<unsigned>(local.tm_mon + 1)} /
-                    day{static_cast<unsigned>(local.tm_mday)}};
+    return sys_days{year{local.tm_year + 1900} / month{static_cast<unsigned>(local.tm_mon + 1)}
+        / day{static_cast<unsigned>(local.tm_mday)}};
 }
 
 TEST_F(CheckPassTest, DatedDefinitionsProbeTheDailyLogOfDaysAgo)
@@ -114,8 +115,9 @@ TEST_F(CheckPassTest, DatedDefinitionsProbeTheDailyLogOfDaysAgo)
     const std::string ex = "ex" + eightDigits(seen - days{1}) + ".log";
     const std::string em = "em" + eightDigits(seen - days{2}) + ".log";
     const std::string mi = "mi" + eightDigits(seen - days{3}) + ".log";
-    EXPECT_EQ(reportLines(), crlfLines({"D - File #1: logs\\" + ex + " (9/0 bytes)", "  - File #2: logs\\" + em + " (0/0 bytes)",
-                                        "N - File #3: logs\\" + mi + " (0/0 bytes)"}));
+    EXPECT_EQ(reportLines(),
+        crlfLines({"D - File #1: logs\\" + ex + " (9/0 bytes)", "  - File #2: logs\\" + em + " (0/0 bytes)",
+            "N - File #3: logs\\" + mi + " (0/0 bytes)"}));
     EXPECT_FALSE(fs::exists(dir / "logs" / ex));
     EXPECT_TRUE(fs::exists(dir / "logs" / em));
     // F keys keep the configured names, without the date; an automatic run
@@ -125,7 +127,8 @@ TEST_F(CheckPassTest, DatedDefinitionsProbeTheDailyLogOfDaysAgo)
 
 TEST_F(CheckPassTest, HeldReadOnlyAndDirectoryFilesGiveNAndStay)
 {
-    writeSettings("[Number]\r\nNumber=4\r\n[Files]\r\nF1=read.log\r\nF2=written.log\r\nF3=read-only.log\r\nF4=folder\r\n");
+    writeSettings(
+        "[Number]\r\nNumber=4\r\n[Files]\r\nF1=read.log\r\nF2=written.log\r\nF3=read-only.log\r\nF4=folder\r\n");
     for (const char* name : {"read.log", "written.log", "read-only.log"})
         writeFile(dir / name, "0123456789");
     fs::permissions(dir / "read-only.log", fs::perms::owner_read | fs::perms::group_read);
@@ -136,8 +139,9 @@ TEST_F(CheckPassTest, HeldReadOnlyAndDirectoryFilesGiveNAndStay)
         ASSERT_TRUE(reader.holding() && writer.holding());
         runAutomatic();
     }
-    EXPECT_EQ(reportLines(), crlfLines({"N - File #1: read.log (0/0 bytes)", "N - File #2: written.log (0/0 bytes)",
-                                        "N - File #3: read-only.log (0/0 bytes)", "N - File #4: folder (0/0 bytes)"}));
+    EXPECT_EQ(reportLines(),
+        crlfLines({"N - File #1: read.log (0/0 bytes)", "N - File #2: written.log (0/0 bytes)",
+            "N - File #3: read-only.log (0/0 bytes)", "N - File #4: folder (0/0 bytes)"}));
     for (const char* name : {"read.log", "written.log", "read-only.log"})
         EXPECT_EQ(readFile(dir / name), "0123456789") << name;
     EXPECT_TRUE(fs::is_directory(dir / "folder"));

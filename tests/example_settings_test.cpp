@@ -33,7 +33,7 @@ std::vector<std::string> crlfLines(const std::string& text)
 struct RunLogRow {
     const char* name;
     std::size_t earlierSize; // of the run log before the start
-    bool restarted;          // by the example's limit of 200000 bytes
+    bool restarted; // by the example's limit of 200000 bytes
 };
 
 TEST(ExampleSettings, TestRunReportsEveryDefinitionAsItsCommentSays)
@@ -83,11 +83,13 @@ TEST(ExampleSettings, TestRunReportsEveryDefinitionAsItsCommentSays)
             if (!expected[i].empty())
                 EXPECT_EQ(lines[i], expected[i]) << "line " << i;
         }
-        EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(# [ 1-3]\d/\d\d/\d{4} - \d\d:\d\d:\d\d {5}\(C=Created, D=Deleted, N=Not found, O=OK\))")))
+        EXPECT_TRUE(std::regex_match(lines[0],
+            std::regex(R"(# [ 1-3]\d/\d\d/\d{4} - \d\d:\d\d:\d\d {5}\(C=Created, D=Deleted, N=Not found, O=OK\))")))
             << lines[0];
         // Y3=1: yesterday's daily log under F3, with the limit of 0.
         const std::string dated = lines[lines.size() - 2];
-        EXPECT_TRUE(std::regex_match(dated, std::regex(R"(N - File #3: /var/log/example-app/access\d{8}\.log \(0/0 bytes\))")))
+        EXPECT_TRUE(
+            std::regex_match(dated, std::regex(R"(N - File #3: /var/log/example-app/access\d{8}\.log \(0/0 bytes\))")))
             << dated;
 
         // A test run deletes nothing, and without a window nothing is written

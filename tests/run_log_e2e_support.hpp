@@ -21,7 +21,8 @@ inline const std::string separator(69, '-');
 // The run log with every well-formed header line replaced by maskedHeader.
 inline std::string withHeadersMasked(const std::string& log)
 {
-    static const std::regex header(R"(# [ 123]\d/[01]\d/\d{4} - [012]\d:[0-5]\d:[0-5]\d     \(C=Created, D=Deleted, N=Not found, O=OK\)\r\n)");
+    static const std::regex header(
+        R"(# [ 123]\d/[01]\d/\d{4} - [012]\d:[0-5]\d:[0-5]\d     \(C=Created, D=Deleted, N=Not found, O=OK\)\r\n)");
     return std::regex_replace(log, header, std::string(maskedHeader) + "\r\n");
 }
 
@@ -52,7 +53,10 @@ protected:
         EXPECT_EQ(result.standardError, "");
     }
 
-    std::string maskedLog(const std::string& name = "VARNEL.LOG") const { return withHeadersMasked(readFile(dir / name)); }
+    std::string maskedLog(const std::string& name = "VARNEL.LOG") const
+    {
+        return withHeadersMasked(readFile(dir / name));
+    }
 
     TempDir dir;
 };

@@ -20,8 +20,8 @@ TEST_F(RunLogTest, EachStartAppendsCreatesOrRestartsItsBlock)
     const std::string block = crlfLines({maskedHeader, separator, separator});
     const std::string created = crlfLines({maskedHeader, separator, "C - Logfile: .\\VARNEL.LOG", separator});
     auto restarted = [](const std::string& limit) {
-        return crlfLines({maskedHeader, separator, "C - Logfile: .\\VARNEL.LOG (size limit: " + limit + " bytes)",
-                          separator});
+        return crlfLines(
+            {maskedHeader, separator, "C - Logfile: .\\VARNEL.LOG (size limit: " + limit + " bytes)", separator});
     };
     struct Row {
         const char* name;
@@ -65,7 +65,7 @@ TEST_F(RunLogTest, ConfiguredPathKeepsItsCaseAndLongRestartLinesAreCut)
     runAutomatic();
     // The restart line is cut after its 80th character.
     EXPECT_EQ(maskedLog(file.string()),
-              crlfLines({maskedHeader, separator, "C - Logfile: " + path + " (size limit: 1234567 bytes", separator}));
+        crlfLines({maskedHeader, separator, "C - Logfile: " + path + " (size limit: 1234567 bytes", separator}));
 }
 
 TEST_F(RunLogTest, PathLongerThanItsFieldGivesNoRunLog)
@@ -98,8 +98,8 @@ TEST_F(RunLogTest, RunLogHeldByAnotherProcessIsLeftAloneAndThePassRuns)
 // other instance may hold keep.log at the moment of the probe: then "N".
 bool onlyCompleteBlocks(const std::string& masked, int& blocks)
 {
-    static const std::regex block(
-        "#HEADER\r\n-{69}\r\n(C - Logfile: \\.\\\\VARNEL\\.LOG\r\n)?(O - File #1: keep\\.log \\(4/100 bytes\\)\r\n|N - File #1: keep\\.log \\(0/100 bytes\\)\r\n)-{69}\r\n");
+    static const std::regex block("#HEADER\r\n-{69}\r\n(C - Logfile: \\.\\\\VARNEL\\.LOG\r\n)?(O - File #1: keep\\.log "
+                                  "\\(4/100 bytes\\)\r\n|N - File #1: keep\\.log \\(0/100 bytes\\)\r\n)-{69}\r\n");
     blocks = 0;
     std::string rest = masked;
     std::smatch match;

@@ -41,11 +41,12 @@ TEST_F(StartupTest, NumberInUseAboveFifteenIsRefusedWithNothingWritten)
     for (const char* number : {"16", "15.5", "2e1", "1e400"}) {
         for (const char* parameter : {"/A", ""}) {
             SCOPED_TRACE(std::string(number) + " with '" + parameter + "'");
-            const std::string settings = "; kept\r\n[Number]\r\nNumber=" + std::string(number) +
-                                         "\r\n[Files]\r\nF1=big.log\r\nS1=1\r\n";
+            const std::string settings
+                = "; kept\r\n[Number]\r\nNumber=" + std::string(number) + "\r\n[Files]\r\nF1=big.log\r\nS1=1\r\n";
             writeFile(dir / "VARNEL.INI", settings);
             writeFile(dir / "big.log", "more than one byte");
-            const auto result = runVarnel(*parameter ? std::vector<std::string>{parameter} : std::vector<std::string>{});
+            const auto result
+                = runVarnel(*parameter ? std::vector<std::string>{parameter} : std::vector<std::string>{});
             EXPECT_EQ(result.exitCode, 0);
             EXPECT_EQ(result.standardError, "Invalid number of files to check! (max. 15)\n");
             EXPECT_EQ(readFile(dir / "VARNEL.INI"), settings);

@@ -37,7 +37,7 @@ public:
 
 class PlacementTest : public ::testing::Test {
 protected:
-    PlacementTest() : m_cwd(m_dir.path()) {}
+    PlacementTest() : m_cwd(m_dir.path()) { }
     void writeIni(const std::string& text) { varnel::test::writeFile(m_dir / "VARNEL.INI", text); }
     std::string ini() const { return varnel::test::readFile(m_dir / "VARNEL.INI"); }
 
@@ -63,15 +63,16 @@ TEST_F(PlacementTest, RestoreTable)
         {"XPosit 0 with Yes", "XPosit=0\r\nYPosit=5\r\nMaximize=Yes\r\n", false, std::nullopt, false},
         {"XPosit text with Yes", "XPosit=abc\r\nYPosit=5\r\nMaximize=Yes\r\n", false, std::nullopt, false},
         {"saved place, designed size kept", "Maximize=No\r\nXPosit=30\r\nYPosit=40\r\nWidth=9\r\nHeight=9\r\n", false,
-         std::array<int, 4>{30, 40, 415, 224}, false},
+            std::array<int, 4>{30, 40, 415, 224}, false},
         {"YPosit 0 still maximizes", "Maximize=Yes\r\nXPosit=30\r\nYPosit=0\r\n", false, std::nullopt, true},
-        {"lower-case yes", "Maximize=yes\r\nXPosit=30\r\nYPosit=40\r\n", false, std::array<int, 4>{30, 40, 415, 224}, false},
+        {"lower-case yes", "Maximize=yes\r\nXPosit=30\r\nYPosit=40\r\n", false, std::array<int, 4>{30, 40, 415, 224},
+            false},
         {"capitals", "Maximize=YES\r\nXPosit=30\r\nYPosit=40\r\n", false, std::array<int, 4>{30, 40, 415, 224}, false},
         {"trailing blanks ignored", "Maximize=Yes  \r\nXPosit=30\r\nYPosit=40\r\n", false,
-         std::array<int, 4>{30, 40, 415, 224}, true},
+            std::array<int, 4>{30, 40, 415, 224}, true},
         {"negative place", "XPosit=-20\r\nYPosit=-7\r\n", false, std::array<int, 4>{-20, -7, 415, 224}, false},
         {"resizable takes the size", "XPosit=1\r\nYPosit=2\r\nWidth=300\r\nHeight=200\r\n", true,
-         std::array<int, 4>{1, 2, 300, 200}, false},
+            std::array<int, 4>{1, 2, 300, 200}, false},
         {"resizable without width", "XPosit=1\r\nYPosit=2\r\nHeight=200\r\n", true, std::nullopt, false},
     };
     for (const auto& row : rows) {
@@ -104,7 +105,8 @@ TEST_F(PlacementTest, SaveWritesFiveKeysMaximizeFirst)
     writeIni("[Files]\r\nF1=a\r\n");
     window.m_x = -3;
     saveWindowPlacement(settings, "Main", window);
-    EXPECT_EQ(ini(), "[Files]\r\nF1=a\r\n[Main]\r\nMaximize=No\r\nXPosit=-3\r\nYPosit=80\r\nWidth=415\r\nHeight=224\r\n");
+    EXPECT_EQ(
+        ini(), "[Files]\r\nF1=a\r\n[Main]\r\nMaximize=No\r\nXPosit=-3\r\nYPosit=80\r\nWidth=415\r\nHeight=224\r\n");
 }
 
 TEST_F(PlacementTest, SaveOfMaximizedWindowSavesYesAndTheRestoredPlace)

@@ -21,7 +21,7 @@ settings::StyleDescriptionText styleDescription(std::int64_t style)
 }
 
 WindowBehaviour::WindowBehaviour(settings::ProgramValues& values, settings::Settings& settings,
-                                 platform::ProgramStarter& starter, WindowPlatform& platform, EventQueue& queue)
+    platform::ProgramStarter& starter, WindowPlatform& platform, EventQueue& queue)
     : m_values(values), m_settings(settings), m_starter(starter), m_platform(platform), m_queue(queue)
 {
 }
@@ -58,7 +58,8 @@ void WindowBehaviour::handleWindowEvent(WindowEvent event)
 
 void WindowBehaviour::handleFieldEvent(WindowEvent event)
 {
-    const auto is = [&](int fieldNumber, Event kind) { return event.fieldNumber == fieldNumber && event.event == kind; };
+    const auto is
+        = [&](int fieldNumber, Event kind) { return event.fieldNumber == fieldNumber && event.event == kind; };
     if (is(field::openIni, Event::accepted))
         runNotepad(openIniCommand);
     else if (is(field::help, Event::accepted))

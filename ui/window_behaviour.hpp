@@ -44,7 +44,7 @@ inline constexpr std::string_view reminderText = "You cannot save File Definitio
 class WindowBehaviour {
 public:
     WindowBehaviour(settings::ProgramValues& values, settings::Settings& settings, platform::ProgramStarter& starter,
-                    WindowPlatform& platform, EventQueue& queue);
+        WindowPlatform& platform, EventQueue& queue);
 
     // Handles one event to its end; every unknown combination is ignored,
     // EVENT:CloseWindow included (the window never cancels a close).

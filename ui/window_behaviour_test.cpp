@@ -16,7 +16,7 @@ using test::RecordingStarter;
 
 class WindowBehaviourTest : public ::testing::Test {
 protected:
-    WindowBehaviourTest() : m_cwd(m_dir.path()) {}
+    WindowBehaviourTest() : m_cwd(m_dir.path()) { }
 
     void send(Event event, int fieldNumber)
     {
@@ -111,8 +111,9 @@ TEST_F(WindowBehaviourTest, SaveWithoutDefinitionBeepsAndRemindsOnly)
     window.userFocus(field::save);
     loop.dispatchPending();
     EXPECT_EQ(window.beeps, 1);
-    EXPECT_EQ(window.messages, (std::vector<std::string>{
-                                   "Varnel Reminder", "You cannot save File Definition #0.\nChoose a value between 1 and 15."}));
+    EXPECT_EQ(window.messages,
+        (std::vector<std::string>{
+            "Varnel Reminder", "You cannot save File Definition #0.\nChoose a value between 1 and 15."}));
     EXPECT_EQ(ini(), "");
     EXPECT_EQ(values.editor.path, "C:\\x.log");
     for (int n = 1; n <= 15; ++n)
@@ -169,8 +170,8 @@ TEST_F(WindowBehaviourTest, ClearEmptiesTheEditorAndMakesTheDefinitionNormal)
     EXPECT_EQ(values.editor.styleDescription, "normal");
     EXPECT_EQ(values.editor.selectedDefinition, 4);
     EXPECT_EQ(values.definition(4).style, 0);
-    EXPECT_EQ(window.displayed, (std::vector<int>{field::styleSpin, field::styleDescription, field::pathEntry,
-                                                  field::sizeLimitEntry}));
+    EXPECT_EQ(window.displayed,
+        (std::vector<int>{field::styleSpin, field::styleDescription, field::pathEntry, field::sizeLimitEntry}));
     EXPECT_EQ(ini(), "");
 }
 
@@ -203,8 +204,8 @@ TEST_F(WindowBehaviourTest, SteppingTheDefinitionSpinLoadsTheRow)
 
 TEST_F(WindowBehaviourTest, StyleDescriptions)
 {
-    const std::vector<std::pair<int, std::string>> rows = {
-        {1, "AAAAMMDD-1"}, {2, "AAAAMMDD-2"}, {3, "AAAAMMDD-3"}, {0, "normal"}, {-1, "normal"}, {7, "normal"}};
+    const std::vector<std::pair<int, std::string>> rows
+        = {{1, "AAAAMMDD-1"}, {2, "AAAAMMDD-2"}, {3, "AAAAMMDD-3"}, {0, "normal"}, {-1, "normal"}, {7, "normal"}};
     for (const auto& [style, text] : rows) {
         SCOPED_TRACE(style);
         values.editor.style = style;
@@ -252,8 +253,8 @@ TEST_F(WindowBehaviourTest, RejectedStyleHandsTheFocusToOpenLog)
 
 TEST_F(WindowBehaviourTest, SelectPassesTheFocusToTheNextTabStop)
 {
-    const std::vector<std::pair<int, int>> rows = {
-        {1, 88}, {88, 88}, {90, 91}, {96, 97}, {105, 106}, {108, 108}, {109, 88}, {111, 88}};
+    const std::vector<std::pair<int, int>> rows
+        = {{1, 88}, {88, 88}, {90, 91}, {96, 97}, {105, 106}, {108, 108}, {109, 88}, {111, 88}};
     for (const auto& [fieldNumber, stop] : rows) {
         SCOPED_TRACE(fieldNumber);
         EXPECT_EQ(tabStopFor(fieldNumber), stop);

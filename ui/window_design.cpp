@@ -90,8 +90,14 @@ std::vector<ControlDesign> buildDesign()
 {
     std::vector<ControlDesign> d;
     const std::pair<const char*, int> headings[] = {
-        {"S", 21},         {"Current Bytes", 35}, {"Size Limit", 103}, {"File Path & Name", 141},
-        {"[S]tatus:", 235}, {"D=Deleted", 271},    {"N=Not Found", 313}, {"O=OK", 361},
+        {"S", 21},
+        {"Current Bytes", 35},
+        {"Size Limit", 103},
+        {"File Path & Name", 141},
+        {"[S]tatus:", 235},
+        {"D=Deleted", 271},
+        {"N=Not Found", 313},
+        {"O=OK", 361},
     };
     int field = 1;
     for (const auto& [text, x] : headings)
@@ -120,7 +126,8 @@ std::vector<ControlDesign> buildDesign()
     pathLabel.width = 44;
     pathLabel.height = 10;
     d.push_back(pathLabel);
-    ControlDesign description = display(field::styleDescription, Binding::styleDescription, 229, 195, Picture::text, 10);
+    ControlDesign description
+        = display(field::styleDescription, Binding::styleDescription, 229, 195, Picture::text, 10);
     description.colour = Colour::red;
     d.push_back(description);
     d.push_back(label(102, "This/Next run:", 21, 196));
@@ -169,7 +176,8 @@ const std::vector<ControlDesign>& mainWindowDesign()
 const ControlDesign* findControl(int field)
 {
     const auto& design = mainWindowDesign();
-    const auto it = std::find_if(design.begin(), design.end(), [&](const ControlDesign& c) { return c.field == field; });
+    const auto it
+        = std::find_if(design.begin(), design.end(), [&](const ControlDesign& c) { return c.field == field; });
     return it == design.end() ? nullptr : &*it;
 }
 
@@ -219,7 +227,8 @@ std::string boundText(const settings::ProgramValues& values, const ControlDesign
 void storeBoundNumber(settings::ProgramValues& values, const ControlDesign& control, std::int64_t number)
 {
     auto& editor = values.editor;
-    const auto narrow = [](std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); };
+    const auto narrow
+        = [](std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); };
     switch (control.binding) {
     case Binding::selectedDefinition:
         editor.selectedDefinition = narrow(number);

@@ -45,8 +45,15 @@ inline constexpr int last = 111;
 
 // The controls that take the focus with Tab, in field-number order.
 inline constexpr std::array<int, 9> tabStops = {
-    field::openIni, field::help, field::save,  field::clear,          field::openLog,
-    field::close,   field::ok,   field::sizeLimitEntry, field::pathEntry,
+    field::openIni,
+    field::help,
+    field::save,
+    field::clear,
+    field::openLog,
+    field::close,
+    field::ok,
+    field::sizeLimitEntry,
+    field::pathEntry,
 };
 
 // The tab stop that the select operation gives the focus to: the field

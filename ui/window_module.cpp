@@ -4,8 +4,8 @@
 
 namespace varnel::ui {
 
-LoadedWindowModule::LoadedWindowModule(std::unique_ptr<platform::DynamicLibrary> library,
-                                       std::unique_ptr<WindowModule> module)
+LoadedWindowModule::LoadedWindowModule(
+    std::unique_ptr<platform::DynamicLibrary> library, std::unique_ptr<WindowModule> module)
     : m_library(std::move(library)), m_module(std::move(module))
 {
 }

@@ -95,7 +95,8 @@ void checkOtherLinesKept(std::string_view before, std::string_view after, std::s
     while (same < old.size() && same < now.size() && old[same] == now[same])
         ++same;
     std::size_t tail = 0;
-    while (tail + same < old.size() && tail + same < now.size() && old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
+    while (tail + same < old.size() && tail + same < now.size()
+        && old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
         ++tail;
     require(old.size() - same - tail <= 1);
     require(now.size() - same - tail <= 3);
@@ -103,8 +104,7 @@ void checkOtherLinesKept(std::string_view before, std::string_view after, std::s
         require(same < now.size() && mayChange(old[same], now[same], same + 1 == old.size(), key));
 }
 
-void checkOtherKeysKept(std::string_view before, std::string_view after, std::string_view section,
-                        std::string_view key)
+void checkOtherKeysKept(std::string_view before, std::string_view after, std::string_view section, std::string_view key)
 {
     for (const auto& [otherSection, otherKey] : entriesOf(before)) {
         if (profileNamesEqual(otherSection, profileName(section)) && profileNamesEqual(otherKey, profileName(key)))

@@ -20,10 +20,7 @@ void require(bool condition)
         std::abort();
 }
 
-bool startsWithDigit(std::string_view text)
-{
-    return !text.empty() && text.front() >= '0' && text.front() <= '9';
-}
+bool startsWithDigit(std::string_view text) { return !text.empty() && text.front() >= '0' && text.front() <= '9'; }
 
 void checkWhole(const std::string& text)
 {

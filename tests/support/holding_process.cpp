@@ -30,8 +30,7 @@ HoldingProcess::HoldingProcess(const std::filesystem::path& file, int openFlags,
         if (write(ready[1], &state, 1) != 1)
             _exit(1);
         char ignored;
-        while (read(release[0], &ignored, 1) > 0) {
-        }
+        while (read(release[0], &ignored, 1) > 0) { }
         _exit(0);
     }
     close(ready[1]);

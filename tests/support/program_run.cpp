@@ -35,7 +35,7 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra
 } // namespace
 
 ProgramResult runProgram(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
-                         const std::vector<std::string>& extraEnv)
+    const std::vector<std::string>& extraEnv)
 {
     ProgramResult result;
     int out[2], err[2];
@@ -76,7 +76,8 @@ ProgramResult runProgram(const std::vector<std::string>& argv, const std::filesy
             char buffer[4096];
             const ssize_t n = read(f.fd, buffer, sizeof buffer);
             if (n > 0) {
-                (f.fd == out[0] ? result.standardOutput : result.standardError).append(buffer, static_cast<std::size_t>(n));
+                (f.fd == out[0] ? result.standardOutput : result.standardError)
+                    .append(buffer, static_cast<std::size_t>(n));
             } else {
                 close(f.fd);
                 f.fd = -1;

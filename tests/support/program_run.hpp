@@ -20,6 +20,6 @@ std::filesystem::path varnelProgram();
 // arguments in directory `workDir`, with `extraEnv` entries ("NAME=value",
 // "NAME=" to remove) applied to this process's environment. Waits for it.
 ProgramResult runProgram(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
-                         const std::vector<std::string>& extraEnv = {});
+    const std::vector<std::string>& extraEnv = {});
 
 } // namespace varnel::test

@@ -40,7 +40,7 @@ private:
 // rounded corners, with the texts that lie on it.
 class RoundedBox final : public QWidget {
 public:
-    explicit RoundedBox(QWidget* parent) : QWidget(parent), m_texts(*this) {}
+    explicit RoundedBox(QWidget* parent) : QWidget(parent), m_texts(*this) { }
 
     PaintedTexts& texts() { return m_texts; }
 
@@ -62,7 +62,7 @@ public:
     // Lets the next close go through (the exit routine closes the window).
     void allowClose() { m_closeAllowed = true; }
 
-    void reject() override {} // Escape closes nothing
+    void reject() override { } // Escape closes nothing
 
     // The labels and display strings on the window's own background.
     PaintedTexts& texts() { return m_texts; }

@@ -17,8 +17,8 @@ void PaintedTexts::add(PaintedText text)
 
 const PaintedText* PaintedTexts::find(int field) const
 {
-    const auto found =
-        std::find_if(m_texts.begin(), m_texts.end(), [field](const PaintedText& t) { return t.field == field; });
+    const auto found
+        = std::find_if(m_texts.begin(), m_texts.end(), [field](const PaintedText& t) { return t.field == field; });
     return found == m_texts.end() ? nullptr : &*found;
 }
 

@@ -19,7 +19,7 @@ struct PaintedText {
     QRect rect;
     QString text;
     Qt::Alignment alignment;
-    QPalette palette;             // its text colour is the palette's window text
+    QPalette palette; // its text colour is the palette's window text
     bool whiteBackground = false; // the rectangle is filled white first
 };
 
@@ -28,7 +28,7 @@ struct PaintedText {
 // more than everything else it draws; painted, they look the same.
 class PaintedTexts {
 public:
-    explicit PaintedTexts(QWidget& carrier) : m_carrier(carrier) {}
+    explicit PaintedTexts(QWidget& carrier) : m_carrier(carrier) { }
 
     void add(PaintedText text);
     // The text with this field number, or nullptr.

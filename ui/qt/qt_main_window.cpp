@@ -24,17 +24,17 @@ constexpr const char* fieldProperty = "varnelField";
 constexpr std::string_view placementSection = "Main";
 const QColor pureRed(255, 0, 0);
 
-QString fromBytes(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString fromBytes(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 Qt::Alignment alignmentOf(const ControlDesign& design)
 {
     return (design.alignment == Alignment::right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
-bool autoWidth(const ControlDesign& design)
-{
-    return design.width == 0 && design.alignment == Alignment::left;
-}
+bool autoWidth(const ControlDesign& design) { return design.width == 0 && design.alignment == Alignment::left; }
 
 bool isPainted(const ControlDesign& design)
 {
@@ -59,12 +59,14 @@ QFont windowFont()
 DialogUnits dialogUnitsOf(const QFont& font)
 {
     const QFontMetrics metrics(font);
-    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters
+        = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return DialogUnits(averageCharWidth(letters), metrics.height());
 }
 
 QtMainWindow::QtMainWindow(WindowContext& context, std::function<void()> beep)
-    : m_context(context), m_beep(std::move(beep)), m_behaviour(context.values, context.settings, context.starter, *this, m_queue),
+    : m_context(context), m_beep(std::move(beep)),
+      m_behaviour(context.values, context.settings, context.starter, *this, m_queue),
       m_loop(m_behaviour, m_queue, *this), m_font(windowFont()), m_units(dialogUnitsOf(m_font))
 {
     build();
@@ -168,7 +170,7 @@ void QtMainWindow::addPaintedText(const ControlDesign& design)
     // A text without a given size is one line high.
     const int height = design.width == 0 ? QFontMetrics(m_font).height() : m_units.toPixelsY(design.height);
     PaintedText painted{design.field, QRect(place - owner.origin, QSize(textWidth(design, text), height)), text,
-                        alignmentOf(design), m_window->palette(), design.whiteBackground};
+        alignmentOf(design), m_window->palette(), design.whiteBackground};
     if (design.colour == Colour::red)
         painted.palette.setColor(QPalette::WindowText, pureRed);
     owner.texts->add(std::move(painted));
@@ -194,7 +196,7 @@ int QtMainWindow::textWidth(const ControlDesign& design, const QString& text)
 void QtMainWindow::place(QWidget* widget, const ControlDesign& design)
 {
     widget->setGeometry(m_units.toPixelsX(design.x), m_units.toPixelsY(design.y), m_units.toPixelsX(design.width),
-                        m_units.toPixelsY(design.height));
+        m_units.toPixelsY(design.height));
 }
 
 void QtMainWindow::connectControl(const ControlDesign& design, QWidget* widget)
@@ -275,8 +277,8 @@ bool QtMainWindow::takeTyped(int fieldNumber, const QString& text, Judging judgi
         return true;
     }
     const auto number = readNumberPicture(text.toStdString(), design.pictureWidth);
-    const bool inRange = number && (design.kind != ControlKind::spinBox ||
-                                    (*number >= design.minimum && *number <= design.maximum));
+    const bool inRange
+        = number && (design.kind != ControlKind::spinBox || (*number >= design.minimum && *number <= design.maximum));
     if (!inRange) {
         if (judging == Judging::raiseRejected)
             raise(Event::rejected, fieldNumber);
@@ -372,7 +374,10 @@ void QtMainWindow::display(int fieldNumber)
 
 void QtMainWindow::focus(int tabStop) { m_controls[tabStop]->setFocus(Qt::OtherFocusReason); }
 
-bool QtMainWindow::holdsFocus(int fieldNumber) const { return m_window && fieldOf(m_window->focusWidget()) == fieldNumber; }
+bool QtMainWindow::holdsFocus(int fieldNumber) const
+{
+    return m_window && fieldOf(m_window->focusWidget()) == fieldNumber;
+}
 
 void QtMainWindow::refreshDisplayStrings()
 {
@@ -388,8 +393,8 @@ void QtMainWindow::beep() { m_beep(); }
 
 void QtMainWindow::showMessage(std::string_view caption, std::string_view text)
 {
-    QMessageBox box(QMessageBox::NoIcon, fromBytes(std::string(caption)), fromBytes(std::string(text)),
-                    QMessageBox::Ok, m_window.get());
+    QMessageBox box(QMessageBox::NoIcon, fromBytes(std::string(caption)), fromBytes(std::string(text)), QMessageBox::Ok,
+        m_window.get());
     box.setObjectName(QStringLiteral("message"));
     box.exec();
     // The focus goes back where it was, also where no window manager
@@ -437,8 +442,8 @@ void QtMainWindow::setMaximized(bool maximized)
 
 bool QtMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_window.get() && event->type() == QEvent::Move && m_window->isVisible() &&
-        m_window->windowState() == Qt::WindowNoState)
+    if (watched == m_window.get() && event->type() == QEvent::Move && m_window->isVisible()
+        && m_window->windowState() == Qt::WindowNoState)
         m_normalPosition = m_window->pos();
     return QObject::eventFilter(watched, event);
 }

@@ -30,7 +30,7 @@ bool waylandPluginInstalled()
 // The window owns the Qt view; closing it destroys the widgets.
 class ModuleMainWindow final : public MainWindow {
 public:
-    explicit ModuleMainWindow(std::unique_ptr<QtMainWindow> window) : m_window(std::move(window)) {}
+    explicit ModuleMainWindow(std::unique_ptr<QtMainWindow> window) : m_window(std::move(window)) { }
     void runEventLoop() override { m_window->runEventLoop(); }
     void savePlacement() override { m_window->savePlacement(); }
     void close() override { m_window->close(); }
@@ -90,7 +90,7 @@ bool QtWindowModule::showStopMessage(std::string_view caption, std::string_view 
     if (!startToolkit(ignored))
         return false;
     QMessageBox box(QMessageBox::Critical, QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok);
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok);
     box.exec();
     return true;
 }

@@ -54,6 +54,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void focusStartsOnOpenIniAndTabFollowsTheFieldNumbers();
     void tabOntoSaveSavesAndAClickWithoutLeavingDoesNot();
@@ -96,7 +97,7 @@ void QtWindowTest::initTestCase()
     m_standInDir = std::filesystem::temp_directory_path() / ("varnel-standin-" + std::to_string(getpid()));
     std::filesystem::create_directories(m_standInDir);
     test::writeFile(m_standInDir / "xdg-open",
-                    "#!/bin/sh\nprintf '%s' \"$*\" > \"$PWD/started.tmp\" && mv \"$PWD/started.tmp\" \"$PWD/started\"\n");
+        "#!/bin/sh\nprintf '%s' \"$*\" > \"$PWD/started.tmp\" && mv \"$PWD/started.tmp\" \"$PWD/started\"\n");
     std::filesystem::permissions(m_standInDir / "xdg-open", std::filesystem::perms::owner_all);
     qputenv("PATH", QByteArray(m_standInDir.c_str()) + ":" + qgetenv("PATH"));
     // The message box answers by itself and tells what it showed.
@@ -107,6 +108,12 @@ void QtWindowTest::initTestCase()
         }
     });
     m_messageCloser.start(10);
+}
+
+void QtWindowTest::cleanupTestCase()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_standInDir, ignored);
 }
 
 void QtWindowTest::init()
@@ -176,8 +183,9 @@ void QtWindowTest::focusStartsOnOpenIniAndTabFollowsTheFieldNumbers()
         QTRY_VERIFY(QApplication::focusWidget() && QApplication::activeModalWidget() == nullptr);
         order << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(order, QStringList({"field89", "field91", "field92", "field97", "field98", "field106", "field107",
-                                 "field108", "field88"}));
+    QCOMPARE(order,
+        QStringList(
+            {"field89", "field91", "field92", "field97", "field98", "field106", "field107", "field108", "field88"}));
     // Tabbing over Save with no definition selected performed Save.
     QCOMPARE(m_messages.value(0), QStringLiteral("Varnel Reminder"));
 }
@@ -241,8 +249,12 @@ void QtWindowTest::steppingTheDefinitionSpinLoadsTheRow()
 void QtWindowTest::styleSpinDescribesEachStep()
 {
     const std::pair<Qt::Key, const char*> steps[] = {
-        {Qt::Key_Up, "AAAAMMDD-1"}, {Qt::Key_Up, "AAAAMMDD-2"},   {Qt::Key_Up, "AAAAMMDD-3"},
-        {Qt::Key_Up, "AAAAMMDD-3"}, {Qt::Key_Down, "AAAAMMDD-2"}, {Qt::Key_Down, "AAAAMMDD-1"},
+        {Qt::Key_Up, "AAAAMMDD-1"},
+        {Qt::Key_Up, "AAAAMMDD-2"},
+        {Qt::Key_Up, "AAAAMMDD-3"},
+        {Qt::Key_Up, "AAAAMMDD-3"},
+        {Qt::Key_Down, "AAAAMMDD-2"},
+        {Qt::Key_Down, "AAAAMMDD-1"},
         {Qt::Key_Down, "normal"},
     };
     click(96);
@@ -367,10 +379,9 @@ void QtWindowTest::layout()
         expected = QSize(metrics.horizontalAdvance(painted->text), metrics.height());
     QCOMPARE(geometry.size(), expected);
     if (widget)
-        QCOMPARE(widget->focusPolicy() & Qt::TabFocus, (design.kind == ui::ControlKind::button ||
-                                                        design.kind == ui::ControlKind::entry)
-                                                           ? Qt::TabFocus
-                                                           : Qt::NoFocus);
+        QCOMPARE(widget->focusPolicy() & Qt::TabFocus,
+            (design.kind == ui::ControlKind::button || design.kind == ui::ControlKind::entry) ? Qt::TabFocus
+                                                                                              : Qt::NoFocus);
 }
 
 void QtWindowTest::paintedTextsLookAsLabels_data()
@@ -413,8 +424,8 @@ void QtWindowTest::paintedTextsLookAsLabels()
             continue;
         auto* label = new QLabel(&reference);
         label->setTextFormat(Qt::PlainText);
-        label->setAlignment((design.alignment == ui::Alignment::right ? Qt::AlignRight : Qt::AlignLeft) |
-                            Qt::AlignVCenter);
+        label->setAlignment(
+            (design.alignment == ui::Alignment::right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         QPalette palette = label->palette();
         if (design.colour == ui::Colour::red)
             palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
@@ -427,7 +438,7 @@ void QtWindowTest::paintedTextsLookAsLabels()
         label->setGeometry(text->rect);
     }
     QCOMPARE(window.grab(painted->rect).toImage().convertToFormat(QImage::Format_RGB32),
-             reference.grab(painted->rect).toImage().convertToFormat(QImage::Format_RGB32));
+        reference.grab(painted->rect).toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 void QtWindowTest::refreshRepaintsWhatChanged()
@@ -449,7 +460,8 @@ void QtWindowTest::refreshRepaintsWhatChanged()
     settle();
     QWidget& window = m_fixture->window->widget();
     const QImage shown = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
-    QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), window.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(
+        shown.convertToFormat(QImage::Format_RGB32), window.grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 void QtWindowTest::picturesAndAttributes()

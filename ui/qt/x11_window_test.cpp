@@ -35,11 +35,11 @@ protected:
     std::unique_ptr<BackgroundProcess> start()
     {
         const char* source = std::getenv("VARNEL_SOURCE_DIR");
-        return std::make_unique<BackgroundProcess>(
-            std::vector<std::string>{test::varnelProgram().string()}, m_dir.path(),
+        return std::make_unique<BackgroundProcess>(std::vector<std::string>{test::varnelProgram().string()},
+            m_dir.path(),
             std::vector<std::string>{"DISPLAY=" + s_session->display(), "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY=",
-                                     std::string("LSAN_OPTIONS=suppressions=") + (source ? source : ".") +
-                                         "/ui/qt/lsan.supp:print_suppressions=0"});
+                std::string("LSAN_OPTIONS=suppressions=") + (source ? source : ".")
+                    + "/ui/qt/lsan.supp:print_suppressions=0"});
     }
 
     xcb_window_t waitForWindow()
@@ -56,10 +56,7 @@ protected:
         EXPECT_EQ(program.waitForExit(60), std::optional<int>(0));
     }
 
-    void writeIni(const std::string& main)
-    {
-        test::writeFile(m_dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n" + main);
-    }
+    void writeIni(const std::string& main) { test::writeFile(m_dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n" + main); }
     std::string ini() const { return test::readFile(m_dir / "VARNEL.INI"); }
     std::string mainSection() const
     {
@@ -193,8 +190,9 @@ TEST_F(X11WindowTest, ScreenshotOfTheMainWindow)
 {
     test::writeFile(m_dir / "big.log", std::string(800, 'x'));
     test::writeFile(m_dir / "small.log", std::string(1234567 % 1000, 'y'));
-    test::writeFile(m_dir / "VARNEL.INI", "[Number]\r\nNumber=2\r\n[Files]\r\nF1=.\\big.log\r\nS1=500\r\nF2=.\\small.log\r\n"
-                                          "S2=1234567\r\nF3=C:\\logs\\ex\r\nY3=1\r\n[Main]\r\nXPosit=20\r\nYPosit=20\r\n");
+    test::writeFile(m_dir / "VARNEL.INI",
+        "[Number]\r\nNumber=2\r\n[Files]\r\nF1=.\\big.log\r\nS1=500\r\nF2=.\\small.log\r\n"
+        "S2=1234567\r\nF3=C:\\logs\\ex\r\nY3=1\r\n[Main]\r\nXPosit=20\r\nYPosit=20\r\n");
     auto program = start();
     const xcb_window_t window = waitForWindow();
     ASSERT_NE(window, 0u);

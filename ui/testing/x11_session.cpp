@@ -19,14 +19,9 @@ namespace varnel::ui::testing {
 
 namespace {
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-template <typename T>
-Reply<T> reply(T* pointer)
-{
-    return Reply<T>(pointer, &std::free);
-}
+template <typename T> Reply<T> reply(T* pointer) { return Reply<T>(pointer, &std::free); }
 
 std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra)
 {
@@ -47,7 +42,7 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra
 void sleepSeconds(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
-                                     const std::vector<std::string>& extraEnv, int keepFd)
+    const std::vector<std::string>& extraEnv, int keepFd)
 {
     const auto env = mergedEnvironment(extraEnv);
     std::vector<char*> args, envp;
@@ -119,8 +114,8 @@ X11Session::X11Session(WindowManager manager, int width, int height)
         if (pipe(pipeFds) != 0)
             return;
         m_server.emplace(std::vector<std::string>{"Xvfb", ":" + n, "-displayfd", std::to_string(pipeFds[1]), "-screen",
-                                                  "0", screen, "-nolisten", "tcp", "-noreset"},
-                         "/", std::vector<std::string>{}, pipeFds[1]);
+                             "0", screen, "-nolisten", "tcp", "-noreset"},
+            "/", std::vector<std::string>{}, pipeFds[1]);
         close(pipeFds[1]);
         char c = 0;
         while (read(pipeFds[0], &c, 1) == 1 && c != '\n')
@@ -140,8 +135,8 @@ X11Session::X11Session(WindowManager manager, int width, int height)
     }
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     if (manager == WindowManager::openbox) {
-        m_manager.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, "/",
-                          std::vector<std::string>{"DISPLAY=" + display()});
+        m_manager.emplace(
+            std::vector<std::string>{"openbox", "--sm-disable"}, "/", std::vector<std::string>{"DISPLAY=" + display()});
         // The window manager is up once it names itself on the root window.
         const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
         const bool up = waitFor(
@@ -181,13 +176,12 @@ xcb_atom_t X11Session::atom(const char* name)
 
 std::optional<std::string> X11Session::title(xcb_window_t window)
 {
-    auto r = reply(xcb_get_property_reply(
-        m_connection, xcb_get_property(m_connection, 0, window, atom("_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
-        nullptr));
+    auto r = reply(xcb_get_property_reply(m_connection,
+        xcb_get_property(m_connection, 0, window, atom("_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr));
     if (!r || xcb_get_property_value_length(r.get()) == 0)
         return std::nullopt;
     return std::string(static_cast<const char*>(xcb_get_property_value(r.get())),
-                       static_cast<std::size_t>(xcb_get_property_value_length(r.get())));
+        static_cast<std::size_t>(xcb_get_property_value_length(r.get())));
 }
 
 xcb_window_t X11Session::findTitled(xcb_window_t parent, const std::string& wanted)
@@ -213,8 +207,8 @@ xcb_window_t X11Session::waitForWindow(const std::string& wanted, double seconds
             found = findTitled(m_root, wanted);
             if (!found)
                 return false;
-            auto attributes = reply(xcb_get_window_attributes_reply(
-                m_connection, xcb_get_window_attributes(m_connection, found), nullptr));
+            auto attributes = reply(
+                xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, found), nullptr));
             return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         },
         seconds);
@@ -271,8 +265,8 @@ int X11Session::wmState(xcb_window_t window)
     return static_cast<int>(*static_cast<const std::uint32_t*>(xcb_get_property_value(r.get())));
 }
 
-void X11Session::sendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t data0, std::uint32_t data1,
-                            std::uint32_t data2)
+void X11Session::sendToRoot(
+    xcb_window_t window, xcb_atom_t type, std::uint32_t data0, std::uint32_t data1, std::uint32_t data2)
 {
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
@@ -282,9 +276,8 @@ void X11Session::sendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t 
     event.data.data32[0] = data0;
     event.data.data32[1] = data1;
     event.data.data32[2] = data2;
-    xcb_send_event(m_connection, 0, m_root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
+    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&event));
     xcb_flush(m_connection);
 }
 
@@ -303,11 +296,10 @@ void X11Session::requestIconify(xcb_window_t window)
 std::vector<std::uint32_t> X11Session::grab(xcb_window_t window, ScreenRect& rect)
 {
     rect = outerRect(window);
-    auto image = reply(xcb_get_image_reply(
-        m_connection,
+    auto image = reply(xcb_get_image_reply(m_connection,
         xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, static_cast<std::int16_t>(rect.x),
-                      static_cast<std::int16_t>(rect.y), static_cast<std::uint16_t>(rect.width),
-                      static_cast<std::uint16_t>(rect.height), ~0u),
+            static_cast<std::int16_t>(rect.y), static_cast<std::uint16_t>(rect.width),
+            static_cast<std::uint16_t>(rect.height), ~0u),
         nullptr));
     if (!image)
         return {};

@@ -15,7 +15,7 @@ namespace varnel::ui::testing {
 class BackgroundProcess {
 public:
     BackgroundProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
-                      const std::vector<std::string>& extraEnv = {}, int keepFd = -1);
+        const std::vector<std::string>& extraEnv = {}, int keepFd = -1);
     ~BackgroundProcess();
     BackgroundProcess(const BackgroundProcess&) = delete;
     BackgroundProcess& operator=(const BackgroundProcess&) = delete;
@@ -65,16 +65,15 @@ public:
     // The pixels of the window's outer rectangle as 32-bit BGRX rows.
     std::vector<std::uint32_t> grab(xcb_window_t window, ScreenRect& rect);
     // Waits until `condition` holds or `seconds` pass.
-    template <typename Condition>
-    bool waitFor(Condition condition, double seconds);
+    template <typename Condition> bool waitFor(Condition condition, double seconds);
 
 private:
     xcb_atom_t atom(const char* name);
     std::optional<std::string> title(xcb_window_t window);
     xcb_window_t findTitled(xcb_window_t parent, const std::string& title);
     xcb_window_t frameOf(xcb_window_t window);
-    void sendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t data0, std::uint32_t data1,
-                    std::uint32_t data2);
+    void sendToRoot(
+        xcb_window_t window, xcb_atom_t type, std::uint32_t data0, std::uint32_t data1, std::uint32_t data2);
 
     std::optional<BackgroundProcess> m_server;
     std::optional<BackgroundProcess> m_manager;
@@ -85,8 +84,7 @@ private:
 
 void sleepSeconds(double seconds);
 
-template <typename Condition>
-bool X11Session::waitFor(Condition condition, double seconds)
+template <typename Condition> bool X11Session::waitFor(Condition condition, double seconds)
 {
     // Fine steps, so that the benchmark's times are not rounded to them.
     for (double waited = 0; waited < seconds; waited += 0.002) {

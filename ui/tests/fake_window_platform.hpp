@@ -14,7 +14,7 @@ namespace varnel::ui::test {
 // counts, the message box answers by itself and records what it showed.
 class FakeWindowPlatform final : public WindowPlatform {
 public:
-    explicit FakeWindowPlatform(EventQueue& queue) : m_queue(queue) {}
+    explicit FakeWindowPlatform(EventQueue& queue) : m_queue(queue) { }
 
     void display(int fieldNumber) override { displayed.push_back(fieldNumber); }
     void focus(int tabStop) override;
