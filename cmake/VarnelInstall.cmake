@@ -1,16 +1,11 @@
 # What `cmake --install` puts where, by component:
 #   program: the program, its man page, readme.txt, the README and examples/
 #   window:  the window module (installed by ui/qt/), desktop entry and icons
-# The program finds its window module through its run path, so the module's
-# folder is fixed as lib/varnel rather than following the system's library
-# folder name (lib/x86_64-linux-gnu on Debian when the prefix is /usr).
-set(VARNEL_MODULE_INSTALL_DIR "lib/varnel")
-
-get_target_property(varnel_install_rpath varnel INSTALL_RPATH)
-if(NOT varnel_install_rpath STREQUAL "$ORIGIN:$ORIGIN/../${VARNEL_MODULE_INSTALL_DIR}")
-  message(FATAL_ERROR "The program's INSTALL_RPATH (${varnel_install_rpath}) does not lead to "
-                      "${VARNEL_MODULE_INSTALL_DIR}, where the window module is installed")
-endif()
+# The program finds its window module relative to its own place, so the
+# module's folder is fixed as lib/varnel rather than following the system's
+# library folder name (lib/x86_64-linux-gnu on Debian when the prefix is /usr).
+# VARNEL_MODULE_INSTALL_DIR is set in the top-level CMakeLists.txt; the
+# program's loader (ui/CMakeLists.txt) looks there relative to itself.
 
 set(varnel_doc_source "${CMAKE_SOURCE_DIR}/docs")
 set(varnel_generated "${CMAKE_BINARY_DIR}/generated")

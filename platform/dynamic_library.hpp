@@ -14,8 +14,9 @@ enum class Unloading { withObject, never };
 // loaded with Unloading::never.
 class DynamicLibrary {
 public:
-    // Loads `fileName`, searched as the dynamic linker searches (the
-    // program's run path first). nullptr with `reason` set when it fails.
+    // Loads `fileName`, searched as the dynamic linker searches; "$ORIGIN"
+    // in it stands for the program's folder. nullptr with `reason` set when
+    // it fails.
     static std::unique_ptr<DynamicLibrary> load(
         const std::string& fileName, std::string& reason, Unloading unloading = Unloading::withObject);
     ~DynamicLibrary();

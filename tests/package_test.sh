@@ -144,8 +144,9 @@ dpkg -x "$program_deb" "$both"
 dpkg -x "$window_deb" "$both"
 
 dynamic="$(readelf -d "$only/usr/bin/varnel")"
-grep -qF 'Library runpath: [$ORIGIN:$ORIGIN/../lib/varnel]' <<<"$dynamic" ||
-    fail "the program's run path does not lead to lib/varnel: $(grep -i path <<<"$dynamic")"
+if grep -qiE 'R(UN)?PATH' <<<"$dynamic"; then
+    fail "the program carries a run path, which the loader searches on every start: $(grep -iE 'R(UN)?PATH' <<<"$dynamic")"
+fi
 if grep -iE 'NEEDED.*(qt|libx|xcb|libgl)' <<<"$dynamic" >/dev/null; then
     fail "the program links a window library: $(grep NEEDED <<<"$dynamic")"
 fi

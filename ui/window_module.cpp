@@ -26,10 +26,27 @@ LoadedWindowModule& LoadedWindowModule::operator=(LoadedWindowModule&& other) no
     return *this;
 }
 
+namespace {
+
+// Only these two places, both named from the program's own folder ($ORIGIN,
+// expanded by the dynamic linker): never a search path, so a library of that
+// name in the current directory, a log folder, is never loaded.
+std::unique_ptr<platform::DynamicLibrary> loadFromProgramFolder(std::string& reason)
+{
+    const std::string name(windowModuleFileName);
+    std::string besideReason;
+    // Qt stays loaded to the end: its exit handlers run after the module.
+    if (auto beside = platform::DynamicLibrary::load("$ORIGIN/" + name, besideReason, platform::Unloading::never))
+        return beside;
+    return platform::DynamicLibrary::load(
+        "$ORIGIN/" VARNEL_MODULE_FROM_PROGRAM "/" + name, reason, platform::Unloading::never);
+}
+
+} // namespace
+
 std::optional<LoadedWindowModule> loadWindowModule(std::string& reason)
 {
-    // Qt stays loaded to the end: its exit handlers run after the module.
-    auto library = platform::DynamicLibrary::load(windowModuleFileName, reason, platform::Unloading::never);
+    auto library = loadFromProgramFolder(reason);
     if (!library)
         return std::nullopt;
     using Entry = WindowModule* (*)();

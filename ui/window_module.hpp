@@ -66,7 +66,8 @@ private:
     std::unique_ptr<WindowModule> m_module;
 };
 
-// File name of the window module, found through the program's run path.
+// File name of the window module: beside the program in the build folder,
+// in lib/varnel once installed.
 inline constexpr const char* windowModuleFileName = "libvarnel-window.so";
 
 // Name of the module's one exported function: `WindowModule* f()`, giving a
