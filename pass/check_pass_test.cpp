@@ -3,6 +3,7 @@
 #include "pass/check_pass.hpp"
 #include "platform/profile.hpp"
 #include "tests/support/holding_process.hpp"
+#include "tests/support/set_clock.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::readFile;
+using test::SetClock;
 using test::writeFile;
-
-class SetClock final : public platform::Clock {
-public:
-    platform::LocalDateTime now() const override { return moment; }
-    platform::LocalDateTime moment{2004, 3, 1, 12, 0, 0};
-};
 
 class CheckPassTest : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // The run log on real files in a temporary directory, with a set clock.
 #include "pass/run_log.hpp"
 #include "tests/support/holding_process.hpp"
+#include "tests/support/set_clock.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::readFile;
+using test::SetClock;
 using test::writeFile;
-
-class SetClock final : public platform::Clock {
-public:
-    explicit SetClock(platform::LocalDateTime moment) : m_moment(moment) { }
-    platform::LocalDateTime now() const override { return m_moment; }
-
-private:
-    platform::LocalDateTime m_moment;
-};
 
 const std::string header = "#  3/09/2004 - 08:05:03     (C=Created, D=Deleted, N=Not found, O=OK)";
 const std::string separator(69, '-');

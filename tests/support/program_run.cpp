@@ -1,5 +1,7 @@
 #include "tests/support/program_run.hpp"
 
+#include "tests/support/environment.hpp"
+
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
@@ -17,20 +19,6 @@ std::filesystem::path varnelProgram()
 }
 
 namespace {
-
-std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    for (const auto& entry : extra) {
-        const auto name = entry.substr(0, entry.find('=') + 1);
-        std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
-        if (entry.size() > name.size())
-            env.push_back(entry);
-    }
-    return env;
-}
 
 } // namespace
 

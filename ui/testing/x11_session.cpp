@@ -1,5 +1,7 @@
 #include "ui/testing/x11_session.hpp"
 
+#include "tests/support/environment.hpp"
+
 #include <fcntl.h>
 
 #include <cerrno>
@@ -23,20 +25,6 @@ template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 template <typename T> Reply<T> reply(T* pointer) { return Reply<T>(pointer, &std::free); }
 
-std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    for (const auto& entry : extra) {
-        const auto name = entry.substr(0, entry.find('=') + 1);
-        std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
-        if (entry.size() > name.size())
-            env.push_back(entry);
-    }
-    return env;
-}
-
 } // namespace
 
 void sleepSeconds(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
@@ -44,7 +32,7 @@ void sleepSeconds(double seconds) { std::this_thread::sleep_for(std::chrono::dur
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
     const std::vector<std::string>& extraEnv, int keepFd)
 {
-    const auto env = mergedEnvironment(extraEnv);
+    const auto env = test::mergedEnvironment(extraEnv);
     std::vector<char*> args, envp;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
