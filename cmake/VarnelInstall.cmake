@@ -33,28 +33,14 @@ install(FILES
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT program)
 
 if(VARNEL_WINDOW)
-  # The program icon: the SVG as drawn, and PNGs rendered from it for the
-  # desktops and panels that want fixed sizes.
+  # The program icon: the SVG as drawn, and the same PNGs that the window
+  # module shows, for the desktops and panels that want fixed sizes.
   set(varnel_icon_svg "${CMAKE_SOURCE_DIR}/ui/icons/varnel.svg")
   set(varnel_icon_dir "${CMAKE_INSTALL_DATADIR}/icons/hicolor")
-  find_program(VARNEL_RSVG_CONVERT rsvg-convert)
-  if(NOT VARNEL_RSVG_CONVERT)
-    message(FATAL_ERROR "rsvg-convert (Debian package librsvg2-bin) is needed to render the program icon")
-  endif()
-  set(varnel_icon_pngs "")
   foreach(size 16 32 48 64 128 256)
-    set(png "${varnel_generated}/icons/${size}x${size}/varnel.png")
-    add_custom_command(
-      OUTPUT "${png}"
-      COMMAND ${CMAKE_COMMAND} -E make_directory "${varnel_generated}/icons/${size}x${size}"
-      COMMAND ${VARNEL_RSVG_CONVERT} --width=${size} --height=${size} --format=png
-              --output "${png}" "${varnel_icon_svg}"
-      DEPENDS "${varnel_icon_svg}"
-      VERBATIM)
-    list(APPEND varnel_icon_pngs "${png}")
-    install(FILES "${png}" DESTINATION ${varnel_icon_dir}/${size}x${size}/apps COMPONENT window)
+    install(FILES "${CMAKE_SOURCE_DIR}/ui/icons/varnel-${size}.png"
+            DESTINATION ${varnel_icon_dir}/${size}x${size}/apps RENAME varnel.png COMPONENT window)
   endforeach()
-  add_custom_target(varnel_icons ALL DEPENDS ${varnel_icon_pngs})
   install(FILES "${varnel_icon_svg}" DESTINATION ${varnel_icon_dir}/scalable/apps COMPONENT window)
   install(FILES "${varnel_doc_source}/varnel.desktop"
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT window)
