@@ -22,4 +22,15 @@ inline std::vector<std::string> mergedEnvironment(const std::vector<std::string>
     return env;
 }
 
+// NULL-terminated pointers into `items`, as exec and posix_spawn take them;
+// valid while `items` lives unchanged.
+inline std::vector<char*> pointerVector(const std::vector<std::string>& items)
+{
+    std::vector<char*> pointers;
+    for (const auto& item : items)
+        pointers.push_back(const_cast<char*>(item.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 } // namespace varnel::test

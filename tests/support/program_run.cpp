@@ -30,13 +30,8 @@ ProgramResult runProgram(const std::vector<std::string>& argv, const std::filesy
     if (pipe(out) != 0 || pipe(err) != 0)
         return result;
     const auto env = mergedEnvironment(extraEnv);
-    std::vector<char*> args, envp;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const auto& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    std::vector<char*> args = pointerVector(argv);
+    std::vector<char*> envp = pointerVector(env);
 
     const pid_t pid = fork();
     if (pid == 0) {

@@ -33,13 +33,8 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const
     const std::vector<std::string>& extraEnv, int keepFd)
 {
     const auto env = test::mergedEnvironment(extraEnv);
-    std::vector<char*> args, envp;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const auto& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    std::vector<char*> args = test::pointerVector(argv);
+    std::vector<char*> envp = test::pointerVector(env);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
