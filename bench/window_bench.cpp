@@ -5,7 +5,7 @@
 //   window_bench [RUNS]   (the programs are found beside this benchmark)
 //
 // Exits 1 when the median time is above 1.3 times the floor's.
-#include "ui/testing/x11_session.hpp"
+#include "tests/support/x11_session.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -16,9 +16,9 @@
 #include <unistd.h>
 #include <vector>
 
-using varnel::ui::testing::BackgroundProcess;
-using varnel::ui::testing::ScreenRect;
-using varnel::ui::testing::X11Session;
+using varnel::test::BackgroundProcess;
+using varnel::test::ScreenRect;
+using varnel::test::X11Session;
 using Clock = std::chrono::steady_clock;
 
 namespace {

@@ -1,7 +1,7 @@
 // The check pass as the real program runs it: files left on disk, the run
 // log's report lines and the settings file, byte for byte.
-#include "tests/run_log_e2e_support.hpp"
 #include "tests/support/holding_process.hpp"
+#include "tests/support/run_log_e2e.hpp"
 
 #include <chrono>
 #include <ctime>

@@ -1,6 +1,6 @@
 // The example settings file that we ship, run as an administrator would:
 // every key must have the effect its comment describes.
-#include "tests/e2e_environment.hpp"
+#include "tests/support/e2e_environment.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/temp_dir.hpp"
 

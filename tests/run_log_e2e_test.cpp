@@ -1,6 +1,6 @@
 // The run log as the real program leaves it, byte for byte.
-#include "tests/run_log_e2e_support.hpp"
 #include "tests/support/holding_process.hpp"
+#include "tests/support/run_log_e2e.hpp"
 
 #include <fcntl.h>
 #include <filesystem>

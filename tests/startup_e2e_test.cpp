@@ -1,6 +1,6 @@
 // The start-up sequence seen from outside: the real program in a temporary
 // directory, without a display.
-#include "tests/e2e_environment.hpp"
+#include "tests/support/e2e_environment.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/temp_dir.hpp"
 

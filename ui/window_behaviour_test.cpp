@@ -1,8 +1,8 @@
 #include "ui/window_behaviour.hpp"
 
 #include "platform/profile.hpp"
+#include "tests/support/fake_window_platform.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "ui/tests/fake_window_platform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ui/qt/qt_window_module.hpp"
 
-#include "platform/display_probe.hpp"
+#include "ui/qt/display_probe.hpp"
 #include "ui/qt/font_warmup.hpp"
 #include "ui/qt/qt_main_window.hpp"
 
@@ -50,8 +50,8 @@ bool QtWindowModule::startToolkit(std::string& reason)
         return m_application != nullptr;
     }
     m_tried = true;
-    const platform::DisplayChoice choice = platform::chooseDisplay();
-    using Kind = platform::DisplayChoice::Kind;
+    const DisplayChoice choice = chooseDisplay();
+    using Kind = DisplayChoice::Kind;
     if (choice.kind == Kind::none)
         m_failure = choice.failure;
     else if (choice.kind == Kind::wayland && !waylandPluginInstalled())

@@ -2,7 +2,7 @@
 // where the window opens, what placement it saves, and a screenshot of it.
 #include "tests/support/program_run.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "ui/testing/x11_session.hpp"
+#include "tests/support/x11_session.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 namespace varnel::ui {
 namespace {
 
-using testing::BackgroundProcess;
-using testing::ScreenRect;
-using testing::X11Session;
+using test::BackgroundProcess;
+using test::ScreenRect;
+using test::X11Session;
 
 constexpr const char* title = "Varnel  v.1.2";
 

@@ -1,8 +1,8 @@
 // Random settings content and names: lookups never crash and agree with the
 // cached index; a write reads back as written and keeps every other line.
-#include "platform/profile.hpp"
-#include "platform/profile_index.hpp"
-#include "platform/profile_lines.hpp"
+#include "profile/format.hpp"
+#include "profile/index.hpp"
+#include "profile/lines.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace varnel::platform;
+using namespace varnel::profile;
 
 void require(bool condition)
 {

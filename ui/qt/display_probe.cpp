@@ -1,10 +1,10 @@
-#include "platform/display_probe.hpp"
+#include "ui/qt/display_probe.hpp"
 
 #include <cstdlib>
 #include <string_view>
 #include <xcb/xcb.h>
 
-namespace varnel::platform {
+namespace varnel::ui::qt {
 
 namespace {
 
@@ -43,4 +43,4 @@ DisplayChoice chooseDisplay()
     return {DisplayChoice::Kind::none, "no display"};
 }
 
-} // namespace varnel::platform
+} // namespace varnel::ui::qt

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace varnel::platform {
+namespace varnel::profile {
 
 // Every value of a settings file's content from one parse, answering lookups
 // exactly as profileLookup does on the same content.
@@ -21,4 +21,4 @@ private:
     std::unordered_map<std::string, Keys> m_sections; // folded names; first section and first key only
 };
 
-} // namespace varnel::platform
+} // namespace varnel::profile

@@ -1,6 +1,6 @@
-#include "platform/profile_file.hpp"
+#include "platform/posix/profile_file.hpp"
 
-#include "platform/profile_fd.hpp"
+#include "platform/posix/owned_fd.hpp"
 
 #include <cerrno>
 #include <climits>

@@ -1,7 +1,7 @@
 #include "platform/file.hpp"
 
-#include "platform/exclusive_open.hpp"
 #include "platform/path.hpp"
+#include "platform/posix/exclusive_open.hpp"
 
 #include <cerrno>
 #include <fcntl.h>

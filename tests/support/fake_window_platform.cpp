@@ -1,13 +1,13 @@
-#include "ui/tests/fake_window_platform.hpp"
+#include "tests/support/fake_window_platform.hpp"
 
-namespace varnel::ui::test {
+namespace varnel::test {
 
 void FakeWindowPlatform::focus(int tabStop)
 {
     if (focused == tabStop)
         return;
     focused = tabStop;
-    m_queue.post({Event::selected, tabStop});
+    m_queue.post({ui::Event::selected, tabStop});
 }
 
 void FakeWindowPlatform::showMessage(std::string_view caption, std::string_view text)
@@ -16,4 +16,4 @@ void FakeWindowPlatform::showMessage(std::string_view caption, std::string_view 
     messages.emplace_back(text);
 }
 
-} // namespace varnel::ui::test
+} // namespace varnel::test

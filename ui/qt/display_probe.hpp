@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace varnel::platform {
+namespace varnel::ui::qt {
 
 // Which window system the window toolkit is to use, decided before the
 // toolkit starts (it ends the process when it cannot open its platform).
@@ -22,4 +22,4 @@ struct DisplayChoice {
 // program place its own window.
 DisplayChoice chooseDisplay();
 
-} // namespace varnel::platform
+} // namespace varnel::ui::qt

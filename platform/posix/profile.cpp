@@ -1,11 +1,14 @@
-#include "platform/path.hpp"
 #include "platform/profile.hpp"
-#include "platform/profile_file.hpp"
-#include "platform/profile_index.hpp"
-#include "platform/profile_lines.hpp"
+#include "platform/path.hpp"
+#include "platform/posix/profile_file.hpp"
+#include "platform/posix/profile_replace.hpp"
+#include "profile/format.hpp"
+#include "profile/index.hpp"
+#include "profile/lines.hpp"
 
 namespace varnel::platform {
 
+using profile::ProfileIndex;
 using profile_file::FileVersion;
 using profile_file::ReadOutcome;
 using profile_file::ReadResult;
@@ -75,14 +78,14 @@ bool PosixProfile::write(
     std::string_view fileName, std::string_view section, std::string_view key, std::string_view value)
 {
     endReadRun();
-    if (!profileNamesWritable(section, key))
+    if (!profile::profileNamesWritable(section, key))
         return false;
     // A run writes back every configured name as it was read: when the parse
     // of the unchanged file already reads the new value, the write would be a
     // no-op, so it costs one stat instead of a lock and a fresh read.
     if (const ProfileIndex* index = m_cache->lookUp(hostPath(fileName))) {
         const std::optional<std::string> current = index->find(section, key);
-        if (current && *current == profileReadForm(profileWriteForm(value)))
+        if (current && *current == profile::profileReadForm(profile::profileWriteForm(value)))
             return true;
     }
     const std::optional<std::string> target = profile_file::resolveLinks(hostPath(fileName));
@@ -97,7 +100,7 @@ bool PosixProfile::write(
     const bool exists = file.outcome == ReadOutcome::read;
     if (exists && !profile_file::mayWrite(*target, file.content))
         return false;
-    const std::optional<std::string> updated = profileUpdate(file.content.bytes, section, key, value);
+    const std::optional<std::string> updated = profile::profileUpdate(file.content.bytes, section, key, value);
     if (!updated)
         return true; // already holds that value: nothing to write, nothing to flush
     m_cache->index.reset();

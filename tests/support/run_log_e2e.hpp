@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/e2e_environment.hpp"
+#include "tests/support/e2e_environment.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/temp_dir.hpp"
 

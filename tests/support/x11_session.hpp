@@ -8,7 +8,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace varnel::ui::testing {
+namespace varnel::test {
 
 // A process started in the background; killed (by its own id) and reaped
 // with the object unless it has been waited for.
@@ -95,4 +95,4 @@ template <typename Condition> bool X11Session::waitFor(Condition condition, doub
     return condition();
 }
 
-} // namespace varnel::ui::testing
+} // namespace varnel::test

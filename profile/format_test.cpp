@@ -1,5 +1,5 @@
-#include "platform/profile.hpp"
-#include "platform/profile_index.hpp"
+#include "profile/format.hpp"
+#include "profile/index.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace varnel::platform {
+namespace varnel::profile {
 namespace {
 
 using namespace std::string_literals;
@@ -143,4 +143,4 @@ TEST(ProfileUpdate, ChangesOnlyTheKeysLine)
 }
 
 } // namespace
-} // namespace varnel::platform
+} // namespace varnel::profile

@@ -1,7 +1,7 @@
-#include "platform/profile.hpp"
-#include "platform/profile_lines.hpp"
+#include "profile/format.hpp"
+#include "profile/lines.hpp"
 
-namespace varnel::platform {
+namespace varnel::profile {
 namespace {
 
 using Kind = ProfileLine::Kind;
@@ -122,4 +122,4 @@ std::optional<std::string> profileUpdate(
     return appendSection(content, section, key, value);
 }
 
-} // namespace varnel::platform
+} // namespace varnel::profile

@@ -1,8 +1,8 @@
-#include "platform/profile_index.hpp"
+#include "profile/index.hpp"
 
-#include "platform/profile_lines.hpp"
+#include "profile/lines.hpp"
 
-namespace varnel::platform {
+namespace varnel::profile {
 
 ProfileIndex::ProfileIndex(std::string_view content)
 {
@@ -30,4 +30,4 @@ std::optional<std::string> ProfileIndex::find(std::string_view section, std::str
     return value->second;
 }
 
-} // namespace varnel::platform
+} // namespace varnel::profile

@@ -1,6 +1,6 @@
 // File access by name on real files, with real second processes holding them.
-#include "platform/exclusive_open.hpp"
 #include "platform/file.hpp"
+#include "platform/posix/exclusive_open.hpp"
 #include "tests/support/holding_process.hpp"
 #include "tests/support/temp_dir.hpp"
 

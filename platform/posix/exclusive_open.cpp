@@ -1,4 +1,4 @@
-#include "platform/exclusive_open.hpp"
+#include "platform/posix/exclusive_open.hpp"
 
 #include <cerrno>
 #include <csignal>

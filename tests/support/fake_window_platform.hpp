@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-namespace varnel::ui::test {
+namespace varnel::test {
 
 // A window platform without a toolkit: the focus moves as the select
 // operation says and raises EVENT:Selected as a real one would, the beep
 // counts, the message box answers by itself and records what it showed.
-class FakeWindowPlatform final : public WindowPlatform {
+class FakeWindowPlatform final : public ui::WindowPlatform {
 public:
-    explicit FakeWindowPlatform(EventQueue& queue) : m_queue(queue) { }
+    explicit FakeWindowPlatform(ui::EventQueue& queue) : m_queue(queue) { }
 
     void display(int fieldNumber) override { displayed.push_back(fieldNumber); }
     void focus(int tabStop) override;
@@ -33,7 +33,7 @@ public:
     std::vector<std::string> messages; // caption, then text
 
 private:
-    EventQueue& m_queue;
+    ui::EventQueue& m_queue;
 };
 
 // Records the command lines instead of starting anything.
@@ -43,4 +43,4 @@ public:
     std::vector<std::string> started;
 };
 
-} // namespace varnel::ui::test
+} // namespace varnel::test

@@ -1,5 +1,6 @@
-#include "platform/profile_fd.hpp"
-#include "platform/profile_file.hpp"
+#include "platform/posix/profile_replace.hpp"
+
+#include "platform/posix/owned_fd.hpp"
 
 #include <cerrno>
 #include <dirent.h>

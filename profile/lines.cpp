@@ -1,10 +1,10 @@
-#include "platform/profile_lines.hpp"
+#include "profile/lines.hpp"
 
-#include "platform/profile.hpp"
+#include "profile/format.hpp"
 
 #include <algorithm>
 
-namespace varnel::platform {
+namespace varnel::profile {
 namespace {
 
 std::string_view trimBlanks(std::string_view text)
@@ -120,4 +120,4 @@ std::string_view profileWriteForm(std::string_view value)
     return trimBlanks(cutAt(value, std::string_view("\r\n\0", 3)));
 }
 
-} // namespace varnel::platform
+} // namespace varnel::profile

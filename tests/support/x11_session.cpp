@@ -1,4 +1,4 @@
-#include "ui/testing/x11_session.hpp"
+#include "tests/support/x11_session.hpp"
 
 #include "tests/support/environment.hpp"
 
@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace varnel::ui::testing {
+namespace varnel::test {
 
 namespace {
 
@@ -290,4 +290,4 @@ std::vector<std::uint32_t> X11Session::grab(xcb_window_t window, ScreenRect& rec
     return std::vector<std::uint32_t>(data, data + xcb_get_image_data_length(image.get()) / 4);
 }
 
-} // namespace varnel::ui::testing
+} // namespace varnel::test

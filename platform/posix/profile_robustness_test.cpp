@@ -1,4 +1,5 @@
 #include "platform/profile.hpp"
+#include "profile/format.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -132,7 +133,7 @@ TEST(ProfileRobustness, HugeAndBinaryFilesNeitherCrashNorLoseBytes)
         writeFile(file, *content);
         PosixProfile profile;
         const std::string before = profile.read(file.string(), "S", "k", "d");
-        EXPECT_LE(before.size(), maxProfileValue);
+        EXPECT_LE(before.size(), profile::maxProfileValue);
         ASSERT_TRUE(profile.write(file.string(), "S", "new", "v"));
         EXPECT_EQ(profile.read(file.string(), "S", "new", "d"), "v");
         EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), before) << "the other key is untouched";

@@ -6,7 +6,7 @@
 
 // The line grammar of settings files, shared by the reader, the writer and
 // the cached index so that all three see the same lines.
-namespace varnel::platform {
+namespace varnel::profile {
 
 // One line of a settings file, as offsets into the content.
 struct ProfileLine {
@@ -51,4 +51,4 @@ std::string profileReadForm(std::string_view rawValue);
 // What a writer stores for a value: cut at the first CR, LF or NUL, trimmed.
 std::string_view profileWriteForm(std::string_view value);
 
-} // namespace varnel::platform
+} // namespace varnel::profile
