@@ -1,3 +1,27 @@
+# Windows test programs run under Wine (the toolchain's emulator). One
+# wineserver, started first and stopped last, serves every test of a run: the
+# first start also makes the build folder's Wine prefix, and without a
+# running server each test would wait seconds at its end for Wine's service
+# processes to let go of ctest's pipe.
+set(VARNEL_WINE_TESTS OFF)
+if(VARNEL_TESTS AND CMAKE_CROSSCOMPILING AND WIN32)
+  set(VARNEL_WINE_TESTS ON)
+  add_test(NAME wine_server_start COMMAND ${VARNEL_WINE_RUN} --server start ${VARNEL_WINE_PREFIX})
+  add_test(NAME wine_server_stop COMMAND ${VARNEL_WINE_RUN} --server stop ${VARNEL_WINE_PREFIX})
+  set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 600)
+  set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine)
+endif()
+
+# Where a test program finds the build and source folders: under Wine a
+# Linux path is named through drive Z:, which stands for the root.
+if(VARNEL_WINE_TESTS)
+  set(VARNEL_TEST_BINARY_DIR "Z:${CMAKE_BINARY_DIR}")
+  set(VARNEL_TEST_SOURCE_DIR "Z:${CMAKE_SOURCE_DIR}")
+else()
+  set(VARNEL_TEST_BINARY_DIR "${CMAKE_BINARY_DIR}")
+  set(VARNEL_TEST_SOURCE_DIR "${CMAKE_SOURCE_DIR}")
+endif()
+
 # varnel_add_gtest(NAME SOURCES... LIBS libs... [ENV vars...])
 # A GoogleTest executable registered with ctest; each test starts in its own
 # temporary directory chosen by the fixture, never in the source tree.
@@ -6,7 +30,11 @@ function(varnel_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} varnel_test_support GTest::gtest GTest::gtest_main GTest::gmock varnel_options)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "VARNEL_BINARY_DIR=${CMAKE_BINARY_DIR};VARNEL_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT
+    "VARNEL_BINARY_DIR=${VARNEL_TEST_BINARY_DIR};VARNEL_SOURCE_DIR=${VARNEL_TEST_SOURCE_DIR};${ARG_ENV}")
+  if(VARNEL_WINE_TESTS)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine)
+  endif()
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()

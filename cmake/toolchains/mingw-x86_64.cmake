@@ -1,0 +1,7 @@
+# Cross-compiles the Windows program with Debian's mingw-w64 GCC for x86_64.
+# The -posix variants: the -win32 ones have no std::thread or std::mutex.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(VARNEL_MINGW_TRIPLE x86_64-w64-mingw32)
+
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

@@ -1,0 +1,50 @@
+#!/bin/sh
+# Runs a Windows program under Wine for the tests and benchmarks:
+#   wine-run.sh PREFIX PROGRAM.exe [ARGS...]
+# PREFIX is the Wine prefix (each build folder has its own); the program
+# gets no display, so no window can open and a run stays headless.
+#   wine-run.sh --server start|stop PREFIX
+# starts or stops the one wineserver that all tests of a run share. Without
+# it every program waits some seconds at its end for Wine's service
+# processes to let go of the caller's output pipe.
+set -eu
+export WINEDEBUG=-all
+# Mono and Gecko are never installed: the prefix needs neither, and asking
+# for them would try to download.
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
+unset DISPLAY WAYLAND_DISPLAY
+
+server() {
+    if [ -x /usr/lib/wine/wineserver64 ]; then
+        echo /usr/lib/wine/wineserver64
+    else
+        echo /usr/lib/wine/wineserver32
+    fi
+}
+
+if [ "$1" = --server ]; then
+    export WINEPREFIX="$3"
+    case $2 in
+    start)
+        mkdir -p "$WINEPREFIX"
+        "$(server)" -p </dev/null >/dev/null 2>&1
+        # The first use makes the prefix; done once here, not in a test.
+        /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
+        ;;
+    stop)
+        "$(server)" -k </dev/null >/dev/null 2>&1 || true
+        ;;
+    esac
+    exit 0
+fi
+
+export WINEPREFIX="$1"
+shift
+# A 64-bit program handed straight to the 64-bit loader starts in less than
+# half the time; the PE header's machine field tells which it is.
+pe=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+machine=$(od -An -tx2 -j$((pe + 4)) -N2 "$1" | tr -d ' ')
+if [ "$machine" = 8664 ]; then
+    exec /usr/lib/wine/wine64 "$@"
+fi
+exec /usr/lib/wine/wine "$@"
