@@ -5,9 +5,31 @@
 #include "pass/run_log.hpp"
 #include "platform/command_line.hpp"
 #include "platform/console.hpp"
+#include "platform/process.hpp"
 #include "ui/placement_rule.hpp"
 
+#include <exception>
+
 namespace varnel::app {
+
+namespace {
+
+// Every administrator tries these first; a start that deletes files is no
+// answer to either, so they end before the settings are even read.
+bool answeredInformationRequest(const settings::ParameterText& parameter)
+{
+    if (parameter == "--help") {
+        platform::printOutputLine(usageText);
+        return true;
+    }
+    if (parameter == "--version") {
+        platform::printOutputLine(versionText);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
 
 Application::Application(platform::Profile& profile, const platform::Clock& clock, platform::ProgramStarter& starter)
     : m_settings(profile), m_clock(clock), m_windowContext{m_values, m_settings, starter}
@@ -23,6 +45,8 @@ Application::~Application()
 
 void Application::run(std::string_view commandLine)
 {
+    if (answeredInformationRequest(fetchFirstParameter(commandLine)))
+        return;
     m_settings.readSettings(m_values);
     // Fetching is pure; looking at the switch this early only lets a
     // scheduled run skip a window that it would never show.
@@ -80,6 +104,9 @@ void Application::refuseNumberInUse()
 
 void Application::runCheckPassWithRunLog()
 {
+    // A deletion is always followed by its report line and the block by its
+    // closing separator: an end signal waits for that.
+    const platform::HeldEndSignals held;
     pass::RunLog runLog(m_clock);
     runLog.open(m_values);
     const auto mode
@@ -97,14 +124,28 @@ void Application::exitRoutine()
     }
 }
 
+int exitCodeAfter(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const std::exception& error) {
+        platform::printErrorLine(std::string("Varnel: stopped by an unexpected error: ") + error.what());
+    } catch (...) {
+        platform::printErrorLine("Varnel: stopped by an unexpected error");
+    }
+    return 0;
+}
+
 int run(int argc, const char* const* argv)
 {
-    platform::PosixProfile profile;
-    platform::SystemClock clock;
-    platform::PosixProgramStarter starter;
-    Application application(profile, clock, starter);
-    application.run(platform::commandLine(argc, argv));
-    return 0;
+    platform::prepareProcess();
+    return exitCodeAfter([&] {
+        platform::PosixProfile profile;
+        platform::SystemClock clock;
+        platform::PosixProgramStarter starter;
+        Application application(profile, clock, starter);
+        application.run(platform::commandLine(argc, argv));
+    });
 }
 
 } // namespace varnel::app

@@ -7,6 +7,7 @@
 #include "settings/values.hpp"
 #include "ui/window_module.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,21 @@ namespace varnel::app {
 // The refusal text of a number in use above 15.
 inline constexpr std::string_view refusalCaption = "Halt";
 inline constexpr std::string_view refusalText = "Invalid number of files to check! (max. 15)";
+
+// What --help and --version print.
+inline constexpr std::string_view usageText
+    = "Usage: varnel [/A | /T | --help | --version]\n"
+      "Checks the files listed in VARNEL.INI in the current directory, deletes each one\n"
+      "larger than its size limit, appends a report to the run log (VARNEL.LOG) and\n"
+      "shows a window with the results.\n"
+      "\n"
+      "  /A, /a     automatic run: check, write the run log and end without a window\n"
+      "  /T, /t     test run: measure and report, delete nothing\n"
+      "  --help     show this text and end\n"
+      "  --version  show the version and end\n"
+      "\n"
+      "Only the first parameter counts. The exit code is always 0. See varnel(1).";
+inline constexpr std::string_view versionText = "varnel " VARNEL_VERSION;
 
 // One start of the program, from reading the settings to the exit routine.
 // Owns the program-wide values; the platform pieces come in from outside.
@@ -45,8 +61,12 @@ private:
     std::string m_windowFailure;
 };
 
-// The program: forwards the command line to one Application and returns the
-// exit code, which is 0 on every way out.
+// Runs `body` and gives the exit code, 0 on every way out: anything thrown
+// ends it with one line on standard error.
+int exitCodeAfter(const std::function<void()>& body);
+
+// The program: makes the process safe to run, forwards the command line to
+// one Application and returns the exit code, which is 0 on every way out.
 int run(int argc, const char* const* argv);
 
 } // namespace varnel::app

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace varnel::app {
 namespace {
 
@@ -42,13 +44,40 @@ TEST(FirstParameter, FetchAndSwitches)
     }
 }
 
-TEST(FirstParameter, PlatformCommandLineQuotesOnlyAProgramNameWithBlanks)
+TEST(FirstParameter, PlatformCommandLineQuotesEmptyItemsAndItemsWithBlanks)
 {
     const char* plain[] = {"varnel", "/A", "x y"};
-    EXPECT_EQ(platform::commandLine(3, plain), "varnel /A x y");
+    EXPECT_EQ(platform::commandLine(3, plain), "varnel /A \"x y\"");
     const char* spaced[] = {"/opt/my tools/varnel", "/T"};
     EXPECT_EQ(platform::commandLine(2, spaced), "\"/opt/my tools/varnel\" /T");
-    EXPECT_TRUE(isTestSwitch(fetchFirstParameter(platform::commandLine(2, spaced))));
+}
+
+struct ArgvCase {
+    const char* name;
+    std::vector<const char*> argv;
+    bool automatic;
+};
+
+TEST(FirstParameter, SwitchSurvivesAnyProgramNameAndEmptyItemsHideIt)
+{
+    const ArgvCase cases[] = {
+        {"plain", {"varnel", "/A"}, true},
+        {"name with blanks", {"/opt/my tools/varnel", "/A"}, true},
+        {"name with a quote", {"/opt/it\"s/varnel", "/A"}, true},
+        {"name starting with a quote", {"\"varnel", "/A"}, true},
+        {"name with a quote and a blank", {"/opt/my\" tools/varnel", "/A"}, true},
+        {"name with a quote before a blank", {"/opt/x\" /T", "/A"}, true},
+        {"empty name", {"", "/A"}, true},
+        {"empty first parameter", {"varnel", "", "/A"}, false},
+        {"first parameter with blanks", {"varnel", "/A x"}, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto parameter
+            = fetchFirstParameter(platform::commandLine(static_cast<int>(row.argv.size()), row.argv.data()));
+        EXPECT_EQ(isAutomaticSwitch(parameter), row.automatic) << parameter.str();
+        EXPECT_FALSE(isTestSwitch(parameter));
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "pass/run_log.hpp"
 
+#include "platform/console.hpp"
 #include "settings/settings.hpp"
 
 namespace varnel::pass {
@@ -17,6 +18,13 @@ std::string creationLine(std::string_view path) { return std::string(creationLin
 std::string restartLine(std::string_view path, std::int64_t sizeLimit)
 {
     return creationLine(path) + " (size limit: " + settings::decimalText(sizeLimit) + " bytes)";
+}
+
+// A start without its block would leave no trace at all: a scheduled run's
+// mail shows this line instead.
+void sayNoRunLog(std::string_view reason)
+{
+    platform::printErrorLine(std::string("Varnel: no run log at this start: ").append(reason));
 }
 
 } // namespace
@@ -46,8 +54,10 @@ RunLog::RunLog(const platform::Clock& clock) : m_clock(clock) { }
 void RunLog::open(const settings::ProgramValues& values)
 {
     m_runLogLine.store(headerLine(m_clock.now()));
-    if (values.runLogPathWasCut)
+    if (values.runLogPathWasCut) {
+        sayNoRunLog("the path in L of [Log] is longer than 40 characters");
         return;
+    }
     openAt(values.runLogPath.trimmed(), values.runLogSizeLimit);
 }
 
@@ -57,8 +67,10 @@ void RunLog::openAt(std::string_view path, std::int64_t sizeLimit)
     if (!opened) {
         // Replacing a log that another instance holds would empty it the
         // moment that instance lets go; this start's lines are lost instead.
-        if (opened.error().isHeldByOtherProcess())
+        if (opened.error().isHeldByOtherProcess()) {
+            sayNoRunLog(std::string(path) + " is held open by another program");
             return;
+        }
         createAndOpen(path);
         if (!m_file)
             return;
@@ -83,11 +95,16 @@ void RunLog::openAt(std::string_view path, std::int64_t sizeLimit)
 
 void RunLog::createAndOpen(std::string_view path)
 {
-    if (!platform::createOrReplace(path))
+    if (const auto created = platform::createOrReplace(path); !created) {
+        sayNoRunLog("cannot create " + std::string(path) + ": " + platform::errorText(created.error().code));
         return;
+    }
     auto opened = platform::File::openUnshared(path, platform::FileLock::holdWhileOpen);
-    if (opened)
-        m_file = std::move(*opened);
+    if (!opened) {
+        sayNoRunLog("cannot open " + std::string(path) + ": " + platform::errorText(opened.error().code));
+        return;
+    }
+    m_file = std::move(*opened);
 }
 
 void RunLog::appendLine(std::string_view text)

@@ -4,9 +4,10 @@
 
 namespace varnel::platform {
 
-// The command line as one text, as Windows hands it to a program: the program
-// name and the arguments joined by single blanks. Arguments are not quoted;
-// the program name is, when it holds white space.
+// The command line as one text, as Windows hands it to a program: the items
+// joined by single blanks, an empty item or one holding white space in
+// quotation marks. The program name loses any quotation marks of its own, so
+// the first-item rule always skips it whole.
 std::string commandLine(int argc, const char* const* argv);
 
 } // namespace varnel::platform

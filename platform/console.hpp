@@ -1,11 +1,19 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace varnel::platform {
 
 // Writes one line (a line end is added) to standard error, unbuffered, so it
-// is seen even when the process ends right after.
+// is seen even when the process ends right after. A failed write (a closed
+// pipe) is given up silently.
 void printErrorLine(std::string_view text);
+
+// The same on standard output.
+void printOutputLine(std::string_view text);
+
+// The reason for an operating-system error number, in English.
+std::string errorText(int code);
 
 } // namespace varnel::platform

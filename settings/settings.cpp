@@ -21,6 +21,13 @@ std::string_view withoutTrailingBlanks(std::string_view text)
     return text;
 }
 
+// Trailing blanks (kept by quotes) are dropped whenever a field is used, so
+// a value longer than its field only by them is the same value, not cut.
+template <typename Field> bool longerThan(const std::string& value)
+{
+    return withoutTrailingBlanks(value).size() > Field::width;
+}
+
 } // namespace
 
 Settings::Settings(platform::Profile& profile, std::string fileName)
@@ -43,18 +50,18 @@ void Settings::readSettings(ProgramValues& values)
     const platform::ProfileReadRun readRun(m_profile);
     const std::string number = readValue(sectionNumber, "Number", defaultNumberInUse);
     values.numberInUse.store(number);
-    values.numberInUseWasCut = number.size() > NumberInUseText::width;
+    values.numberInUseWasCut = longerThan<NumberInUseText>(number);
     for (int n = 1; n <= definitionCount; ++n) {
         FileDefinition& definition = values.definition(n);
         const std::string name = readValue(sectionFiles, definitionKey('F', n), "");
         definition.name.store(name);
-        definition.nameWasCut = name.size() > NameText::width;
+        definition.nameWasCut = longerThan<NameText>(name);
         definition.sizeLimit = wholeNumberReading(readValue(sectionFiles, definitionKey('S', n), ""));
         definition.style = wholeNumberReading(readValue(sectionFiles, definitionKey('Y', n), ""));
     }
     const std::string path = readValue(sectionLog, "L", defaultRunLogPath);
     values.runLogPath.store(path);
-    values.runLogPathWasCut = path.size() > RunLogPathText::width;
+    values.runLogPathWasCut = longerThan<RunLogPathText>(path);
     values.runLogSizeLimit = wholeNumberReading(readValue(sectionLog, "S", defaultRunLogSizeLimit));
 }
 

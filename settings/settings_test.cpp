@@ -94,6 +94,29 @@ TEST(ReadSettings, ValuesAreCutToTheirFieldsAndNumbersRead)
     EXPECT_EQ(values.runLogSizeLimit, 0) << "a present empty key is empty, not the default";
 }
 
+TEST(ReadSettings, TrailingBlanksKeptByQuotesDoNotMakeAValueLong)
+{
+    // The reader gives back what stood between the quotes, blanks and all.
+    RecordingProfile profile;
+    profile.values = {
+        {"Number/Number", "12" + std::string(30, ' ')},
+        {"Files/F1", std::string(100, 'a') + "   "},
+        {"Files/F2", std::string(99, 'b') + " x"},
+        {"Log/L", std::string(40, 'c') + std::string(10, ' ')},
+    };
+    Settings settings(profile);
+    ProgramValues values;
+    settings.readSettings(values);
+
+    EXPECT_EQ(values.numberInUse, "12");
+    EXPECT_FALSE(values.numberInUseWasCut);
+    EXPECT_EQ(values.definition(1).name.trimmed(), std::string(100, 'a'));
+    EXPECT_FALSE(values.definition(1).nameWasCut) << "names the same file";
+    EXPECT_TRUE(values.definition(2).nameWasCut) << "an inner blank is part of the name";
+    EXPECT_EQ(values.runLogPath.trimmed(), std::string(40, 'c'));
+    EXPECT_FALSE(values.runLogPathWasCut);
+}
+
 TEST(WriteSettingsBack, WritesEveryKeyInOrderAndKeepsCutValues)
 {
     RecordingProfile profile;

@@ -4,9 +4,13 @@
 #include "tests/support/run_log_e2e.hpp"
 
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace varnel::test {
 namespace {
@@ -167,6 +171,52 @@ TEST_F(CheckPassTest, NameLongerThanItsFieldIsNeverOpenedNorWrittenBack)
     EXPECT_EQ(reportLines(), crlfLines({"N - File #1: " + std::string(67, 'n')}));
     EXPECT_EQ(readFile(dir / name.substr(0, 100)), "the file the cut name would lead to");
     EXPECT_EQ(readFile(dir / "VARNEL.INI"), settings);
+}
+
+// Waits until something in the watched directory is deleted; false after
+// half a minute without one.
+bool awaitDeletion(int watch)
+{
+    pollfd event{watch, POLLIN, 0};
+    if (poll(&event, 1, 30000) != 1)
+        return false;
+    alignas(inotify_event) char buffer[4096];
+    return read(watch, buffer, sizeof buffer) > 0;
+}
+
+TEST_F(CheckPassTest, EndSignalsDuringThePassWaitUntilItsBlockIsComplete)
+{
+    std::string settings = "[Number]\r\nNumber=15\r\n[Files]\r\n";
+    for (int n = 1; n <= 15; ++n)
+        settings += "F" + std::to_string(n) + "=f" + std::to_string(n) + ".log\r\n";
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE("signal " + std::to_string(signal) + ", round " + std::to_string(round));
+            writeSettings(settings);
+            for (int n = 1; n <= 15; ++n)
+                writeFile(dir / ("f" + std::to_string(n) + ".log"), "x");
+            const int watch = inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_DELETE), 0);
+            ProcessOptions options;
+            options.extraEnv = noDisplay;
+            ProgramProcess program({varnelProgram().string(), "/A"}, dir.path(), options);
+            // The first deletion: the pass is under way.
+            ASSERT_TRUE(awaitDeletion(watch));
+            kill(program.pid(), signal);
+            const ProgramResult result = program.finish();
+            close(watch);
+            EXPECT_TRUE(result.signal == signal || result.exitCode == 0);
+            const std::string log = maskedLog();
+            EXPECT_TRUE(log.ends_with(separator + "\r\n")) << log;
+            for (int n = 1; n <= 15; ++n) {
+                const std::string name = "f" + std::to_string(n) + ".log";
+                if (!fs::exists(dir / name))
+                    EXPECT_NE(log.find("D - File #" + std::to_string(n) + ": " + name + " (1/0 bytes)\r\n"),
+                        std::string::npos)
+                        << log;
+            }
+        }
+    }
 }
 
 } // namespace

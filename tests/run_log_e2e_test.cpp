@@ -2,6 +2,7 @@
 #include "tests/support/holding_process.hpp"
 #include "tests/support/run_log_e2e.hpp"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
@@ -73,7 +74,10 @@ TEST_F(RunLogTest, PathLongerThanItsFieldGivesNoRunLog)
     const std::string path = std::string(45, 'p') + ".log";
     writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=big.log\r\n[Log]\r\nL=" + path + "\r\n");
     writeFile(dir / "big.log", "over the limit of 0");
-    runAutomatic();
+    const ProgramResult result = runVarnel({"/A"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError,
+        "Varnel: no run log at this start: the path in L of [Log] is longer than 40 characters\n");
     for (const auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename(), "VARNEL.INI"); // nothing else, the cut name included
     EXPECT_FALSE(fs::exists(dir / "big.log")); // the pass ran all the same
@@ -88,7 +92,10 @@ TEST_F(RunLogTest, RunLogHeldByAnotherProcessIsLeftAloneAndThePassRuns)
     {
         HoldingProcess viewer(dir / "VARNEL.LOG", O_RDONLY);
         ASSERT_TRUE(viewer.holding());
-        runAutomatic();
+        const ProgramResult result = runVarnel({"/A"});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(
+            result.standardError, "Varnel: no run log at this start: .\\VARNEL.LOG is held open by another program\n");
     }
     EXPECT_EQ(readFile(dir / "VARNEL.LOG"), earlier);
     EXPECT_FALSE(fs::exists(dir / "big.log"));
@@ -134,6 +141,17 @@ TEST_F(RunLogTest, TwoInstancesAtTheSameMomentLeaveCompleteBlocksOnly)
             EXPECT_LE(blocks, 2);
         }
     }
+}
+
+TEST_F(RunLogTest, StartWithoutARunLogSaysWhy)
+{
+    writeFile(dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n[Log]\r\nL=missing\\VARNEL.LOG\r\n");
+    const ProgramResult result = runVarnel({"/A"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(
+        result.standardError.starts_with("Varnel: no run log at this start: cannot create missing\\VARNEL.LOG: "))
+        << result.standardError;
+    EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1);
 }
 
 } // namespace

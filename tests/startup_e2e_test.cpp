@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <regex>
 
 namespace varnel::test {
 namespace {
@@ -84,6 +86,8 @@ TEST_F(StartupTest, OnlyTheFirstParameterCounts)
         {"parameter before the switch", {"x", "/A"}, false, true},
         {"test then automatic", {"/T", "/A"}, false, false},
         {"automatic then test", {"/A", "/T"}, true, true},
+        {"empty parameter before the switch", {"", "/A"}, false, true},
+        {"switch with a blank inside one parameter", {"/A x"}, false, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -98,6 +102,58 @@ TEST_F(StartupTest, OnlyTheFirstParameterCounts)
         EXPECT_EQ(fs::exists(dir / "app.log"), !row.deletes);
         // Without a window nothing but the pass's F1 is written back.
         EXPECT_EQ(readFile(dir / "VARNEL.INI"), "[Files]\r\nF1=app.log\r\nS1=3\r\n");
+    }
+}
+
+TEST_F(StartupTest, HelpAndVersionRunNoPass)
+{
+    const std::string settings = "[Files]\r\nF1=app.log\r\n";
+    writeFile(dir / "VARNEL.INI", settings);
+    writeFile(dir / "app.log", "over the limit of 0");
+    const auto help = runVarnel({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.standardOutput.starts_with("Usage: varnel [/A | /T | --help | --version]\n"))
+        << help.standardOutput;
+    EXPECT_EQ(help.standardError, "");
+    const auto version = runVarnel({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(std::regex_match(version.standardOutput, std::regex("varnel \\d+\\.\\d+\\.\\d+\n")))
+        << version.standardOutput;
+    EXPECT_EQ(version.standardError, "");
+    EXPECT_EQ(readFile(dir / "app.log"), "over the limit of 0");
+    EXPECT_EQ(readFile(dir / "VARNEL.INI"), settings);
+    EXPECT_FALSE(fs::exists(dir / "VARNEL.LOG"));
+}
+
+TEST_F(StartupTest, ClosedOutputPipeAndFileSizeLimitEndNothingButTheWrite)
+{
+    struct Row {
+        const char* name;
+        std::string settings;
+        std::vector<std::string> args;
+        ProcessOptions options;
+    };
+    ProcessOptions closedPipe;
+    closedPipe.extraEnv = noDisplay;
+    closedPipe.closedPipeOutput = true;
+    ProcessOptions smallFiles;
+    smallFiles.extraEnv = noDisplay;
+    smallFiles.fileSizeLimit = 100;
+    const Row rows[] = {
+        {"refusal into a closed pipe", "[Number]\r\nNumber=16\r\n", {"/A"}, closedPipe},
+        {"no window into a closed pipe", "", {}, closedPipe},
+        {"help into a closed pipe", "", {"--help"}, closedPipe},
+        {"run log past the file size limit", "[Number]\r\nNumber=0\r\n", {"/A"}, smallFiles},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(dir / "VARNEL.LOG");
+        writeFile(dir / "VARNEL.INI", row.settings);
+        std::vector<std::string> argv{varnelProgram().string()};
+        argv.insert(argv.end(), row.args.begin(), row.args.end());
+        const auto result = ProgramProcess(argv, dir.path(), row.options).finish();
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exitCode, 0);
     }
 }
 

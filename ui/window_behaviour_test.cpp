@@ -225,6 +225,17 @@ TEST_F(WindowBehaviourTest, OkChangesTheNumberInUseAtOnceAndTheFileAtExit)
     EXPECT_EQ(ini().rfind("[Number]\r\nNumber=12\r\n", 0), 0u);
 }
 
+TEST_F(WindowBehaviourTest, OkReplacesANumberInUseThatWasLeftAsItStood)
+{
+    // Read from a file whose Number was longer than its field.
+    values.numberInUse.store("1" + std::string(25, '0'));
+    values.numberInUseWasCut = true;
+    values.editor.number = 3;
+    send(Event::accepted, field::ok);
+    settings.writeSettingsBack(values);
+    EXPECT_EQ(ini().rfind("[Number]\r\nNumber=3\r\n", 0), 0u) << ini();
+}
+
 TEST_F(WindowBehaviourTest, RejectedEntryKeepsTheFocusAndTheSaveItInterruptedDoesNotRun)
 {
     // The user typed into the size-limit entry and clicked Save: the platform

@@ -1,21 +1,35 @@
 #include "platform/console.hpp"
 
-#include <string>
+#include <cstring>
 #include <unistd.h>
 
 namespace varnel::platform {
 
-void printErrorLine(std::string_view text)
+namespace {
+
+void writeLine(int fd, std::string_view text)
 {
     std::string line(text);
     line += '\n';
     std::size_t done = 0;
     while (done < line.size()) {
-        const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
         if (n <= 0)
             return;
         done += static_cast<std::size_t>(n);
     }
+}
+
+} // namespace
+
+void printErrorLine(std::string_view text) { writeLine(STDERR_FILENO, text); }
+
+void printOutputLine(std::string_view text) { writeLine(STDOUT_FILENO, text); }
+
+std::string errorText(int code)
+{
+    // The program never sets a locale, so these are the C library's English texts.
+    return std::strerror(code);
 }
 
 } // namespace varnel::platform

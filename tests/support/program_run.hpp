@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace varnel::test {
@@ -9,6 +11,7 @@ namespace varnel::test {
 // The outcome of running the real program (or any command) as a process.
 struct ProgramResult {
     int exitCode = -1; // -1 when it did not end normally
+    int signal = 0; // the signal that ended it, if one did
     std::string standardOutput;
     std::string standardError;
 };
@@ -16,10 +19,51 @@ struct ProgramResult {
 // Path of the built varnel program (from VARNEL_BINARY_DIR set by ctest).
 std::filesystem::path varnelProgram();
 
+// How a process is started beyond its arguments and directory.
+struct ProcessOptions {
+    std::vector<std::string> extraEnv; // "NAME=value", "NAME=" to remove
+    // Standard output and error go to a pipe whose reader is gone, as for
+    // `program 2>&1 | true`.
+    bool closedPipeOutput = false;
+    // Standard input, output and error are all closed.
+    bool closedStandardDescriptors = false;
+    std::optional<long long> fileSizeLimit; // RLIMIT_FSIZE in bytes
+    // The child waits until this descriptor reaches its end (every writer
+    // closed) before it runs the program, so that many start at one moment.
+    int startGate = -1;
+    int startGateWriter = -1; // the gate's other end, closed in the child
+};
+
+// A program started as a process; its output is collected by finish().
+class ProgramProcess {
+public:
+    ProgramProcess(
+        const std::vector<std::string>& argv, const std::filesystem::path& workDir, const ProcessOptions& options = {});
+    ~ProgramProcess();
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+    pid_t pid() const { return m_pid; }
+
+    // Reads its output until it ends and waits for it.
+    ProgramResult finish();
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_err = -1;
+    bool m_finished = false;
+};
+
 // Runs argv[0] (searched on PATH when it has no slash) with the given
 // arguments in directory `workDir`, with `extraEnv` entries ("NAME=value",
 // "NAME=" to remove) applied to this process's environment. Waits for it.
 ProgramResult runProgram(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
     const std::vector<std::string>& extraEnv = {});
+
+// Starts `count` copies of the command at the same moment (all are created
+// first, then released together) and waits for all of them.
+std::vector<ProgramResult> runTogether(int count, const std::vector<std::string>& argv,
+    const std::filesystem::path& workDir, const std::vector<std::string>& extraEnv = {});
 
 } // namespace varnel::test
