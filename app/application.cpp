@@ -140,9 +140,9 @@ int run(int argc, const char* const* argv)
 {
     platform::prepareProcess();
     return exitCodeAfter([&] {
-        platform::PosixProfile profile;
+        platform::SystemProfile profile;
         platform::SystemClock clock;
-        platform::PosixProgramStarter starter;
+        platform::SystemProgramStarter starter;
         Application application(profile, clock, starter);
         application.run(platform::commandLine(argc, argv));
     });

@@ -55,7 +55,7 @@ protected:
     test::CurrentDir inside;
     SetClock clock;
     settings::ProgramValues values;
-    platform::PosixProfile profile;
+    platform::SystemProfile profile;
     settings::Settings settings{profile};
 };
 

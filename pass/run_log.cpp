@@ -82,8 +82,9 @@ void RunLog::openAt(std::string_view path, std::int64_t sizeLimit)
     m_file = std::move(*opened);
     if (m_file->size() > sizeLimit) {
         // Emptied while still held, so no other start can write in between
-        // and lose its block to this restart.
-        m_file->empty();
+        // and lose its block to this restart. Should it fail, the new block
+        // follows the old content: nothing is lost, the log is only longer.
+        (void)m_file->discardContent();
         appendRunLogLine();
         appendLine(separatorLine);
         appendLine(restartLine(path, sizeLimit));
@@ -96,12 +97,12 @@ void RunLog::openAt(std::string_view path, std::int64_t sizeLimit)
 void RunLog::createAndOpen(std::string_view path)
 {
     if (const auto created = platform::createOrReplace(path); !created) {
-        sayNoRunLog("cannot create " + std::string(path) + ": " + platform::errorText(created.error().code));
+        sayNoRunLog("cannot create " + std::string(path) + ": " + platform::errorText(created.error()));
         return;
     }
     auto opened = platform::File::openUnshared(path, platform::FileLock::holdWhileOpen);
     if (!opened) {
-        sayNoRunLog("cannot open " + std::string(path) + ": " + platform::errorText(opened.error().code));
+        sayNoRunLog("cannot open " + std::string(path) + ": " + platform::errorText(opened.error()));
         return;
     }
     m_file = std::move(*opened);
@@ -124,7 +125,9 @@ void RunLog::close()
     appendLine(separatorLine);
     if (!m_file)
         return;
-    m_file->close(platform::CloseMode::commitToDevice);
+    // Nothing that goes wrong with the run log is shown or stops the
+    // program; a failed close loses at most this start's lines.
+    (void)m_file->close(platform::CloseMode::commitToDevice);
     m_file.reset();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.hpp"
+
 #include <string>
 #include <string_view>
 
@@ -13,7 +15,7 @@ void printErrorLine(std::string_view text);
 // The same on standard output.
 void printOutputLine(std::string_view text);
 
-// The reason for an operating-system error number, in English.
-std::string errorText(int code);
+// The reason for a failure, in English.
+std::string errorText(const SystemError& error);
 
 } // namespace varnel::platform

@@ -3,17 +3,25 @@
 #include "platform/result.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace varnel::platform {
 
 // Which file a name led to when it was opened; a name that later leads to
-// another identity names another file.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
+// another identity names another file. Made by the platform layer from the
+// volume and the file's number on it; everyone else only compares them.
+class FileIdentity {
+public:
+    FileIdentity() = default;
+    FileIdentity(std::uint64_t volume, std::uint64_t fileNumber) : m_volume(volume), m_fileNumber(fileNumber) { }
+
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+
+private:
+    std::uint64_t m_volume = 0;
+    std::uint64_t m_fileNumber = 0;
 };
 
 // Whether an open file also keeps an exclusive advisory lock until it closes;
@@ -51,22 +59,21 @@ public:
 
     // Drops the whole content while the file stays held, so no other process
     // can slip in between emptying and writing.
-    Status empty();
+    Status discardContent();
 
     // Writes the buffered lines, commits them to the device when asked, and
     // closes. Reports the first failure; the file is closed either way.
     Status close(CloseMode mode);
 
 private:
-    File(int descriptor, std::int64_t size, FileIdentity identity);
-    Status flush();
+    // The system's open file.
+    struct Handle;
 
-    int m_descriptor = -1;
+    File(std::unique_ptr<Handle> handle, std::int64_t size, FileIdentity identity);
+
+    std::unique_ptr<Handle> m_handle; // with the buffered lines; null once closed
     std::int64_t m_size = 0;
-    std::int64_t m_writeOffset = 0;
-    bool m_endMarkChecked = false;
     FileIdentity m_identity;
-    std::string m_buffer;
 };
 
 // Makes an empty file at `name` (created with normal permissions, the name's

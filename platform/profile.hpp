@@ -21,7 +21,7 @@ public:
 
     // Writes one key; false when the file could not be written (a file
     // without any write permission bit is never written, for root too).
-    virtual bool write(
+    [[nodiscard]] virtual bool write(
         std::string_view fileName, std::string_view section, std::string_view key, std::string_view value)
         = 0;
 
@@ -44,19 +44,20 @@ private:
     Profile& m_profile;
 };
 
-// The POSIX implementation: reads are served from one parse while the file
-// is unchanged on disk; each write holds a lock around its read-modify-write
-// and replaces the file atomically (temporary file, fsync, rename).
-class PosixProfile final : public Profile {
+// The settings files of this system, through the profile/ engine: reads are
+// served from one parse while the file is unchanged on disk; each write holds
+// a lock around its read-modify-write and replaces the file atomically (a
+// temporary file, flushed to the device, put in the old one's place).
+class SystemProfile final : public Profile {
 public:
-    PosixProfile();
-    ~PosixProfile() override;
-    PosixProfile(const PosixProfile&) = delete;
-    PosixProfile& operator=(const PosixProfile&) = delete;
+    SystemProfile();
+    ~SystemProfile() override;
+    SystemProfile(const SystemProfile&) = delete;
+    SystemProfile& operator=(const SystemProfile&) = delete;
 
     std::string read(std::string_view fileName, std::string_view section, std::string_view key,
         std::string_view defaultValue) override;
-    bool write(
+    [[nodiscard]] bool write(
         std::string_view fileName, std::string_view section, std::string_view key, std::string_view value) override;
     void beginReadRun() override;
     void endReadRun() override;

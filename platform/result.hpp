@@ -1,32 +1,50 @@
 #pragma once
 
-#include <cerrno>
+#include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 
 namespace varnel::platform {
 
-// An operating-system error number (errno on POSIX), so callers can tell what
-// failed without the layer deciding what a failure means to them.
+// Why an operation of the platform layer failed. The failures that change
+// what a caller does have a kind of their own; `code` keeps the system's
+// own error number (errno, or the Windows error code) for everything else,
+// so callers can tell what failed without the layer deciding what a failure
+// means to them.
 struct SystemError {
+    enum class Kind {
+        system, // see `code`
+        heldByOtherProcess, // the file is open in (or locked by) another process
+        swappedMeanwhile, // the name no longer leads to the file measured
+    };
+
+    Kind kind = Kind::system;
     int code = 0;
 
-    // The file is open in another process (or locked by one): the one failure
-    // after which the run log must not be replaced.
-    bool isHeldByOtherProcess() const { return code == EBUSY; }
+    static SystemError fromCode(int code) { return {Kind::system, code}; }
+
+    // The one failure after which the run log must not be replaced.
+    bool isHeldByOtherProcess() const { return kind == Kind::heldByOtherProcess; }
+    bool isSwappedMeanwhile() const { return kind == Kind::swappedMeanwhile; }
 };
 
-// The error number given for a file that another process holds open.
-inline constexpr int heldByOtherProcess = EBUSY;
+// A file that another process holds open.
+inline constexpr SystemError heldByOtherProcess{SystemError::Kind::heldByOtherProcess, 0};
 
-// The error number given when a name no longer leads to the file measured.
-inline constexpr int swappedMeanwhile = ESTALE;
+// A name that no longer leads to the file measured.
+inline constexpr SystemError swappedMeanwhile{SystemError::Kind::swappedMeanwhile, 0};
+
+// A failure told in words, for what a person reads ("no display").
+struct Failure {
+    std::string reason;
+};
 
 // A value or the error that kept it from being made.
-template <typename T> class Result {
+template <typename T, typename E = SystemError> class [[nodiscard]] Result {
 public:
     Result(T value) : m_state(std::move(value)) { } // NOLINT: implicit, like std::expected
-    Result(SystemError error) : m_state(error) { } // NOLINT
+    Result(E error) : m_state(std::move(error)) { } // NOLINT
 
     bool ok() const { return std::holds_alternative<T>(m_state); }
     explicit operator bool() const { return ok(); }
@@ -37,24 +55,25 @@ public:
     const T* operator->() const { return &std::get<T>(m_state); }
 
     // Only meaningful when !ok().
-    SystemError error() const { return ok() ? SystemError{} : std::get<SystemError>(m_state); }
+    E error() const { return ok() ? E{} : std::get<E>(m_state); }
 
 private:
-    std::variant<T, SystemError> m_state;
+    std::variant<T, E> m_state;
 };
 
 // The outcome of an operation that yields nothing but success or an error.
-class Status {
+class [[nodiscard]] Status {
 public:
     Status() = default;
     Status(SystemError error) : m_error(error) { } // NOLINT
 
-    bool ok() const { return m_error.code == 0; }
+    bool ok() const { return !m_error; }
     explicit operator bool() const { return ok(); }
-    SystemError error() const { return m_error; }
+    // Only meaningful when !ok().
+    SystemError error() const { return m_error.value_or(SystemError{}); }
 
 private:
-    SystemError m_error;
+    std::optional<SystemError> m_error;
 };
 
 } // namespace varnel::platform

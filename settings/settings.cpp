@@ -42,7 +42,9 @@ std::string Settings::readValue(std::string_view section, std::string_view key, 
 
 void Settings::writeValue(std::string_view section, std::string_view key, std::string_view value)
 {
-    m_profile.write(m_fileName, section, key, withoutTrailingBlanks(value));
+    // A failed write is not reported, nor is it anywhere in the program: the
+    // file keeps its old value and the next start reads that.
+    (void)m_profile.write(m_fileName, section, key, withoutTrailingBlanks(value));
 }
 
 void Settings::readSettings(ProgramValues& values)

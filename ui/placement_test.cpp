@@ -43,7 +43,7 @@ protected:
 
     varnel::test::TempDir m_dir;
     varnel::test::CurrentDir m_cwd;
-    platform::PosixProfile profile;
+    platform::SystemProfile profile;
     settings::Settings settings{profile};
     FakeGeometry window;
 };

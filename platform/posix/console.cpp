@@ -26,10 +26,18 @@ void printErrorLine(std::string_view text) { writeLine(STDERR_FILENO, text); }
 
 void printOutputLine(std::string_view text) { writeLine(STDOUT_FILENO, text); }
 
-std::string errorText(int code)
+std::string errorText(const SystemError& error)
 {
+    switch (error.kind) {
+    case SystemError::Kind::heldByOtherProcess:
+        return "held open by another program";
+    case SystemError::Kind::swappedMeanwhile:
+        return "replaced by another file meanwhile";
+    case SystemError::Kind::system:
+        break;
+    }
     // The program never sets a locale, so these are the C library's English texts.
-    return std::strerror(code);
+    return std::strerror(error.code);
 }
 
 } // namespace varnel::platform

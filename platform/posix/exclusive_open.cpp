@@ -1,5 +1,8 @@
 #include "platform/posix/exclusive_open.hpp"
 
+#include "platform/posix/file_identity.hpp"
+#include "platform/posix/owned_fd.hpp"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -23,56 +26,45 @@ bool isNumber(const char* name)
     return true;
 }
 
-bool descriptorsHold(int processDirectory, FileIdentity identity, bool ownProcess, int ownDescriptor)
+bool descriptorsHold(const OwnedFd& processDirectory, FileIdentity identity, bool ownProcess, int ownDescriptor)
 {
-    const int fdDirectory = openat(processDirectory, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fdDirectory < 0)
-        return false; // gone meanwhile, or not ours to look at
-    DIR* entries = fdopendir(fdDirectory);
-    if (entries == nullptr) {
-        ::close(fdDirectory);
+    // Gone meanwhile, or not ours to look at, when it cannot be read.
+    const DirectoryStream entries
+        = openDirectoryStream(OwnedFd(openat(processDirectory.get(), "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    if (!entries)
         return false;
-    }
-    bool holds = false;
-    while (const dirent* entry = readdir(entries)) {
+    while (const dirent* entry = readdir(entries.get())) {
         if (!isNumber(entry->d_name))
             continue;
         if (ownProcess && std::atoi(entry->d_name) == ownDescriptor)
             continue;
         struct stat target { };
         // Following the descriptor's link gives the open file itself.
-        if (fstatat(fdDirectory, entry->d_name, &target, 0) == 0 && target.st_dev == identity.device
-            && target.st_ino == identity.inode) {
-            holds = true;
-            break;
-        }
+        if (fstatat(dirfd(entries.get()), entry->d_name, &target, 0) == 0 && identityOf(target) == identity)
+            return true;
     }
-    closedir(entries);
-    return holds;
+    return false;
 }
 
 } // namespace
 
 bool otherDescriptorHolds(FileIdentity identity, int ownDescriptor)
 {
-    DIR* processes = opendir("/proc");
-    if (processes == nullptr)
+    const DirectoryStream processes = openDirectoryStream(OwnedFd(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    if (!processes)
         return false;
     const long self = static_cast<long>(getpid());
-    bool holds = false;
-    while (const dirent* entry = readdir(processes)) {
+    while (const dirent* entry = readdir(processes.get())) {
         if (!isNumber(entry->d_name))
             continue;
-        const int processDirectory = openat(dirfd(processes), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (processDirectory < 0)
+        const OwnedFd processDirectory(
+            openat(dirfd(processes.get()), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!processDirectory.valid())
             continue;
-        holds = descriptorsHold(processDirectory, identity, std::atol(entry->d_name) == self, ownDescriptor);
-        ::close(processDirectory);
-        if (holds)
-            break;
+        if (descriptorsHold(processDirectory, identity, std::atol(entry->d_name) == self, ownDescriptor))
+            return true;
     }
-    closedir(processes);
-    return holds;
+    return false;
 }
 
 Status testNobodyElseHasOpen(int descriptor, FileIdentity identity)
@@ -87,10 +79,10 @@ Status testNobodyElseHasOpen(int descriptor, FileIdentity identity)
         return {};
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK)
-        return SystemError{heldByOtherProcess};
+        return heldByOtherProcess;
     // Refused (not the owner and no CAP_LEASE, no leases on this file system).
     if (otherDescriptorHolds(identity, descriptor))
-        return SystemError{heldByOtherProcess};
+        return heldByOtherProcess;
     return {};
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/path.hpp"
 #include "platform/posix/exclusive_open.hpp"
+#include "platform/posix/file_identity.hpp"
+#include "platform/posix/owned_fd.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -18,137 +20,137 @@ namespace {
 constexpr char endOfFileMark = 0x1A;
 constexpr std::size_t bufferLimit = 8192;
 
-FileIdentity identityOf(const struct stat& status)
-{
-    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
+SystemError lastError() { return SystemError::fromCode(errno); }
 
 // The checks every file we open for our own work must pass before it is
 // touched: a regular file with a write permission bit, held by nobody else.
-Status checkOpened(int descriptor, const struct stat& status, FileLock lock)
+Status checkOpened(const OwnedFd& descriptor, const struct stat& status, FileLock lock)
 {
     if (S_ISDIR(status.st_mode))
-        return SystemError{EISDIR};
+        return SystemError::fromCode(EISDIR);
     if (!S_ISREG(status.st_mode))
-        return SystemError{EINVAL};
+        return SystemError::fromCode(EINVAL);
     // Root may write anything; a file without write bits is read-only all
-    // the same, as on the system this was designed for.
+    // the same, as it is on Windows.
     if ((status.st_mode & 0222) == 0)
-        return SystemError{EACCES};
-    if (lock == FileLock::holdWhileOpen && flock(descriptor, LOCK_EX | LOCK_NB) != 0)
-        return SystemError{errno == EWOULDBLOCK ? heldByOtherProcess : errno};
-    return testNobodyElseHasOpen(descriptor, identityOf(status));
+        return SystemError::fromCode(EACCES);
+    if (lock == FileLock::holdWhileOpen && flock(descriptor.get(), LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? heldByOtherProcess : lastError();
+    return testNobodyElseHasOpen(descriptor.get(), identityOf(status));
 }
 
 // Opens `name` with `flags` and checks it; the descriptor is closed on failure.
-Result<int> openChecked(std::string_view name, int flags, FileLock lock, struct stat& status)
+Result<OwnedFd> openChecked(std::string_view name, int flags, FileLock lock, struct stat& status)
 {
     // O_NONBLOCK: a lease held by another process fails the open at once
     // instead of making it wait; it does not change regular file I/O.
-    const int descriptor = ::open(hostPath(name).c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (descriptor < 0)
-        return SystemError{errno == EWOULDBLOCK ? heldByOtherProcess : errno};
-    Status checked = fstat(descriptor, &status) == 0 ? checkOpened(descriptor, status, lock) : SystemError{errno};
-    if (!checked) {
-        ::close(descriptor);
+    OwnedFd descriptor(::open(hostPath(name).c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!descriptor.valid())
+        return errno == EWOULDBLOCK ? heldByOtherProcess : lastError();
+    Status checked = fstat(descriptor.get(), &status) == 0 ? checkOpened(descriptor, status, lock) : lastError();
+    if (!checked)
         return checked.error();
-    }
     return descriptor;
 }
 
 } // namespace
 
+// The descriptor with the lines not yet written. Going away, it writes them
+// and closes, dropping the lock.
+struct File::Handle {
+    OwnedFd descriptor;
+    std::int64_t writeOffset = 0;
+    bool endMarkChecked = false;
+    std::string buffer;
+
+    // No one to report to here: close() is how a caller learns of a failure.
+    ~Handle() { (void)flush(); }
+
+    Status flush()
+    {
+        std::string_view pending = buffer;
+        Status result;
+        while (!pending.empty()) {
+            const ssize_t written = pwrite(descriptor.get(), pending.data(), pending.size(), writeOffset);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                // A failed write loses these lines; later ones are still tried.
+                result = SystemError::fromCode(written < 0 ? errno : EIO);
+                break;
+            }
+            writeOffset += written;
+            pending.remove_prefix(static_cast<std::size_t>(written));
+        }
+        buffer.clear();
+        return result;
+    }
+};
+
 Result<File> File::openUnshared(std::string_view name, FileLock lock)
 {
     struct stat status { };
-    Result<int> descriptor = openChecked(name, O_RDWR, lock, status);
+    Result<OwnedFd> descriptor = openChecked(name, O_RDWR, lock, status);
     if (!descriptor)
         return descriptor.error();
-    return File(*descriptor, static_cast<std::int64_t>(status.st_size), identityOf(status));
+    const auto size = static_cast<std::int64_t>(status.st_size);
+    auto handle = std::make_unique<Handle>();
+    handle->descriptor = std::move(*descriptor);
+    handle->writeOffset = size;
+    return File(std::move(handle), size, identityOf(status));
 }
 
-File::File(int descriptor, std::int64_t size, FileIdentity identity)
-    : m_descriptor(descriptor), m_size(size), m_writeOffset(size), m_identity(identity)
+File::File(std::unique_ptr<Handle> handle, std::int64_t size, FileIdentity identity)
+    : m_handle(std::move(handle)), m_size(size), m_identity(identity)
 {
 }
 
-File::File(File&& other) noexcept
-    : m_descriptor(std::exchange(other.m_descriptor, -1)), m_size(other.m_size), m_writeOffset(other.m_writeOffset),
-      m_endMarkChecked(other.m_endMarkChecked), m_identity(other.m_identity), m_buffer(std::move(other.m_buffer))
-{
-}
-
-File& File::operator=(File&& other) noexcept
-{
-    if (this != &other) {
-        close(CloseMode::plain);
-        m_descriptor = std::exchange(other.m_descriptor, -1);
-        m_size = other.m_size;
-        m_writeOffset = other.m_writeOffset;
-        m_endMarkChecked = other.m_endMarkChecked;
-        m_identity = other.m_identity;
-        m_buffer = std::move(other.m_buffer);
-    }
-    return *this;
-}
-
-File::~File() { close(CloseMode::plain); }
+File::File(File&& other) noexcept = default;
+File& File::operator=(File&& other) noexcept = default;
+File::~File() = default;
 
 void File::appendLine(std::string_view text)
 {
-    if (!m_endMarkChecked) {
-        m_endMarkChecked = true;
+    if (!m_handle)
+        return;
+    Handle& handle = *m_handle;
+    if (!handle.endMarkChecked) {
+        handle.endMarkChecked = true;
         char last = 0;
-        if (m_writeOffset > 0 && pread(m_descriptor, &last, 1, m_writeOffset - 1) == 1 && last == endOfFileMark)
-            --m_writeOffset;
+        if (handle.writeOffset > 0 && pread(handle.descriptor.get(), &last, 1, handle.writeOffset - 1) == 1
+            && last == endOfFileMark)
+            --handle.writeOffset;
     }
-    m_buffer.append(text);
-    m_buffer.append("\r\n");
-    if (m_buffer.size() >= bufferLimit)
-        flush();
+    handle.buffer.append(text);
+    handle.buffer.append("\r\n");
+    // A failed write is reported by close(); the lines after it are still tried.
+    if (handle.buffer.size() >= bufferLimit)
+        (void)handle.flush();
 }
 
-Status File::flush()
+Status File::discardContent()
 {
-    std::string_view pending = m_buffer;
-    Status result;
-    while (!pending.empty()) {
-        const ssize_t written = pwrite(m_descriptor, pending.data(), pending.size(), m_writeOffset);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            // A failed write loses these lines; later ones are still tried.
-            result = SystemError{written < 0 ? errno : EIO};
-            break;
-        }
-        m_writeOffset += written;
-        pending.remove_prefix(static_cast<std::size_t>(written));
-    }
-    m_buffer.clear();
-    return result;
-}
-
-Status File::empty()
-{
-    m_buffer.clear();
-    if (ftruncate(m_descriptor, 0) != 0)
-        return SystemError{errno};
+    if (!m_handle)
+        return SystemError::fromCode(EBADF);
+    m_handle->buffer.clear();
+    if (ftruncate(m_handle->descriptor.get(), 0) != 0)
+        return lastError();
     m_size = 0;
-    m_writeOffset = 0;
+    m_handle->writeOffset = 0;
     return {};
 }
 
 Status File::close(CloseMode mode)
 {
-    if (m_descriptor < 0)
+    if (!m_handle)
         return {};
-    Status result = flush();
-    if (mode == CloseMode::commitToDevice && fsync(m_descriptor) != 0 && result)
-        result = SystemError{errno};
+    const std::unique_ptr<Handle> handle = std::move(m_handle);
+    Status result = handle->flush();
+    if (mode == CloseMode::commitToDevice && fsync(handle->descriptor.get()) != 0 && result)
+        result = lastError();
     // Closing drops the lock as well.
-    if (::close(std::exchange(m_descriptor, -1)) != 0 && result)
-        result = SystemError{errno};
-    return result;
+    const Status closed = handle->descriptor.close();
+    return result ? closed : result;
 }
 
 Status createOrReplace(std::string_view name)
@@ -156,14 +158,12 @@ Status createOrReplace(std::string_view name)
     // Never O_TRUNC: the file is emptied only after the checks have shown
     // that nobody else holds it.
     struct stat status { };
-    Result<int> descriptor = openChecked(name, O_WRONLY | O_CREAT, FileLock::holdWhileOpen, status);
+    Result<OwnedFd> descriptor = openChecked(name, O_WRONLY | O_CREAT, FileLock::holdWhileOpen, status);
     if (!descriptor)
         return descriptor.error();
-    Status result;
-    if (status.st_size != 0 && ftruncate(*descriptor, 0) != 0)
-        result = SystemError{errno};
-    ::close(*descriptor);
-    return result;
+    if (status.st_size != 0 && ftruncate(descriptor->get(), 0) != 0)
+        return lastError();
+    return {};
 }
 
 Status deleteMeasuredFile(std::string_view name, FileIdentity measured)
@@ -171,11 +171,11 @@ Status deleteMeasuredFile(std::string_view name, FileIdentity measured)
     const std::string path = hostPath(name);
     struct stat status { };
     if (stat(path.c_str(), &status) != 0)
-        return SystemError{errno};
+        return lastError();
     if (identityOf(status) != measured)
-        return SystemError{swappedMeanwhile};
+        return swappedMeanwhile;
     if (unlink(path.c_str()) != 0)
-        return SystemError{errno};
+        return lastError();
     return {};
 }
 

@@ -1,6 +1,7 @@
 // File access by name on real files, with real second processes holding them.
 #include "platform/file.hpp"
 #include "platform/posix/exclusive_open.hpp"
+#include "platform/posix/file_identity.hpp"
 #include "tests/support/holding_process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -95,7 +96,7 @@ TEST_F(FileTest, ProcFallbackSeesOtherHoldersButNotOurOwnDescriptor)
     ASSERT_GE(own, 0);
     struct stat status { };
     ASSERT_EQ(fstat(own, &status), 0);
-    const FileIdentity identity{status.st_dev, status.st_ino};
+    const FileIdentity identity = identityOf(status);
 
     EXPECT_FALSE(otherDescriptorHolds(identity, own));
     {
@@ -172,14 +173,14 @@ TEST_F(FileTest, AppendedLinesEndInCrLfAndReplaceAnEndOfFileMark)
     }
 }
 
-TEST_F(FileTest, DestructorWritesBufferedLinesAndEmptyStartsAfresh)
+TEST_F(FileTest, DestructorWritesBufferedLinesAndDiscardingTheContentStartsAfresh)
 {
     writeFile(dir / "run.log", "earlier content\r\n");
     {
         auto file = File::openUnshared(path("run.log"), FileLock::holdWhileOpen);
         ASSERT_TRUE(file.ok());
         file->appendLine("lost with the earlier content");
-        ASSERT_TRUE(file->empty().ok());
+        ASSERT_TRUE(file->discardContent().ok());
         file->appendLine("fresh");
     }
     EXPECT_EQ(readFile(dir / "run.log"), "fresh\r\n");
@@ -193,7 +194,7 @@ TEST_F(FileTest, HeldLockStopsAnotherLockerUntilClose)
     const int other = open(path("run.log").c_str(), O_RDONLY);
     ASSERT_GE(other, 0);
     EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
-    file->close(CloseMode::plain);
+    EXPECT_TRUE(file->close(CloseMode::plain).ok());
     EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
     close(other);
 }
@@ -240,7 +241,7 @@ TEST_F(FileTest, DeleteOnlyRemovesTheFileThatWasMeasured)
     fs::rename(dir / "swap.log", dir / "app.log");
     const Status swapped = deleteMeasuredFile(path("app.log"), measured);
     ASSERT_FALSE(swapped.ok());
-    EXPECT_EQ(swapped.error().code, swappedMeanwhile);
+    EXPECT_TRUE(swapped.error().isSwappedMeanwhile());
     EXPECT_EQ(readFile(dir / "app.log"), "new live log");
 
     const auto file = File::openUnshared(path("app.log"), FileLock::none);

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "platform/result.hpp"
+
+#include <dirent.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <memory>
 #include <utility>
 
-namespace varnel::platform::profile_file {
+namespace varnel::platform {
 
-// An open file descriptor, closed when the object goes away.
+// An open file descriptor, closed when the object goes away: the one owner
+// of descriptors in the POSIX layer.
 class OwnedFd {
 public:
     OwnedFd() = default;
@@ -26,11 +32,38 @@ public:
     int get() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }
 
-    // Closes now; false when the close reports an error (a late write error shows here).
-    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
+    // Gives the descriptor up to a new owner (fdopendir, for one).
+    [[nodiscard]] int release() { return std::exchange(m_fd, -1); }
+
+    // Closes now; a failure here can be a late write error.
+    Status close()
+    {
+        if (::close(std::exchange(m_fd, -1)) != 0)
+            return SystemError::fromCode(errno);
+        return {};
+    }
 
 private:
     int m_fd = -1;
 };
 
-} // namespace varnel::platform::profile_file
+struct DirectoryStreamCloser {
+    void operator()(DIR* stream) const { ::closedir(stream); }
+};
+
+// A directory's entries being read, closed with its descriptor.
+using DirectoryStream = std::unique_ptr<DIR, DirectoryStreamCloser>;
+
+// The entries of the directory open at `fd`; empty when they cannot be read
+// (the descriptor is closed then too).
+inline DirectoryStream openDirectoryStream(OwnedFd fd)
+{
+    if (!fd.valid())
+        return nullptr;
+    DIR* stream = ::fdopendir(fd.get());
+    if (stream)
+        (void)fd.release(); // now owned by the stream, closed by closedir
+    return DirectoryStream(stream);
+}
+
+} // namespace varnel::platform

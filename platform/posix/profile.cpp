@@ -15,7 +15,7 @@ using profile_file::ReadResult;
 
 // One parse of the file last read, valid while the file on disk keeps the
 // same version. A run reads some sixty keys of one file.
-struct PosixProfile::Cache {
+struct SystemProfile::Cache {
     std::string path;
     FileVersion version;
     std::optional<ProfileIndex> index;
@@ -50,23 +50,23 @@ struct PosixProfile::Cache {
     }
 };
 
-PosixProfile::PosixProfile() : m_cache(std::make_unique<Cache>()) { }
+SystemProfile::SystemProfile() : m_cache(std::make_unique<Cache>()) { }
 
-PosixProfile::~PosixProfile() = default;
+SystemProfile::~SystemProfile() = default;
 
-void PosixProfile::beginReadRun()
+void SystemProfile::beginReadRun()
 {
     m_cache->inReadRun = true;
     m_cache->checkedInRun = false;
 }
 
-void PosixProfile::endReadRun()
+void SystemProfile::endReadRun()
 {
     m_cache->inReadRun = false;
     m_cache->checkedInRun = false;
 }
 
-std::string PosixProfile::read(
+std::string SystemProfile::read(
     std::string_view fileName, std::string_view section, std::string_view key, std::string_view defaultValue)
 {
     const ProfileIndex* index = m_cache->lookUp(hostPath(fileName));
@@ -74,7 +74,7 @@ std::string PosixProfile::read(
     return value ? std::move(*value) : std::string(defaultValue);
 }
 
-bool PosixProfile::write(
+bool SystemProfile::write(
     std::string_view fileName, std::string_view section, std::string_view key, std::string_view value)
 {
     endReadRun();

@@ -28,21 +28,16 @@ std::string temporaryPrefix(const std::string& path) { return "." + baseNameOf(p
 // directory lock: no other writer is between creating and renaming one then.
 void removeLeftovers(const std::string& path, const DirectoryLock& lock)
 {
-    const int fd = ::dup(lock.fd());
-    DIR* directory = fd < 0 ? nullptr : ::fdopendir(fd);
-    if (!directory) {
-        if (fd >= 0)
-            ::close(fd);
+    const DirectoryStream directory = openDirectoryStream(OwnedFd(::dup(lock.fd())));
+    if (!directory)
         return;
-    }
-    ::rewinddir(directory);
+    ::rewinddir(directory.get());
     const std::string prefix = temporaryPrefix(path);
-    while (const dirent* entry = ::readdir(directory)) {
+    while (const dirent* entry = ::readdir(directory.get())) {
         const std::string_view name = entry->d_name;
         if (name.size() == prefix.size() + temporarySuffixLength && name.starts_with(prefix))
             ::unlinkat(lock.fd(), entry->d_name, 0);
     }
-    ::closedir(directory);
 }
 
 // A new, exclusively created file beside `path`. A hidden name that starts
@@ -97,7 +92,7 @@ bool fillTemporary(OwnedFd& fd, std::string_view bytes, const FileContent* exist
         return false;
     if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0)
         return false;
-    return fd.close();
+    return fd.close().ok();
 }
 
 } // namespace
@@ -105,17 +100,11 @@ bool fillTemporary(OwnedFd& fd, std::string_view bytes, const FileContent* exist
 DirectoryLock::DirectoryLock(const std::string& directory)
     : m_fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
-    if (m_fd < 0)
+    if (!m_fd.valid())
         return;
     int result = 0;
-    while ((result = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) { }
+    while ((result = ::flock(m_fd.get(), LOCK_EX)) != 0 && errno == EINTR) { }
     m_held = result == 0;
-}
-
-DirectoryLock::~DirectoryLock()
-{
-    if (m_fd >= 0)
-        ::close(m_fd); // also releases the lock
 }
 
 bool replaceAtomically(

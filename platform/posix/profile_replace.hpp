@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/posix/owned_fd.hpp"
 #include "platform/posix/profile_file.hpp"
 
 #include <string>
@@ -17,19 +18,17 @@ namespace varnel::platform::profile_file {
 // writers of two keys could lose one of them.
 class DirectoryLock {
 public:
+    // Closing the directory releases the lock.
     explicit DirectoryLock(const std::string& directory);
-    ~DirectoryLock();
-    DirectoryLock(const DirectoryLock&) = delete;
-    DirectoryLock& operator=(const DirectoryLock&) = delete;
 
     // The open directory (to flush a rename) or -1.
-    int fd() const { return m_fd; }
+    int fd() const { return m_fd.get(); }
 
     // Whether the lock is really held.
     bool held() const { return m_held; }
 
 private:
-    int m_fd = -1;
+    OwnedFd m_fd;
     bool m_held = false;
 };
 
@@ -38,7 +37,7 @@ private:
 // An existing file's permission bits (and, where allowed, owner) are kept; a
 // new file gets 0666 less the umask. A crash leaves the old or the new file,
 // and perhaps a temporary one, which the next locked write removes.
-bool replaceAtomically(
+[[nodiscard]] bool replaceAtomically(
     const std::string& path, std::string_view bytes, const FileContent* existing, const DirectoryLock& lock);
 
 } // namespace varnel::platform::profile_file

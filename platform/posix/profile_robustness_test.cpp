@@ -68,7 +68,7 @@ TEST(ProfileRobustness, KilledWriterLeavesTheOldOrTheNewFile)
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = startChild([&] {
             ::close(ready[0]);
-            PosixProfile profile;
+            SystemProfile profile;
             for (unsigned n = 0;; ++n) {
                 if (!profile.write(file.string(), "S", "k", n % 2 ? longValue : shortValue))
                     return false;
@@ -103,7 +103,7 @@ TEST(ProfileRobustness, SimultaneousWritersOfTwoKeysLoseNeither)
     constexpr int writes = 300;
     const auto writer = [&](const char* key) {
         return startChild([&file, key] {
-            PosixProfile profile;
+            SystemProfile profile;
             for (int n = 1; n <= writes; ++n)
                 if (!profile.write(file.string(), "S", key, std::to_string(n)))
                     return false;
@@ -131,7 +131,7 @@ TEST(ProfileRobustness, HugeAndBinaryFilesNeitherCrashNorLoseBytes)
         TempDir dir;
         const fs::path file = dir / "VARNEL.INI";
         writeFile(file, *content);
-        PosixProfile profile;
+        SystemProfile profile;
         const std::string before = profile.read(file.string(), "S", "k", "d");
         EXPECT_LE(before.size(), profile::maxProfileValue);
         ASSERT_TRUE(profile.write(file.string(), "S", "new", "v"));

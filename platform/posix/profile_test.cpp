@@ -79,7 +79,7 @@ const std::vector<FileRow> fileRows = {
         "[S]\r\nk = v \r\n"},
 };
 
-TEST(PosixProfile, ReadsAndWritesRealFiles)
+TEST(SystemProfile, ReadsAndWritesRealFiles)
 {
     for (const FileRow& row : fileRows) {
         SCOPED_TRACE(row.name);
@@ -93,7 +93,7 @@ TEST(PosixProfile, ReadsAndWritesRealFiles)
         struct stat before { };
         if (row.before)
             before = statusOf(file);
-        PosixProfile profile;
+        SystemProfile profile;
         if (row.operation == Operation::read)
             EXPECT_EQ(profile.read(file.string(), row.section, row.key, row.text), row.readResult);
         else
@@ -116,23 +116,23 @@ TEST(PosixProfile, ReadsAndWritesRealFiles)
     }
 }
 
-TEST(PosixProfile, NewFileGetsTheUsualModeLessTheUmask)
+TEST(SystemProfile, NewFileGetsTheUsualModeLessTheUmask)
 {
     TempDir dir;
     const mode_t mask = ::umask(027);
-    PosixProfile profile;
+    SystemProfile profile;
     const bool written = profile.write((dir / "a.ini").string(), "S", "k", "v");
     ::umask(mask);
     ASSERT_TRUE(written);
     EXPECT_EQ(statusOf(dir / "a.ini").st_mode & 07777, 0640u);
 }
 
-TEST(PosixProfile, BackslashesSeparateDirectories)
+TEST(SystemProfile, BackslashesSeparateDirectories)
 {
     TempDir dir;
     fs::create_directory(dir / "sub");
     test::CurrentDir here(dir.path());
-    PosixProfile profile;
+    SystemProfile profile;
     ASSERT_TRUE(profile.write(".\\sub\\VARNEL.INI", "S", "k", "v"));
     EXPECT_EQ(readFile(dir / "sub" / "VARNEL.INI"), "[S]\r\nk=v\r\n");
     EXPECT_EQ(profile.read(".\\sub\\VARNEL.INI", "S", "k", "d"), "v");
@@ -146,7 +146,7 @@ struct LinkRow {
     std::string targetAfter;
 };
 
-TEST(PosixProfile, SymbolicLinkIsWrittenThroughToItsTarget)
+TEST(SystemProfile, SymbolicLinkIsWrittenThroughToItsTarget)
 {
     const std::vector<LinkRow> rows = {
         {"relative link", "real/target.ini", "real/target.ini", "[S]\nk=1\n", "[S]\nk=2\n"},
@@ -167,7 +167,7 @@ TEST(PosixProfile, SymbolicLinkIsWrittenThroughToItsTarget)
             fs::create_symlink("second-target.ini", dir / "second.ini");
         fs::create_symlink(row.linkTarget.empty() ? (dir / row.targetFile).string() : row.linkTarget, link);
 
-        PosixProfile profile;
+        SystemProfile profile;
         ASSERT_TRUE(profile.write(link.string(), "S", "k", "2"));
         EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
         EXPECT_EQ(fs::read_symlink(link), row.linkTarget.empty() ? dir / row.targetFile : fs::path(row.linkTarget));
@@ -178,13 +178,13 @@ TEST(PosixProfile, SymbolicLinkIsWrittenThroughToItsTarget)
     }
 }
 
-TEST(PosixProfile, ReadSeesChangesMadeOnDiskMeanwhile)
+TEST(SystemProfile, ReadSeesChangesMadeOnDiskMeanwhile)
 {
     TempDir dir;
     const fs::path file = dir / "VARNEL.INI";
     writeFile(file, "[S]\nk=1\n");
     setOldTime(file);
-    PosixProfile profile;
+    SystemProfile profile;
     EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "1");
 
     writeFile(file, "[S]\nk=2\n"); // same size, in place: only the time tells
@@ -199,12 +199,12 @@ TEST(PosixProfile, ReadSeesChangesMadeOnDiskMeanwhile)
     EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "d");
 }
 
-TEST(PosixProfile, RunOfReadsLooksAtTheFileOnceAndAWriteEndsIt)
+TEST(SystemProfile, RunOfReadsLooksAtTheFileOnceAndAWriteEndsIt)
 {
     TempDir dir;
     const fs::path file = dir / "VARNEL.INI";
     writeFile(file, "[S]\nk=1\n");
-    PosixProfile profile;
+    SystemProfile profile;
     {
         const ProfileReadRun run(profile);
         EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "1");
@@ -218,12 +218,12 @@ TEST(PosixProfile, RunOfReadsLooksAtTheFileOnceAndAWriteEndsIt)
     EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "333");
 }
 
-TEST(PosixProfile, WriteStartsFromTheFileOnDisk)
+TEST(SystemProfile, WriteStartsFromTheFileOnDisk)
 {
     TempDir dir;
     const fs::path file = dir / "VARNEL.INI";
     writeFile(file, "[S]\r\na=1\r\n");
-    PosixProfile profile;
+    SystemProfile profile;
     EXPECT_EQ(profile.read(file.string(), "S", "a", "d"), "1");
     writeFile(file, "[S]\r\na=1\r\nedited=yes\r\n"); // a text editor meanwhile
     ASSERT_TRUE(profile.write(file.string(), "S", "b", "2"));
@@ -231,11 +231,11 @@ TEST(PosixProfile, WriteStartsFromTheFileOnDisk)
     EXPECT_EQ(profile.read(file.string(), "S", "b", "d"), "2");
 }
 
-TEST(PosixProfile, NoFileInTheWayFails)
+TEST(SystemProfile, NoFileInTheWayFails)
 {
     TempDir dir;
     fs::create_directory(dir / "VARNEL.INI");
-    PosixProfile profile;
+    SystemProfile profile;
     EXPECT_EQ(profile.read((dir / "VARNEL.INI").string(), "S", "k", "d"), "d");
     EXPECT_FALSE(profile.write((dir / "VARNEL.INI").string(), "S", "k", "v"));
     EXPECT_FALSE(profile.write((dir / "missing" / "VARNEL.INI").string(), "S", "k", "v"));

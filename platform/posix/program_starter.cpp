@@ -1,4 +1,5 @@
 #include "platform/program_starter.hpp"
+#include "platform/posix/program_starter.hpp"
 
 #include "platform/path.hpp"
 
@@ -69,7 +70,7 @@ std::vector<std::string> hostCommand(std::string_view commandLine)
     return {"xdg-open", hostPath(rest)};
 }
 
-void PosixProgramStarter::run(std::string_view commandLine)
+void SystemProgramStarter::run(std::string_view commandLine)
 {
     const std::vector<std::string> argv = hostCommand(commandLine);
     if (argv.empty())

@@ -1,3 +1,4 @@
+#include "platform/posix/program_starter.hpp"
 #include "platform/program_starter.hpp"
 
 #include "tests/support/temp_dir.hpp"
@@ -37,7 +38,7 @@ TEST(HostCommandTest, MapsNotepadToTheDefaultApplication)
 
 // A stand-in for xdg-open first on PATH, recording its arguments; the
 // starter must run it with exactly the file, without a shell, and reap it.
-TEST(PosixProgramStarterTest, StartsDetachedWithAnArgumentVector)
+TEST(SystemProgramStarterTest, StartsDetachedWithAnArgumentVector)
 {
     test::TempDir dir;
     const auto record = dir / "record.txt";
@@ -49,7 +50,7 @@ TEST(PosixProgramStarterTest, StartsDetachedWithAnArgumentVector)
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (dir.path().string() + ":" + oldPath).c_str(), 1);
 
-    PosixProgramStarter starter;
+    SystemProgramStarter starter;
     starter.run("notepad.exe .\\a b;$(touch x).txt");
     for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -64,9 +65,9 @@ TEST(PosixProgramStarterTest, StartsDetachedWithAnArgumentVector)
     EXPECT_EQ(errno, ECHILD);
 }
 
-TEST(PosixProgramStarterTest, MissingProgramIsSilent)
+TEST(SystemProgramStarterTest, MissingProgramIsSilent)
 {
-    PosixProgramStarter starter;
+    SystemProgramStarter starter;
     starter.run("no-such-program-anywhere-xyz arg");
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
 }

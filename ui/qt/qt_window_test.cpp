@@ -30,10 +30,10 @@ namespace {
 struct Fixture {
     test::TempDir dir;
     test::CurrentDir cwd{dir.path()};
-    platform::PosixProfile profile;
+    platform::SystemProfile profile;
     settings::Settings settings{profile};
     settings::ProgramValues values;
-    platform::PosixProgramStarter starter;
+    platform::SystemProgramStarter starter;
     ui::WindowContext context{values, settings, starter};
     int beeps = 0;
     std::unique_ptr<QtMainWindow> window;
