@@ -2,26 +2,9 @@
 
 #include "pass/calendar.hpp"
 
-#include <algorithm>
-#include <array>
-
 namespace varnel::pass {
 
 namespace {
-
-// The path lookups work on NUL-terminated buffers of 256 bytes, told 255.
-constexpr std::int32_t pathBufferLength = 255;
-constexpr std::size_t longestLookupName = 254;
-using PathBuffer = std::array<char, 256>;
-
-PathBuffer lookupBuffer(std::string_view name)
-{
-    PathBuffer buffer{};
-    const std::size_t n = std::min(name.size(), longestLookupName);
-    std::copy_n(name.begin(), n, buffer.begin());
-    buffer[n] = '\0';
-    return buffer;
-}
 
 CalendarDate today(const platform::Clock& clock)
 {
@@ -91,15 +74,10 @@ bool CheckPass::storeProbedName(settings::FileDefinition& definition)
 // Step 2: the name under which the file is opened and deleted.
 void CheckPass::storeProbedPath(settings::FileDefinition& definition)
 {
-    PathBuffer longPath = lookupBuffer(definition.name.trimmed());
-    PathBuffer shortPath = longPath;
-    PathBuffer fullPath{};
-    definition.shortPathLength = m_pathLookup.shortPathName(longPath.data(), shortPath.data(), pathBufferLength);
-    definition.fullPathLength = m_pathLookup.fullPathName(shortPath.data(), pathBufferLength, fullPath.data());
-    if (definition.shortPathLength >= definition.fullPathLength)
-        m_values.probedPath.store(shortPath.data());
-    else
-        m_values.probedPath.store(definition.name.padded());
+    const platform::ProbedPath probed = m_pathLookup.probedPath(definition.name.trimmed());
+    definition.shortPathLength = probed.shortPathLength;
+    definition.fullPathLength = probed.fullPathLength;
+    m_values.probedPath.store(probed.path);
 }
 
 // Step 3. The file is closed again before any deletion.

@@ -2,8 +2,22 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace varnel::platform {
+
+// What the short and full path lookups made of a configured name.
+struct ProbedPath {
+    // The name to open and delete the file under: the short form of the name
+    // when it is at least as long as the full form, else the name as given.
+    std::string path;
+    // The lookups' lengths: the short form's (0 for a missing file) and the
+    // full form's of that short form (0 for an empty name). Each has 255
+    // bytes of room; a form that does not fit gives the room it needs, NUL
+    // included.
+    std::int32_t shortPathLength = 0;
+    std::int32_t fullPathLength = 0;
+};
 
 // The short and full path lookups, with the current directory taken once
 // when the object is made (the program never changes it).
@@ -11,18 +25,11 @@ class PathLookup {
 public:
     PathLookup();
 
-    // The short form of an existing path, written into `shortPath` (room for
-    // `bufferLength` bytes, NUL included); names map through hostPath for
-    // the lookup. Linux has no short names, so the short form is the path
-    // itself. Gives its length; 0 for a missing path; the size needed, NUL
-    // included, when the buffer is too small (nothing is then written).
-    std::int32_t shortPathName(const char* longPath, char* shortPath, std::int32_t bufferLength) const;
-
-    // The absolute form of `fileName`, worked out without looking at the
-    // disk ("." and ".." folded, doubled separators joined), written into
-    // `fullPath`. Gives its length; 0 for an empty name; the size needed,
-    // NUL included, when the buffer is too small.
-    std::int32_t fullPathName(const char* fileName, std::int32_t bufferLength, char* fullPath) const;
+    // The path of `name` (names map through hostPath). Linux has no short
+    // names: the short form of an existing path is the path itself, and the
+    // full form is worked out without looking at the disk ("." and ".."
+    // folded, doubled separators joined), so the path is always the name.
+    ProbedPath probedPath(std::string_view name) const;
 
 private:
     std::string m_currentDirectory;

@@ -2,6 +2,7 @@
 
 #include "platform/path.hpp"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -13,15 +14,14 @@ namespace varnel::platform {
 
 namespace {
 
-// Copies `text` with its NUL when it fits, as the Windows lookups do.
-std::int32_t copyResult(std::string_view text, char* out, std::int32_t bufferLength)
+// The room the lookups have, NUL included.
+constexpr std::size_t lookupRoom = 255;
+
+// The length a lookup gives for a form of `length` bytes: its own, or the
+// room it needs, NUL included, when it does not fit.
+std::int32_t lookupLength(std::size_t length)
 {
-    const auto length = static_cast<std::int32_t>(text.size());
-    if (length >= bufferLength)
-        return length + 1;
-    std::memcpy(out, text.data(), text.size());
-    out[text.size()] = '\0';
-    return length;
+    return static_cast<std::int32_t>(length >= lookupRoom ? length + 1 : length);
 }
 
 std::string currentDirectory()
@@ -62,21 +62,18 @@ std::string lexicallyNormal(std::string_view path)
 
 PathLookup::PathLookup() : m_currentDirectory(currentDirectory()) { }
 
-std::int32_t PathLookup::shortPathName(const char* longPath, char* shortPath, std::int32_t bufferLength) const
+ProbedPath PathLookup::probedPath(std::string_view name) const
 {
+    ProbedPath probed{std::string(name), 0, 0};
+    if (name.empty())
+        return probed;
+    const std::string path = hostPath(name);
     struct stat status { };
-    if (*longPath == '\0' || stat(hostPath(longPath).c_str(), &status) != 0)
-        return 0;
-    return copyResult(longPath, shortPath, bufferLength);
-}
-
-std::int32_t PathLookup::fullPathName(const char* fileName, std::int32_t bufferLength, char* fullPath) const
-{
-    if (*fileName == '\0')
-        return 0;
-    const std::string path = hostPath(fileName);
+    if (stat(path.c_str(), &status) == 0)
+        probed.shortPathLength = lookupLength(name.size());
     const std::string absolute = path.front() == '/' ? path : m_currentDirectory + '/' + path;
-    return copyResult(lexicallyNormal(absolute), fullPath, bufferLength);
+    probed.fullPathLength = lookupLength(lexicallyNormal(absolute).size());
+    return probed;
 }
 
 } // namespace varnel::platform

@@ -9,7 +9,27 @@
 namespace varnel::platform {
 namespace {
 
-constexpr std::int32_t bufferLength = 255;
+TEST(PathLookupTest, TheProbedPathIsTheNameItself)
+{
+    test::TempDir dir;
+    test::writeFile(dir / "app.log", "x");
+    test::CurrentDir inside(dir.path());
+    const std::string absolute = (dir / "app.log").string();
+    const std::string names[] = {
+        "app.log",
+        ".\\app.log",
+        absolute,
+        "/var//log/./x/../app.log",
+        "missing.log",
+        "",
+        "  blank at the start",
+        "/" + std::string(300, 'x'),
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(PathLookup().probedPath(name).path, name);
+    }
+}
 
 TEST(PathLookupTest, ShortFormOfAnExistingPathIsThePathItself)
 {
@@ -22,22 +42,21 @@ TEST(PathLookupTest, ShortFormOfAnExistingPathIsThePathItself)
         std::int32_t length;
     };
     const std::string absolute = (dir / "app.log").string();
+    std::string longName = "app.log";
+    while (longName.size() < 260)
+        longName.insert(0, "./");
     const Row rows[] = {
         {"relative", "app.log", 7},
         {"with backslash", ".\\app.log", 9},
         {"absolute", absolute, static_cast<std::int32_t>(absolute.size())},
         {"missing gives 0", "missing.log", 0},
         {"empty gives 0", "", 0},
+        {"longer than the room gives the room needed", longName, static_cast<std::int32_t>(longName.size() + 1)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        char out[256] = "untouched";
-        EXPECT_EQ(PathLookup().shortPathName(row.path.c_str(), out, bufferLength), row.length);
-        if (row.length > 0)
-            EXPECT_EQ(std::string(out), row.path);
+        EXPECT_EQ(PathLookup().probedPath(row.path).shortPathLength, row.length);
     }
-    char small[4];
-    EXPECT_EQ(PathLookup().shortPathName("app.log", small, 4), 8); // the room it needs, NUL included
 }
 
 TEST(PathLookupTest, FullPathLengthIsThatOfTheAbsolutePath)
@@ -48,23 +67,20 @@ TEST(PathLookupTest, FullPathLengthIsThatOfTheAbsolutePath)
     struct Row {
         const char* name;
         std::string path;
-        std::string full;
+        std::size_t length;
     };
     const Row rows[] = {
-        {"relative", "app.log", here + "/app.log"},
-        {"dot backslash", ".\\VARNEL.LOG", here + "/VARNEL.LOG"},
-        {"absolute is folded", "/var//log/./x/../app.log", "/var/log/app.log"},
-        {"root", "/", "/"},
+        {"relative", "app.log", (here + "/app.log").size()},
+        {"dot backslash", ".\\VARNEL.LOG", (here + "/VARNEL.LOG").size()},
+        {"absolute is folded", "/var//log/./x/../app.log", std::string("/var/log/app.log").size()},
+        {"root", "/", 1},
+        {"empty gives 0", "", 0},
+        {"longer than the room gives the room needed", "/" + std::string(300, 'x'), 302},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        char out[256] = "";
-        EXPECT_EQ(
-            PathLookup().fullPathName(row.path.c_str(), bufferLength, out), static_cast<std::int32_t>(row.full.size()));
-        EXPECT_EQ(std::string(out), row.full);
+        EXPECT_EQ(PathLookup().probedPath(row.path).fullPathLength, static_cast<std::int32_t>(row.length));
     }
-    char out[256] = "";
-    EXPECT_EQ(PathLookup().fullPathName("", bufferLength, out), 0);
 }
 
 } // namespace
