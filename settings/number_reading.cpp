@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -31,18 +32,20 @@ long exponentValue(std::string_view digits)
 }
 
 // The integer part of 0.D × 10^pointPos, where D are significant digits,
-// saturated to the 64-bit range. Exact, so "9223372036854775807" stays whole.
+// saturated to the 64-bit range. Exact, so "9223372036854775807" stays whole;
+// 64-bit unsigned arithmetic suffices (no 128-bit type on 32-bit targets),
+// as each step is checked before it could pass the limit.
 std::int64_t integerPart(const std::string& digits, long pointPos, bool negative)
 {
-    unsigned __int128 value = 0;
-    const unsigned __int128 limit = negative
-        ? static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max()) + 1
-        : std::numeric_limits<std::int64_t>::max();
+    constexpr std::uint64_t largest = std::numeric_limits<std::int64_t>::max();
+    const std::uint64_t limit = negative ? largest + 1 : largest;
+    std::uint64_t value = 0;
     for (long i = 0; i < pointPos; ++i) {
         const int digit = i < static_cast<long>(digits.size()) ? digits[static_cast<std::size_t>(i)] - '0' : 0;
-        value = value * 10 + static_cast<unsigned>(digit);
-        if (value > limit)
+        const auto next = static_cast<std::uint64_t>(digit);
+        if (value > (limit - next) / 10)
             return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+        value = value * 10 + next;
     }
     if (negative)
         return value == limit ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(value);
