@@ -73,11 +73,19 @@ void Application::openMainWindow(const settings::ParameterText& parameter)
 {
     if (isAutomaticSwitch(parameter) && !ui::placementShowsWindow(m_settings))
         return;
-    m_windowModule = ui::loadWindowModule(m_windowFailure);
-    if (!m_windowModule)
+    auto module = ui::loadWindowModule();
+    if (!module) {
+        m_windowFailure = module.error().reason;
         return;
-    m_window = (*m_windowModule)->openMainWindow(m_windowContext, m_windowFailure);
-    m_values.windowOpen = m_window != nullptr;
+    }
+    m_windowModule = std::move(*module);
+    auto window = (*m_windowModule)->openMainWindow(m_windowContext);
+    if (!window) {
+        m_windowFailure = window.error().reason;
+        return;
+    }
+    m_window = std::move(*window);
+    m_values.windowOpen = true;
 }
 
 void Application::resetRunValues()
@@ -91,8 +99,10 @@ void Application::resetRunValues()
 void Application::refuseNumberInUse()
 {
     if (!m_windowModule) {
-        std::string ignored;
-        m_windowModule = ui::loadWindowModule(ignored);
+        // Without a module the refusal goes to standard error below, which
+        // is all a start without a window can show.
+        if (auto module = ui::loadWindowModule())
+            m_windowModule = std::move(*module);
     }
     if (m_windowModule) {
         (*m_windowModule)->beep();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.hpp"
+
 #include <memory>
 #include <string>
 
@@ -15,16 +17,16 @@ enum class Unloading { withObject, never };
 class DynamicLibrary {
 public:
     // Loads `fileName`, searched as the dynamic linker searches; "$ORIGIN"
-    // in it stands for the program's folder. nullptr with `reason` set when
-    // it fails.
-    static std::unique_ptr<DynamicLibrary> load(
-        const std::string& fileName, std::string& reason, Unloading unloading = Unloading::withObject);
+    // in it stands for the program's folder. The failure says why it did
+    // not load.
+    static Result<std::unique_ptr<DynamicLibrary>, Failure> load(
+        const std::string& fileName, Unloading unloading = Unloading::withObject);
     ~DynamicLibrary();
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;
 
     // The address of an exported symbol, or nullptr.
-    void* symbol(const char* name) const;
+    [[nodiscard]] void* symbol(const char* name) const;
 
 private:
     explicit DynamicLibrary(void* handle) : m_handle(handle) { }

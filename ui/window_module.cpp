@@ -31,36 +31,32 @@ namespace {
 // Only these two places, both named from the program's own folder ($ORIGIN,
 // expanded by the dynamic linker): never a search path, so a library of that
 // name in the current directory, a log folder, is never loaded.
-std::unique_ptr<platform::DynamicLibrary> loadFromProgramFolder(std::string& reason)
+platform::Result<std::unique_ptr<platform::DynamicLibrary>, platform::Failure> loadFromProgramFolder()
 {
     const std::string name(windowModuleFileName);
-    std::string besideReason;
     // Qt stays loaded to the end: its exit handlers run after the module.
-    if (auto beside = platform::DynamicLibrary::load("$ORIGIN/" + name, besideReason, platform::Unloading::never))
+    auto beside = platform::DynamicLibrary::load("$ORIGIN/" + name, platform::Unloading::never);
+    if (beside)
         return beside;
-    return platform::DynamicLibrary::load(
-        "$ORIGIN/" VARNEL_MODULE_FROM_PROGRAM "/" + name, reason, platform::Unloading::never);
+    // Where the build folder has none, the installed place tells why.
+    return platform::DynamicLibrary::load("$ORIGIN/" VARNEL_MODULE_FROM_PROGRAM "/" + name, platform::Unloading::never);
 }
 
 } // namespace
 
-std::optional<LoadedWindowModule> loadWindowModule(std::string& reason)
+platform::Result<LoadedWindowModule, platform::Failure> loadWindowModule()
 {
-    auto library = loadFromProgramFolder(reason);
+    auto library = loadFromProgramFolder();
     if (!library)
-        return std::nullopt;
+        return library.error();
     using Entry = WindowModule* (*)();
-    const auto entry = reinterpret_cast<Entry>(library->symbol(windowModuleEntry));
-    if (!entry) {
-        reason = std::string(windowModuleFileName) + " has no entry point";
-        return std::nullopt;
-    }
+    const auto entry = reinterpret_cast<Entry>((*library)->symbol(windowModuleEntry));
+    if (!entry)
+        return platform::Failure{std::string(windowModuleFileName) + " has no entry point"};
     std::unique_ptr<WindowModule> module(entry());
-    if (!module) {
-        reason = "the window module did not start";
-        return std::nullopt;
-    }
-    return LoadedWindowModule(std::move(library), std::move(module));
+    if (!module)
+        return platform::Failure{"the window module did not start"};
+    return LoadedWindowModule(std::move(*library), std::move(module));
 }
 
 } // namespace varnel::ui

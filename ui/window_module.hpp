@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/program_starter.hpp"
+#include "platform/result.hpp"
 #include "settings/settings.hpp"
 #include "settings/values.hpp"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,14 +40,14 @@ class WindowModule {
 public:
     virtual ~WindowModule() = default;
     // Creates the main window hidden, restores its placement from `Main` and
-    // gives it the program icon; nullptr with `reason` when no window can be
+    // gives it the program icon. The failure says why no window can be
     // opened (no display, for instance).
-    virtual std::unique_ptr<MainWindow> openMainWindow(WindowContext& context, std::string& reason) = 0;
+    virtual platform::Result<std::unique_ptr<MainWindow>, platform::Failure> openMainWindow(WindowContext& context) = 0;
     // The simple beep.
     virtual void beep() = 0;
     // A modal message box with one "OK" button and the stop icon; returns
     // when it is closed. False when it could not be shown.
-    virtual bool showStopMessage(std::string_view caption, std::string_view text) = 0;
+    [[nodiscard]] virtual bool showStopMessage(std::string_view caption, std::string_view text) = 0;
 };
 
 // The window module together with the library that holds its code, so the
@@ -74,8 +74,8 @@ inline constexpr const char* windowModuleFileName = "libvarnel-window.so";
 // module object that the caller owns, or nullptr.
 inline constexpr const char* windowModuleEntry = "varnelCreateWindowModule";
 
-// Loads the window module; nullopt with `reason` set when it is missing or
-// does not load (Qt not installed, for instance).
-std::optional<LoadedWindowModule> loadWindowModule(std::string& reason);
+// Loads the window module. The failure says why it is missing or does not
+// load (Qt not installed, for instance).
+platform::Result<LoadedWindowModule, platform::Failure> loadWindowModule();
 
 } // namespace varnel::ui

@@ -4,8 +4,7 @@
 
 namespace varnel::platform {
 
-std::unique_ptr<DynamicLibrary> DynamicLibrary::load(
-    const std::string& fileName, std::string& reason, Unloading unloading)
+Result<std::unique_ptr<DynamicLibrary>, Failure> DynamicLibrary::load(const std::string& fileName, Unloading unloading)
 {
     // Lazy, as the dynamic linker binds a program's own libraries at start:
     // binding every function of every dependency up front costs a window
@@ -15,8 +14,7 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::load(
     void* handle = dlopen(fileName.c_str(), flags);
     if (!handle) {
         const char* error = dlerror();
-        reason = error ? error : "cannot load " + fileName;
-        return nullptr;
+        return Failure{error ? error : "cannot load " + fileName};
     }
     return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle));
 }

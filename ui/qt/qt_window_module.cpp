@@ -43,11 +43,12 @@ private:
 
 QtWindowModule::~QtWindowModule() = default;
 
-bool QtWindowModule::startToolkit(std::string& reason)
+platform::Result<QApplication*, platform::Failure> QtWindowModule::startToolkit()
 {
     if (m_tried) {
-        reason = m_failure;
-        return m_application != nullptr;
+        if (!m_application)
+            return platform::Failure{m_failure};
+        return m_application.get();
     }
     m_tried = true;
     const DisplayChoice choice = chooseDisplay();
@@ -56,38 +57,36 @@ bool QtWindowModule::startToolkit(std::string& reason)
         m_failure = choice.failure;
     else if (choice.kind == Kind::wayland && !waylandPluginInstalled())
         m_failure = "no X display, and Qt's Wayland platform plugin is not installed";
-    if (!m_failure.empty()) {
-        reason = m_failure;
-        return false;
-    }
+    if (!m_failure.empty())
+        return platform::Failure{m_failure};
     // On the command line rather than in the environment, so that the
     // programs started from the window choose their own platform.
     argumentCount = choice.kind == Kind::x11 ? 3 : 1;
     const FontConfigurationWarmup warmup; // ready before any text is measured
     m_application = std::make_unique<QApplication>(argumentCount, arguments);
-    return true;
+    return m_application.get();
 }
 
-std::unique_ptr<MainWindow> QtWindowModule::openMainWindow(WindowContext& context, std::string& reason)
+platform::Result<std::unique_ptr<MainWindow>, platform::Failure> QtWindowModule::openMainWindow(WindowContext& context)
 {
-    if (!startToolkit(reason))
-        return nullptr;
+    if (const auto toolkit = startToolkit(); !toolkit)
+        return toolkit.error();
     auto window = std::make_unique<QtMainWindow>(context, [] { QApplication::beep(); });
     window->restorePlacementAndIcon();
-    return std::make_unique<ModuleMainWindow>(std::move(window));
+    return std::unique_ptr<MainWindow>(std::make_unique<ModuleMainWindow>(std::move(window)));
 }
 
 void QtWindowModule::beep()
 {
-    std::string ignored;
-    if (startToolkit(ignored))
+    // Without a toolkit there is nothing to beep with; the caller's message
+    // says what happened.
+    if (startToolkit())
         QApplication::beep();
 }
 
 bool QtWindowModule::showStopMessage(std::string_view caption, std::string_view text)
 {
-    std::string ignored;
-    if (!startToolkit(ignored))
+    if (!startToolkit())
         return false;
     QMessageBox box(QMessageBox::Critical, QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok);

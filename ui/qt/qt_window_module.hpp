@@ -15,12 +15,14 @@ class QtWindowModule final : public WindowModule {
 public:
     ~QtWindowModule() override;
 
-    std::unique_ptr<MainWindow> openMainWindow(WindowContext& context, std::string& reason) override;
+    platform::Result<std::unique_ptr<MainWindow>, platform::Failure> openMainWindow(WindowContext& context) override;
     void beep() override;
-    bool showStopMessage(std::string_view caption, std::string_view text) override;
+    [[nodiscard]] bool showStopMessage(std::string_view caption, std::string_view text) override;
 
 private:
-    bool startToolkit(std::string& reason);
+    // The toolkit, started on the first call; the failure says why it cannot
+    // start, on every call.
+    platform::Result<QApplication*, platform::Failure> startToolkit();
 
     std::unique_ptr<QApplication> m_application;
     std::string m_failure;
