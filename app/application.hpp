@@ -63,10 +63,10 @@ private:
 
 // Runs `body` and gives the exit code, 0 on every way out: anything thrown
 // ends it with one line on standard error.
-int exitCodeAfter(const std::function<void()>& body);
+[[nodiscard]] int exitCodeAfter(const std::function<void()>& body);
 
 // The program: makes the process safe to run, forwards the command line to
 // one Application and returns the exit code, which is 0 on every way out.
-int run(int argc, const char* const* argv);
+[[nodiscard]] int run(int argc, const char* const* argv);
 
 } // namespace varnel::app

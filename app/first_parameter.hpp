@@ -13,8 +13,8 @@ namespace varnel::app {
 settings::ParameterText fetchFirstParameter(std::string_view commandLine);
 
 // "/T" or "/t": measure and report, delete nothing.
-bool isTestSwitch(const settings::ParameterText& parameter);
+[[nodiscard]] bool isTestSwitch(const settings::ParameterText& parameter);
 // "/A" or "/a": end right after the pass, without the window.
-bool isAutomaticSwitch(const settings::ParameterText& parameter);
+[[nodiscard]] bool isAutomaticSwitch(const settings::ParameterText& parameter);
 
 } // namespace varnel::app

@@ -14,9 +14,9 @@ struct CalendarDate {
 
 // The date `days` calendar days before `date`, across month, year and leap
 // day boundaries (1 March 2004 less one day is 29 February 2004).
-CalendarDate daysBefore(CalendarDate date, int days);
+[[nodiscard]] CalendarDate daysBefore(CalendarDate date, int days);
 
 // Eight digits: four of the year, two of the month, two of the day.
-std::string eightDigitDate(CalendarDate date);
+[[nodiscard]] std::string eightDigitDate(CalendarDate date);
 
 } // namespace varnel::pass

@@ -17,7 +17,7 @@ namespace varnel::pass {
 enum class DeleteMode { deleteOversized, measureOnly };
 
 // The report line of definition `n` (before the run log cuts it to 80).
-std::string reportLine(int n, const settings::FileDefinition& definition);
+[[nodiscard]] std::string reportLine(int n, const settings::FileDefinition& definition);
 
 // The program's main work: visits definitions 1 to the pass bound, measures
 // each file, deletes those over their limit, records status letters, sizes
@@ -39,9 +39,9 @@ private:
     };
 
     void visit(int n, DeleteMode mode);
-    bool storeProbedName(settings::FileDefinition& definition);
+    [[nodiscard]] bool storeProbedName(settings::FileDefinition& definition);
     void storeProbedPath(settings::FileDefinition& definition);
-    Probe probeSize(settings::FileDefinition& definition, bool nameUsable);
+    [[nodiscard]] Probe probeSize(settings::FileDefinition& definition, bool nameUsable);
     void applyDeleteRule(settings::FileDefinition& definition, const Probe& probe, DeleteMode mode);
     void writeBack(int n, const settings::FileDefinition& definition);
 

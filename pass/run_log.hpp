@@ -21,7 +21,7 @@ inline constexpr std::string_view creationLineStart = "C - Logfile: ";
 
 // The 69-character header: "# ", the date as day (blank-padded), two-digit
 // month and four-digit year, " - ", the time hh:mm:ss, the legend.
-std::string headerLine(const platform::LocalDateTime& moment);
+[[nodiscard]] std::string headerLine(const platform::LocalDateTime& moment);
 
 // The program's own report file, one block of lines per start. Nothing that
 // goes wrong with it is shown or stops the program; its lines are then lost.
@@ -42,7 +42,7 @@ public:
     void close();
 
     const RunLogLine& runLogLine() const { return m_runLogLine; }
-    bool isOpen() const { return m_file.has_value(); }
+    [[nodiscard]] bool isOpen() const { return m_file.has_value(); }
 
 private:
     void openAt(std::string_view path, std::int64_t sizeLimit);

@@ -16,13 +16,13 @@ struct LocalDateTime {
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual LocalDateTime now() const = 0;
+    [[nodiscard]] virtual LocalDateTime now() const = 0;
 };
 
 // The machine's clock in local time.
 class SystemClock final : public Clock {
 public:
-    LocalDateTime now() const override;
+    [[nodiscard]] LocalDateTime now() const override;
 };
 
 } // namespace varnel::platform

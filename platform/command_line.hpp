@@ -8,6 +8,6 @@ namespace varnel::platform {
 // joined by single blanks, an empty item or one holding white space in
 // quotation marks. The program name loses any quotation marks of its own, so
 // the first-item rule always skips it whole.
-std::string commandLine(int argc, const char* const* argv);
+[[nodiscard]] std::string commandLine(int argc, const char* const* argv);
 
 } // namespace varnel::platform

@@ -16,6 +16,6 @@ void printErrorLine(std::string_view text);
 void printOutputLine(std::string_view text);
 
 // The reason for a failure, in English.
-std::string errorText(const SystemError& error);
+[[nodiscard]] std::string errorText(const SystemError& error);
 
 } // namespace varnel::platform

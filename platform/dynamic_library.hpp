@@ -19,7 +19,7 @@ public:
     // Loads `fileName`, searched as the dynamic linker searches; "$ORIGIN"
     // in it stands for the program's folder. The failure says why it did
     // not load.
-    static Result<std::unique_ptr<DynamicLibrary>, Failure> load(
+    [[nodiscard]] static Result<std::unique_ptr<DynamicLibrary>, Failure> load(
         const std::string& fileName, Unloading unloading = Unloading::withObject);
     ~DynamicLibrary();
     DynamicLibrary(const DynamicLibrary&) = delete;

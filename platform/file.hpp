@@ -40,7 +40,7 @@ public:
     // name, a directory or any other non-regular file, a file without any
     // write permission bit (for root too), and with heldByOtherProcess for a
     // file that another process has open in any mode.
-    static Result<File> openUnshared(std::string_view name, FileLock lock);
+    [[nodiscard]] static Result<File> openUnshared(std::string_view name, FileLock lock);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -49,8 +49,8 @@ public:
     ~File();
 
     // The size in bytes as found at the open, 64-bit.
-    std::int64_t size() const { return m_size; }
-    FileIdentity identity() const { return m_identity; }
+    [[nodiscard]] std::int64_t size() const { return m_size; }
+    [[nodiscard]] FileIdentity identity() const { return m_identity; }
 
     // Adds `text` and CR LF at the end of the file, held in a buffer until
     // close. On the first append after the open, a last byte of 0x1A (an
@@ -59,11 +59,11 @@ public:
 
     // Drops the whole content while the file stays held, so no other process
     // can slip in between emptying and writing.
-    Status discardContent();
+    [[nodiscard]] Status discardContent();
 
     // Writes the buffered lines, commits them to the device when asked, and
     // closes. Reports the first failure; the file is closed either way.
-    Status close(CloseMode mode);
+    [[nodiscard]] Status close(CloseMode mode);
 
 private:
     // The system's open file.
@@ -80,11 +80,11 @@ private:
 // case kept), or empties the file already there. Never touches a file that
 // another process holds (heldByOtherProcess), and fails for an existing file
 // without any write permission bit, for root too. The file is not left open.
-Status createOrReplace(std::string_view name);
+[[nodiscard]] Status createOrReplace(std::string_view name);
 
 // Deletes the file at `name` only while that name still leads to `measured`,
 // so a file swapped in after the measurement is never destroyed unmeasured
 // (swappedMeanwhile). Reports whether the file is gone.
-Status deleteMeasuredFile(std::string_view name, FileIdentity measured);
+[[nodiscard]] Status deleteMeasuredFile(std::string_view name, FileIdentity measured);
 
 } // namespace varnel::platform

@@ -29,7 +29,7 @@ public:
     // names: the short form of an existing path is the path itself, and the
     // full form is worked out without looking at the disk ("." and ".."
     // folded, doubled separators joined), so the path is always the name.
-    ProbedPath probedPath(std::string_view name) const;
+    [[nodiscard]] ProbedPath probedPath(std::string_view name) const;
 
 private:
     std::string m_currentDirectory;

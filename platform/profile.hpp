@@ -15,7 +15,7 @@ public:
 
     // The value, or `defaultValue` when the file, section or key is missing.
     // A key present with an empty value gives empty text.
-    virtual std::string read(
+    [[nodiscard]] virtual std::string read(
         std::string_view fileName, std::string_view section, std::string_view key, std::string_view defaultValue)
         = 0;
 
@@ -55,7 +55,7 @@ public:
     SystemProfile(const SystemProfile&) = delete;
     SystemProfile& operator=(const SystemProfile&) = delete;
 
-    std::string read(std::string_view fileName, std::string_view section, std::string_view key,
+    [[nodiscard]] std::string read(std::string_view fileName, std::string_view section, std::string_view key,
         std::string_view defaultValue) override;
     [[nodiscard]] bool write(
         std::string_view fileName, std::string_view section, std::string_view key, std::string_view value) override;

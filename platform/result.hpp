@@ -22,11 +22,11 @@ struct SystemError {
     Kind kind = Kind::system;
     int code = 0;
 
-    static SystemError fromCode(int code) { return {Kind::system, code}; }
+    [[nodiscard]] static SystemError fromCode(int code) { return {Kind::system, code}; }
 
     // The one failure after which the run log must not be replaced.
-    bool isHeldByOtherProcess() const { return kind == Kind::heldByOtherProcess; }
-    bool isSwappedMeanwhile() const { return kind == Kind::swappedMeanwhile; }
+    [[nodiscard]] bool isHeldByOtherProcess() const { return kind == Kind::heldByOtherProcess; }
+    [[nodiscard]] bool isSwappedMeanwhile() const { return kind == Kind::swappedMeanwhile; }
 };
 
 // A file that another process holds open.
@@ -46,7 +46,7 @@ public:
     Result(T value) : m_state(std::move(value)) { } // NOLINT: implicit, like std::expected
     Result(E error) : m_state(std::move(error)) { } // NOLINT
 
-    bool ok() const { return std::holds_alternative<T>(m_state); }
+    [[nodiscard]] bool ok() const { return std::holds_alternative<T>(m_state); }
     explicit operator bool() const { return ok(); }
 
     T& operator*() { return std::get<T>(m_state); }
@@ -67,10 +67,10 @@ public:
     Status() = default;
     Status(SystemError error) : m_error(error) { } // NOLINT
 
-    bool ok() const { return !m_error; }
+    [[nodiscard]] bool ok() const { return !m_error; }
     explicit operator bool() const { return ok(); }
     // Only meaningful when !ok().
-    SystemError error() const { return m_error.value_or(SystemError{}); }
+    [[nodiscard]] SystemError error() const { return m_error.value_or(SystemError{}); }
 
 private:
     std::optional<SystemError> m_error;

@@ -16,19 +16,20 @@ inline constexpr std::size_t maxProfileValue = 1023;
 // Windows profile reader gives it (trimmed, one pair of quotes removed, cut to
 // 1023 characters); nullopt when the section or the key is missing. Names
 // match ignoring ASCII case; only the first matching section is searched.
-std::optional<std::string> profileLookup(std::string_view content, std::string_view section, std::string_view key);
+[[nodiscard]] std::optional<std::string> profileLookup(
+    std::string_view content, std::string_view section, std::string_view key);
 
 // Whether a key can be written under these names without changing other
 // lines' meaning: neither name empty or holding a line break, and the key
 // holding no "=" and not starting with ";" or "[" (it would not read back).
-bool profileNamesWritable(std::string_view section, std::string_view key);
+[[nodiscard]] bool profileNamesWritable(std::string_view section, std::string_view key);
 
 // The content after writing `value` to `key` in `section`: only that key's
 // value changes or its line is added (the section too when missing), every
 // other byte stays. The value is cut at its first CR, LF or NUL and trimmed.
 // nullopt when nothing is to change: the key already reads as that value, or
 // the names are not writable.
-std::optional<std::string> profileUpdate(
+[[nodiscard]] std::optional<std::string> profileUpdate(
     std::string_view content, std::string_view section, std::string_view key, std::string_view value);
 
 } // namespace varnel::profile

@@ -14,7 +14,7 @@ public:
     explicit ProfileIndex(std::string_view content);
 
     // As profileLookup(content, section, key).
-    std::optional<std::string> find(std::string_view section, std::string_view key) const;
+    [[nodiscard]] std::optional<std::string> find(std::string_view section, std::string_view key) const;
 
 private:
     using Keys = std::unordered_map<std::string, std::string>;

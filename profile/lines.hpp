@@ -23,32 +23,32 @@ struct ProfileLine {
 };
 
 // Where the first line starts: after a UTF-8 byte-order mark, if any.
-std::size_t profileContentStart(std::string_view content);
+[[nodiscard]] std::size_t profileContentStart(std::string_view content);
 
 // The line starting at `begin` (< content.size()), ended by CR LF, LF, a lone
 // CR or the end of the content.
-ProfileLine profileLineAt(std::string_view content, std::size_t begin);
+[[nodiscard]] ProfileLine profileLineAt(std::string_view content, std::size_t begin);
 
 // The line end of the content's first line; CR LF when it has none.
-std::string_view profileLineEnd(std::string_view content);
+[[nodiscard]] std::string_view profileLineEnd(std::string_view content);
 
 // Space, tab, CR, vertical tab, form feed and 0x1A: what is trimmed.
-bool isProfileBlank(char c);
+[[nodiscard]] bool isProfileBlank(char c);
 
 // A name as looked up or written: cut at a NUL, blanks trimmed.
-std::string_view profileName(std::string_view name);
+[[nodiscard]] std::string_view profileName(std::string_view name);
 
 // ASCII letters compare without case; every other byte must be equal.
-bool profileNamesEqual(std::string_view a, std::string_view b);
+[[nodiscard]] bool profileNamesEqual(std::string_view a, std::string_view b);
 
 // The name with ASCII letters lowered, for hashing names.
-std::string profileFoldedName(std::string_view name);
+[[nodiscard]] std::string profileFoldedName(std::string_view name);
 
 // What a reader gives for a raw value: cut at NUL, trimmed, one pair of
 // matching quotes removed, at most 1023 characters.
-std::string profileReadForm(std::string_view rawValue);
+[[nodiscard]] std::string profileReadForm(std::string_view rawValue);
 
 // What a writer stores for a value: cut at the first CR, LF or NUL, trimmed.
-std::string_view profileWriteForm(std::string_view value);
+[[nodiscard]] std::string_view profileWriteForm(std::string_view value);
 
 } // namespace varnel::profile

@@ -26,10 +26,10 @@ public:
     }
 
     // All Width characters, padding included.
-    std::string_view padded() const { return {m_chars.data(), Width}; }
+    [[nodiscard]] std::string_view padded() const { return {m_chars.data(), Width}; }
 
     // The text without its trailing blanks.
-    std::string_view trimmed() const
+    [[nodiscard]] std::string_view trimmed() const
     {
         std::size_t n = Width;
         while (n > 0 && m_chars[n - 1] == ' ')
@@ -37,8 +37,8 @@ public:
         return {m_chars.data(), n};
     }
 
-    std::string str() const { return std::string(trimmed()); }
-    bool isBlank() const { return trimmed().empty(); }
+    [[nodiscard]] std::string str() const { return std::string(trimmed()); }
+    [[nodiscard]] bool isBlank() const { return trimmed().empty(); }
 
     friend bool operator==(const FixedText& a, const FixedText& b) { return a.trimmed() == b.trimmed(); }
     friend bool operator==(const FixedText& a, std::string_view b)

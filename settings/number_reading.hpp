@@ -10,11 +10,11 @@ namespace varnel::settings {
 // exponent only after a decimal point; the first other character ends the
 // number and the fraction is dropped toward zero. Always base 10. Values
 // beyond the 64-bit range saturate at its ends.
-std::int64_t wholeNumberReading(std::string_view text);
+[[nodiscard]] std::int64_t wholeNumberReading(std::string_view text);
 
 // The real-number reading used for the number in use: trailing blanks
 // removed, leading white space skipped, then the longest prefix of the form
 // [+-]digits[.digits][(e|E)[+-]digits]; no such prefix gives 0.
-double realNumberReading(std::string_view text);
+[[nodiscard]] double realNumberReading(std::string_view text);
 
 } // namespace varnel::settings

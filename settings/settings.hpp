@@ -22,7 +22,7 @@ public:
     explicit Settings(platform::Profile& profile, std::string fileName = std::string(settingsFileName));
 
     // One value, or `defaultValue` when the file, section or key is missing.
-    std::string readValue(std::string_view section, std::string_view key, std::string_view defaultValue);
+    [[nodiscard]] std::string readValue(std::string_view section, std::string_view key, std::string_view defaultValue);
     // Writes one value with its trailing blanks removed.
     void writeValue(std::string_view section, std::string_view key, std::string_view value);
 
@@ -45,13 +45,13 @@ private:
 
 // Whether the number in use passes the start check: its real-number reading,
 // fraction included, is not above 15.
-bool numberInUseAccepted(const NumberInUseText& numberInUse);
+[[nodiscard]] bool numberInUseAccepted(const NumberInUseText& numberInUse);
 
 // How many definitions the check pass visits: the real-number reading
 // truncated toward zero, and 0 when that is below 1.
-int passBound(const NumberInUseText& numberInUse);
+[[nodiscard]] int passBound(const NumberInUseText& numberInUse);
 
 // A whole number as plain decimal text with a leading "-" when negative.
-std::string decimalText(std::int64_t value);
+[[nodiscard]] std::string decimalText(std::int64_t value);
 
 } // namespace varnel::settings

@@ -34,7 +34,7 @@ struct FileDefinition {
 };
 
 // Styles 1, 2 and 3 probe the daily log of that many days ago.
-inline bool isDatedStyle(std::int64_t style) { return style >= 1 && style <= 3; }
+[[nodiscard]] inline bool isDatedStyle(std::int64_t style) { return style >= 1 && style <= 3; }
 
 // The values of the window's editor; never loaded from or written to the
 // settings file themselves.
@@ -68,7 +68,7 @@ struct ProgramValues {
     bool windowOpen = false;
 
     // Slot n, counted from 1 as the window and the keys count.
-    FileDefinition& definition(int n) { return definitions.at(static_cast<std::size_t>(n - 1)); }
+    [[nodiscard]] FileDefinition& definition(int n) { return definitions.at(static_cast<std::size_t>(n - 1)); }
     const FileDefinition& definition(int n) const { return definitions.at(static_cast<std::size_t>(n - 1)); }
 };
 

@@ -9,18 +9,18 @@ class DialogUnits {
 public:
     DialogUnits(int averageCharWidth, int charHeight);
 
-    int averageCharWidth() const { return m_charWidth; }
-    int charHeight() const { return m_charHeight; }
+    [[nodiscard]] int averageCharWidth() const { return m_charWidth; }
+    [[nodiscard]] int charHeight() const { return m_charHeight; }
 
     // Units to pixels, rounded to the nearest pixel (halves away from zero).
-    int toPixelsX(int units) const;
-    int toPixelsY(int units) const;
+    [[nodiscard]] int toPixelsX(int units) const;
+    [[nodiscard]] int toPixelsY(int units) const;
     // A position in pixels to units, rounded to the nearest unit.
-    int positionToUnitsX(int pixels) const;
-    int positionToUnitsY(int pixels) const;
+    [[nodiscard]] int positionToUnitsX(int pixels) const;
+    [[nodiscard]] int positionToUnitsY(int pixels) const;
     // A size in pixels to units, rounded up so the units cover it all.
-    int sizeToUnitsX(int pixels) const;
-    int sizeToUnitsY(int pixels) const;
+    [[nodiscard]] int sizeToUnitsX(int pixels) const;
+    [[nodiscard]] int sizeToUnitsY(int pixels) const;
 
 private:
     int m_charWidth;
@@ -29,6 +29,6 @@ private:
 
 // The average character width from the width in pixels of the 52 letters
 // A to Z and a to z written one after the other.
-int averageCharWidth(int widthOfLetters);
+[[nodiscard]] int averageCharWidth(int widthOfLetters);
 
 } // namespace varnel::ui

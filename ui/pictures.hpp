@@ -12,15 +12,15 @@ namespace varnel::ui {
 // text is not padded (the control right-aligns it). A value that needs more
 // positions than the picture has shows as `width` "#" characters, so a cut
 // number is never mistaken for a smaller one.
-std::string numberPicture(std::int64_t value, int width);
+[[nodiscard]] std::string numberPicture(std::int64_t value, int width);
 
 // A text picture of `width` characters: the first `width` characters.
-std::string textPicture(std::string_view text, int width);
+[[nodiscard]] std::string textPicture(std::string_view text, int width);
 
 // Reads what the user typed into an entry with a number picture of
 // `width` positions: blanks around it, an optional "-", digits with
 // optional commas between them; empty text is 0. nullopt when the text does
 // not fit the picture (other characters, or more positions than it has).
-std::optional<std::int64_t> readNumberPicture(std::string_view text, int width);
+[[nodiscard]] std::optional<std::int64_t> readNumberPicture(std::string_view text, int width);
 
 } // namespace varnel::ui

@@ -11,18 +11,18 @@ namespace varnel::ui {
 class WindowGeometry {
 public:
     virtual ~WindowGeometry() = default;
-    virtual int x() const = 0;
-    virtual int y() const = 0;
-    virtual int width() const = 0;
-    virtual int height() const = 0;
+    [[nodiscard]] virtual int x() const = 0;
+    [[nodiscard]] virtual int y() const = 0;
+    [[nodiscard]] virtual int width() const = 0;
+    [[nodiscard]] virtual int height() const = 0;
     // One position change taking all four values.
     virtual void setPosition(int x, int y, int width, int height) = 0;
-    virtual bool isMaximized() const = 0;
+    [[nodiscard]] virtual bool isMaximized() const = 0;
     // On shows the window at once, maximized; off restores a maximized
     // window to its normal place and size and leaves any other unchanged.
     virtual void setMaximized(bool maximized) = 0;
-    virtual bool isMinimized() const = 0;
-    virtual bool isResizable() const = 0;
+    [[nodiscard]] virtual bool isMinimized() const = 0;
+    [[nodiscard]] virtual bool isResizable() const = 0;
 };
 
 // Restores the placement from `section` (the program passes "Main"): nothing

@@ -8,7 +8,7 @@ namespace varnel::ui {
 // window at once: a non-zero `XPosit` and `Maximize` "Yes" (exact case).
 // An automatic run opens the window only then; a hidden window that is never
 // shown changes nothing anyone can see.
-bool placementShowsWindow(settings::Settings& settings);
+[[nodiscard]] bool placementShowsWindow(settings::Settings& settings);
 
 // Section and keys of the window placement.
 inline constexpr std::string_view placementSection = "Main";

@@ -21,8 +21,8 @@ struct WindowEvent {
 class EventQueue {
 public:
     void post(WindowEvent event) { m_events.push_back(event); }
-    bool empty() const { return m_events.empty(); }
-    WindowEvent take();
+    [[nodiscard]] bool empty() const { return m_events.empty(); }
+    [[nodiscard]] WindowEvent take();
     void clear() { m_events.clear(); }
 
 private:
@@ -51,7 +51,7 @@ public:
     void handle(WindowEvent event);
 
     // Set by the first EVENT:OpenWindow or EVENT:GainFocus.
-    bool initialised() const { return m_initialised; }
+    [[nodiscard]] bool initialised() const { return m_initialised; }
 
 private:
     void handleWindowEvent(WindowEvent event);
@@ -88,7 +88,7 @@ public:
     // Handles every waiting event; stops after an EVENT:CloseWindow.
     void dispatchPending();
     // Whether an EVENT:CloseWindow has been handled: the loop is over.
-    bool closed() const { return m_closed; }
+    [[nodiscard]] bool closed() const { return m_closed; }
 
 private:
     WindowBehaviour& m_behaviour;

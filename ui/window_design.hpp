@@ -73,10 +73,10 @@ const ControlDesign* findControl(int field);
 
 // The text a display string or entry shows for its bound value, formatted
 // by its picture; a label's own text.
-std::string boundText(const settings::ProgramValues& values, const ControlDesign& control);
+[[nodiscard]] std::string boundText(const settings::ProgramValues& values, const ControlDesign& control);
 
 // The number a spin box or number entry is bound to.
-std::int64_t boundNumber(const settings::ProgramValues& values, const ControlDesign& control);
+[[nodiscard]] std::int64_t boundNumber(const settings::ProgramValues& values, const ControlDesign& control);
 
 // Stores a number into the value an entry or spin box is bound to; a text
 // for the path entry.

@@ -58,7 +58,7 @@ inline constexpr std::array<int, 9> tabStops = {
 
 // The tab stop that the select operation gives the focus to: the field
 // itself when it is one, else the next one after it, wrapping to the first.
-int tabStopFor(int fieldNumber);
+[[nodiscard]] int tabStopFor(int fieldNumber);
 
 // The five field numbers of result row n (1 to 15).
 struct RowFields {
@@ -68,6 +68,6 @@ struct RowFields {
     int sizeLimit;
     int name;
 };
-RowFields rowFields(int n);
+[[nodiscard]] RowFields rowFields(int n);
 
 } // namespace varnel::ui

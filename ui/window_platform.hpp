@@ -18,7 +18,7 @@ public:
     // EVENT:Selected when the control did not hold the focus.
     virtual void focus(int tabStop) = 0;
     // Whether the control holds the input focus now.
-    virtual bool holdsFocus(int fieldNumber) const = 0;
+    [[nodiscard]] virtual bool holdsFocus(int fieldNumber) const = 0;
     // Redraws each display string whose bound value changed since it was
     // last shown; runs after every handled event.
     virtual void refreshDisplayStrings() = 0;

@@ -7,7 +7,7 @@
 namespace varnel::platform {
 
 // The identity of the file `status` describes: its device and inode.
-inline FileIdentity identityOf(const struct stat& status)
+[[nodiscard]] inline FileIdentity identityOf(const struct stat& status)
 {
     return FileIdentity(static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino));
 }

@@ -29,14 +29,14 @@ public:
         return *this;
     }
 
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
+    [[nodiscard]] int get() const { return m_fd; }
+    [[nodiscard]] bool valid() const { return m_fd >= 0; }
 
     // Gives the descriptor up to a new owner (fdopendir, for one).
     [[nodiscard]] int release() { return std::exchange(m_fd, -1); }
 
     // Closes now; a failure here can be a late write error.
-    Status close()
+    [[nodiscard]] Status close()
     {
         if (::close(std::exchange(m_fd, -1)) != 0)
             return SystemError::fromCode(errno);
@@ -56,7 +56,7 @@ using DirectoryStream = std::unique_ptr<DIR, DirectoryStreamCloser>;
 
 // The entries of the directory open at `fd`; empty when they cannot be read
 // (the descriptor is closed then too).
-inline DirectoryStream openDirectoryStream(OwnedFd fd)
+[[nodiscard]] inline DirectoryStream openDirectoryStream(OwnedFd fd)
 {
     if (!fd.valid())
         return nullptr;

@@ -47,18 +47,18 @@ std::optional<FileVersion> versionOf(const std::string& path);
 // The whole regular file at `path`. `missing` only when no file is there;
 // anything else that cannot be read (a directory, no read permission, an I/O
 // error, more than maxSettingsFileSize bytes) is `failed`.
-ReadResult readWholeFile(const std::string& path);
+[[nodiscard]] ReadResult readWholeFile(const std::string& path);
 
 // The file a write to `path` must replace: symbolic links in the last
 // component are followed, even to a target not yet created; nullopt for a
 // link loop or an unreadable link.
-std::optional<std::string> resolveLinks(const std::string& path);
+[[nodiscard]] std::optional<std::string> resolveLinks(const std::string& path);
 
 // Whether the file may be written: it has a write permission bit (checked
 // for root too) and the caller has write access to it.
-bool mayWrite(const std::string& path, const FileContent& existing);
+[[nodiscard]] bool mayWrite(const std::string& path, const FileContent& existing);
 
 // The directory part of `path` ("." for a bare name).
-std::string directoryOf(const std::string& path);
+[[nodiscard]] std::string directoryOf(const std::string& path);
 
 } // namespace varnel::platform::profile_file

@@ -22,10 +22,10 @@ public:
     explicit DirectoryLock(const std::string& directory);
 
     // The open directory (to flush a rename) or -1.
-    int fd() const { return m_fd.get(); }
+    [[nodiscard]] int fd() const { return m_fd.get(); }
 
     // Whether the lock is really held.
-    bool held() const { return m_held; }
+    [[nodiscard]] bool held() const { return m_held; }
 
 private:
     OwnedFd m_fd;

@@ -11,6 +11,6 @@ namespace varnel::platform {
 // the desktop's default application for FILE, `xdg-open FILE`, where FILE is
 // the whole rest of the line (as Notepad reads it) with its backslashes read
 // as directory separators. Empty for a blank line.
-std::vector<std::string> hostCommand(std::string_view commandLine);
+[[nodiscard]] std::vector<std::string> hostCommand(std::string_view commandLine);
 
 } // namespace varnel::platform

@@ -20,8 +20,8 @@ public:
 
     void setStepped(std::function<void()> stepped) { m_stepped = std::move(stepped); }
     // The text as the user left it, before the box tidied it up.
-    QString textAtLeave() const { return m_textAtLeave; }
-    QString typedText() const { return lineEdit()->text(); }
+    [[nodiscard]] QString textAtLeave() const { return m_textAtLeave; }
+    [[nodiscard]] QString typedText() const { return lineEdit()->text(); }
     // The value and its text, without reporting anything.
     void showValue(int value);
 
@@ -42,7 +42,7 @@ class RoundedBox final : public QWidget {
 public:
     explicit RoundedBox(QWidget* parent) : QWidget(parent), m_texts(*this) { }
 
-    PaintedTexts& texts() { return m_texts; }
+    [[nodiscard]] PaintedTexts& texts() { return m_texts; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -65,7 +65,7 @@ public:
     void reject() override { } // Escape closes nothing
 
     // The labels and display strings on the window's own background.
-    PaintedTexts& texts() { return m_texts; }
+    [[nodiscard]] PaintedTexts& texts() { return m_texts; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

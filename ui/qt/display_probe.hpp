@@ -20,6 +20,6 @@ struct DisplayChoice {
 // Looks at the environment and, for X11, connects once to the X server to
 // see that it answers. X11 wins over Wayland, because only X11 lets a
 // program place its own window.
-DisplayChoice chooseDisplay();
+[[nodiscard]] DisplayChoice chooseDisplay();
 
 } // namespace varnel::ui::qt

@@ -269,12 +269,12 @@ void QtMainWindow::onFocusChanged(QWidget*, QWidget* now)
     raise(Event::selected, newField);
 }
 
-bool QtMainWindow::takeTyped(int fieldNumber, const QString& text, Judging judging)
+void QtMainWindow::takeTyped(int fieldNumber, const QString& text, Judging judging)
 {
     const ControlDesign& design = *findControl(fieldNumber);
     if (design.binding == Binding::editorPath) {
         storeBoundText(m_context.values, design, text.toUtf8().toStdString());
-        return true;
+        return;
     }
     const auto number = readNumberPicture(text.toStdString(), design.pictureWidth);
     const bool inRange
@@ -282,11 +282,10 @@ bool QtMainWindow::takeTyped(int fieldNumber, const QString& text, Judging judgi
     if (!inRange) {
         if (judging == Judging::raiseRejected)
             raise(Event::rejected, fieldNumber);
-        return false;
+        return;
     }
     storeBoundNumber(m_context.values, design, *number);
     showText(design);
-    return true;
 }
 
 void QtMainWindow::onCloseRequested()

@@ -25,10 +25,10 @@ namespace varnel::ui::qt {
 
 // The main window's font: Arial 8 points, turned into pixels as the design
 // system does (rounded to whole pixels at the screen's logical resolution).
-QFont windowFont();
+[[nodiscard]] QFont windowFont();
 
 // The dialog units of a font, measured as the design system measures them.
-DialogUnits dialogUnitsOf(const QFont& font);
+[[nodiscard]] DialogUnits dialogUnitsOf(const QFont& font);
 
 // The main window in Qt Widgets: builds every control of the design at its
 // place, turns Qt's signals and focus changes into the window's events and
@@ -45,8 +45,8 @@ public:
     // The first half of the event loop: shows the window and raises
     // EVENT:OpenWindow. Tests drive the window from here on.
     void start();
-    bool closed() const { return m_loop.closed(); }
-    WindowWidget& widget() { return *m_window; }
+    [[nodiscard]] bool closed() const { return m_loop.closed(); }
+    [[nodiscard]] WindowWidget& widget() { return *m_window; }
     const DialogUnits& units() const { return m_units; }
     // A label or display string as painted: its rectangle in the window,
     // text, alignment and colours; nullopt for a field that is a widget.
@@ -60,21 +60,21 @@ public:
     // WindowPlatform
     void display(int fieldNumber) override;
     void focus(int tabStop) override;
-    bool holdsFocus(int fieldNumber) const override;
+    [[nodiscard]] bool holdsFocus(int fieldNumber) const override;
     void refreshDisplayStrings() override;
     void beep() override;
     void showMessage(std::string_view caption, std::string_view text) override;
 
     // WindowGeometry, in dialog units
-    int x() const override;
-    int y() const override;
-    int width() const override;
-    int height() const override;
+    [[nodiscard]] int x() const override;
+    [[nodiscard]] int y() const override;
+    [[nodiscard]] int width() const override;
+    [[nodiscard]] int height() const override;
     void setPosition(int x, int y, int width, int height) override;
-    bool isMaximized() const override;
+    [[nodiscard]] bool isMaximized() const override;
     void setMaximized(bool maximized) override;
-    bool isMinimized() const override;
-    bool isResizable() const override { return false; }
+    [[nodiscard]] bool isMinimized() const override;
+    [[nodiscard]] bool isResizable() const override { return false; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -91,18 +91,20 @@ private:
     void build();
     QWidget* createControl(const ControlDesign& design);
     void addPaintedText(const ControlDesign& design);
-    int textWidth(const ControlDesign& design, const QString& text);
+    [[nodiscard]] int textWidth(const ControlDesign& design, const QString& text);
     void place(QWidget* widget, const ControlDesign& design);
     void connectControl(const ControlDesign& design, QWidget* widget);
     void showText(const ControlDesign& design);
-    int fieldOf(QWidget* widget) const;
+    [[nodiscard]] int fieldOf(QWidget* widget) const;
     void onFocusChanged(QWidget* old, QWidget* now);
-    bool takeTyped(int fieldNumber, const QString& text, Judging judging);
+    // Stores what was typed into the field's value; text that does not read
+    // as the field's picture (or is out of its range) is rejected instead.
+    void takeTyped(int fieldNumber, const QString& text, Judging judging);
     void onCloseRequested();
     void raise(Event event, int fieldNumber);
     void centre();
     void fixSize();
-    QPoint normalPosition() const;
+    [[nodiscard]] QPoint normalPosition() const;
 
     WindowContext& m_context;
     std::function<void()> m_beep;
