@@ -98,8 +98,9 @@ TEST(RealNumberReading, ReadingCheckAndPassBound)
         EXPECT_DOUBLE_EQ(realNumberReading(row.text), row.reading);
         const NumberInUseText number(row.text);
         EXPECT_EQ(numberInUseAccepted(number), row.accepted);
-        if (row.accepted)
+        if (row.accepted) {
             EXPECT_EQ(passBound(number), row.passBound);
+        }
     }
 }
 

@@ -210,10 +210,11 @@ TEST_F(CheckPassTest, EndSignalsDuringThePassWaitUntilItsBlockIsComplete)
             EXPECT_TRUE(log.ends_with(separator + "\r\n")) << log;
             for (int n = 1; n <= 15; ++n) {
                 const std::string name = "f" + std::to_string(n) + ".log";
-                if (!fs::exists(dir / name))
+                if (!fs::exists(dir / name)) {
                     EXPECT_NE(log.find("D - File #" + std::to_string(n) + ": " + name + " (1/0 bytes)\r\n"),
                         std::string::npos)
                         << log;
+                }
             }
         }
     }

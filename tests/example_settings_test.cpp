@@ -80,8 +80,9 @@ TEST(ExampleSettings, TestRunReportsEveryDefinitionAsItsCommentSays)
             expected.insert(expected.begin() + 2, "C - Logfile: .\\VARNEL.LOG (size limit: 200000 bytes)");
         ASSERT_EQ(lines.size(), expected.size()) << block;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (!expected[i].empty())
+            if (!expected[i].empty()) {
                 EXPECT_EQ(lines[i], expected[i]) << "line " << i;
+            }
         }
         EXPECT_TRUE(std::regex_match(lines[0],
             std::regex(R"(# [ 1-3]\d/\d\d/\d{4} - \d\d:\d\d:\d\d {5}\(C=Created, D=Deleted, N=Not found, O=OK\))")))

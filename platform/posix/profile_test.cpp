@@ -172,8 +172,9 @@ TEST(SystemProfile, SymbolicLinkIsWrittenThroughToItsTarget)
         EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
         EXPECT_EQ(fs::read_symlink(link), row.linkTarget.empty() ? dir / row.targetFile : fs::path(row.linkTarget));
         EXPECT_EQ(readFile(dir / row.targetFile), row.targetAfter);
-        if (row.targetBefore)
+        if (row.targetBefore) {
             EXPECT_EQ(statusOf(dir / row.targetFile).st_mode & 07777, 0600u);
+        }
         EXPECT_EQ(profile.read(link.string(), "S", "k", "d"), "2");
     }
 }
