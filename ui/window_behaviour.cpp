@@ -5,6 +5,18 @@
 
 namespace varnel::ui {
 
+namespace {
+
+// Where Save puts the edited path, by the style the definition had before:
+// a dated definition keeps showing its probed name, so the path goes to its
+// base name, which is what the settings file holds for it. A negative style
+// goes that way too, although the check pass treats it as normal; the
+// settings file gets the path either way, and only the row's name waits for
+// the next start. Every other style puts the path in the name.
+bool savesToBaseName(std::int64_t style) { return style < 0 || settings::isDatedStyle(style); }
+
+} // namespace
+
 WindowEvent EventQueue::take()
 {
     const WindowEvent event = m_events.front();
@@ -117,12 +129,10 @@ void WindowBehaviour::save()
         return;
     }
     auto& definition = m_values.definition(n);
-    // A dated definition keeps showing its probed name; the path goes to the
-    // base name, which is what the settings file holds for it.
-    if (definition.style == 0 || definition.style > 3)
-        definition.name = editor.path;
-    else
+    if (savesToBaseName(definition.style))
         definition.baseName = editor.path;
+    else
+        definition.name = editor.path;
     definition.sizeLimit = editor.sizeLimit;
     definition.style = editor.style;
     m_settings.writeConfiguredName(n, editor.path.trimmed());

@@ -155,6 +155,38 @@ TEST_F(WindowBehaviourTest, SaveOfDatedDefinitionKeepsTheProbedNameShown)
     EXPECT_EQ(ini(), "[Files]\r\nF2=C:\\logs\\new\r\n");
 }
 
+TEST_F(WindowBehaviourTest, SaveGivesThePathToTheBaseNameForDatedAndNegativeStyles)
+{
+    struct Row {
+        const char* name;
+        std::int64_t style;
+        bool toBaseName;
+    };
+    const Row rows[] = {
+        {"normal", 0, false},
+        {"first dated", 1, true},
+        {"last dated", 3, true},
+        {"above the dated ones", 4, false},
+        {"negative", -1, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto& definition = values.definition(5);
+        definition.style = row.style;
+        definition.name.store("old name");
+        definition.baseName.store("old base");
+        values.editor.selectedDefinition = 5;
+        values.editor.path.store("new path");
+        values.editor.style = 0;
+        window.focused = 0;
+        window.userFocus(field::save);
+        loop.dispatchPending();
+        EXPECT_EQ(definition.name, row.toBaseName ? "old name" : "new path");
+        EXPECT_EQ(definition.baseName, row.toBaseName ? "new path" : "old base");
+        EXPECT_EQ(ini(), "[Files]\r\nF5=new path\r\n");
+    }
+}
+
 TEST_F(WindowBehaviourTest, ClearEmptiesTheEditorAndMakesTheDefinitionNormal)
 {
     values.definition(4).style = 3;
