@@ -1,6 +1,7 @@
 #include "pass/check_pass.hpp"
 
 #include "pass/calendar.hpp"
+#include "pass/status_letter.hpp"
 
 namespace varnel::pass {
 
@@ -49,16 +50,17 @@ void CheckPass::visit(int n, DeleteMode mode)
     if (nameUsable)
         storeProbedPath(definition);
     const Probe probe = probeSize(definition, nameUsable);
-    applyDeleteRule(definition, probe, mode);
-    if (probe.opened && probe.size < definition.sizeLimit)
-        definition.statusLetter = 'O';
+    const bool deleted = deleteIfOversized(definition, probe, mode);
+    definition.statusLetter = statusLetter({probe.opened, probe.size, definition.sizeLimit, deleted});
     m_runLog.appendLine(reportLine(n, definition));
     m_values.probedPath.store("");
     writeBack(n, definition);
 }
 
-// Step 1. False when the name is not the whole name: a configured name cut
-// on reading, or a dated name longer than its field, names some other file.
+// The name to probe: for a dated style the configured name with the date
+// of its day and ".log". False when the name is not the whole name: a
+// configured name cut on reading, or a dated name longer than its field,
+// names some other file.
 bool CheckPass::storeProbedName(settings::FileDefinition& definition)
 {
     if (!settings::isDatedStyle(definition.style))
@@ -71,7 +73,7 @@ bool CheckPass::storeProbedName(settings::FileDefinition& definition)
     return !definition.nameWasCut && dated.size() <= settings::NameText::width;
 }
 
-// Step 2: the name under which the file is opened and deleted.
+// The name under which the file is opened and deleted.
 void CheckPass::storeProbedPath(settings::FileDefinition& definition)
 {
     const platform::ProbedPath probed = m_pathLookup.probedPath(definition.name.trimmed());
@@ -80,7 +82,7 @@ void CheckPass::storeProbedPath(settings::FileDefinition& definition)
     m_values.probedPath.store(probed.path);
 }
 
-// Step 3. The file is closed again before any deletion.
+// Measures the file; it is closed again before any deletion.
 CheckPass::Probe CheckPass::probeSize(settings::FileDefinition& definition, bool nameUsable)
 {
     Probe probe;
@@ -90,25 +92,25 @@ CheckPass::Probe CheckPass::probeSize(settings::FileDefinition& definition, bool
             probe = {true, file->size(), file->identity()};
         }
     }
-    if (!probe.opened)
-        definition.statusLetter = 'N';
     definition.currentSize = probe.size;
     return probe;
 }
 
-// Step 4. "D" and the count follow only a deletion that really happened.
-void CheckPass::applyDeleteRule(settings::FileDefinition& definition, const Probe& probe, DeleteMode mode)
+// Deletes a file over its limit unless this is a test run. "D" and the
+// count follow only a deletion that really happened.
+bool CheckPass::deleteIfOversized(const settings::FileDefinition& definition, const Probe& probe, DeleteMode mode)
 {
     if (!probe.opened || probe.size <= definition.sizeLimit || mode != DeleteMode::deleteOversized)
-        return;
-    if (platform::deleteMeasuredFile(m_values.probedPath.trimmed(), probe.identity)) {
-        definition.statusLetter = 'D';
-        ++m_values.deletedCount;
-    }
+        return false;
+    if (!platform::deleteMeasuredFile(m_values.probedPath.trimmed(), probe.identity))
+        return false;
+    ++m_values.deletedCount;
+    return true;
 }
 
-// Step 8. A name cut on reading is left in the file as it stood: writing the
-// cut form back would lose the rest of it.
+// Writes the configured name back (for a dated style its base name, never the
+// dated one). A name cut on reading is left in the file as it stood: writing
+// the cut form back would lose the rest of it.
 void CheckPass::writeBack(int n, const settings::FileDefinition& definition)
 {
     if (definition.nameWasCut)

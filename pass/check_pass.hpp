@@ -42,7 +42,8 @@ private:
     [[nodiscard]] bool storeProbedName(settings::FileDefinition& definition);
     void storeProbedPath(settings::FileDefinition& definition);
     [[nodiscard]] Probe probeSize(settings::FileDefinition& definition, bool nameUsable);
-    void applyDeleteRule(settings::FileDefinition& definition, const Probe& probe, DeleteMode mode);
+    [[nodiscard]] bool deleteIfOversized(
+        const settings::FileDefinition& definition, const Probe& probe, DeleteMode mode);
     void writeBack(int n, const settings::FileDefinition& definition);
 
     settings::ProgramValues& m_values;
