@@ -8,12 +8,6 @@ namespace varnel::settings {
 
 namespace {
 
-constexpr std::string_view sectionNumber = "Number";
-constexpr std::string_view sectionFiles = "Files";
-constexpr std::string_view sectionLog = "Log";
-
-std::string definitionKey(char letter, int n) { return letter + std::to_string(n); }
-
 std::string_view withoutTrailingBlanks(std::string_view text)
 {
     while (!text.empty() && text.back() == ' ')
@@ -23,9 +17,9 @@ std::string_view withoutTrailingBlanks(std::string_view text)
 
 // Trailing blanks (kept by quotes) are dropped whenever a field is used, so
 // a value longer than its field only by them is the same value, not cut.
-template <typename Field> bool longerThan(const std::string& value)
+bool longerThanItsField(const Key& key, const std::string& value)
 {
-    return withoutTrailingBlanks(value).size() > Field::width;
+    return withoutTrailingBlanks(value).size() > key.fieldWidth;
 }
 
 } // namespace
@@ -35,56 +29,55 @@ Settings::Settings(platform::Profile& profile, std::string fileName)
 {
 }
 
-std::string Settings::readValue(std::string_view section, std::string_view key, std::string_view defaultValue)
+std::string Settings::read(const Key& key, int n)
 {
-    return m_profile.read(m_fileName, section, key, defaultValue);
+    return m_profile.read(m_fileName, key.section, keyName(key, n), key.defaultValue);
 }
 
-void Settings::writeValue(std::string_view section, std::string_view key, std::string_view value)
+std::int64_t Settings::readWholeNumber(const Key& key, int n) { return wholeNumberReading(read(key, n)); }
+
+void Settings::write(const Key& key, std::string_view value, int n)
 {
     // A failed write is not reported, nor is it anywhere in the program: the
     // file keeps its old value and the next start reads that.
-    (void)m_profile.write(m_fileName, section, key, withoutTrailingBlanks(value));
+    (void)m_profile.write(m_fileName, key.section, keyName(key, n), withoutTrailingBlanks(value));
 }
 
 void Settings::readSettings(ProgramValues& values)
 {
     const platform::ProfileReadRun readRun(m_profile);
-    const std::string number = readValue(sectionNumber, "Number", defaultNumberInUse);
+    const std::string number = read(key::numberInUse);
     values.numberInUse.store(number);
-    values.numberInUseWasCut = longerThan<NumberInUseText>(number);
+    values.numberInUseWasCut = longerThanItsField(key::numberInUse, number);
     for (int n = 1; n <= definitionCount; ++n) {
         FileDefinition& definition = values.definition(n);
-        const std::string name = readValue(sectionFiles, definitionKey('F', n), "");
+        const std::string name = read(key::definitionName, n);
         definition.name.store(name);
-        definition.nameWasCut = longerThan<NameText>(name);
-        definition.sizeLimit = wholeNumberReading(readValue(sectionFiles, definitionKey('S', n), ""));
-        definition.style = wholeNumberReading(readValue(sectionFiles, definitionKey('Y', n), ""));
+        definition.nameWasCut = longerThanItsField(key::definitionName, name);
+        definition.sizeLimit = readWholeNumber(key::definitionSizeLimit, n);
+        definition.style = readWholeNumber(key::definitionStyle, n);
     }
-    const std::string path = readValue(sectionLog, "L", defaultRunLogPath);
+    const std::string path = read(key::runLogPath);
     values.runLogPath.store(path);
-    values.runLogPathWasCut = longerThan<RunLogPathText>(path);
-    values.runLogSizeLimit = wholeNumberReading(readValue(sectionLog, "S", defaultRunLogSizeLimit));
+    values.runLogPathWasCut = longerThanItsField(key::runLogPath, path);
+    values.runLogSizeLimit = readWholeNumber(key::runLogSizeLimit);
 }
 
 void Settings::writeSettingsBack(const ProgramValues& values)
 {
     if (!values.numberInUseWasCut)
-        writeValue(sectionNumber, "Number", values.numberInUse.trimmed());
+        write(key::numberInUse, values.numberInUse.trimmed());
     for (int n = 1; n <= definitionCount; ++n) {
         const FileDefinition& definition = values.definition(n);
-        writeValue(sectionFiles, definitionKey('S', n), decimalText(definition.sizeLimit));
-        writeValue(sectionFiles, definitionKey('Y', n), decimalText(definition.style));
+        write(key::definitionSizeLimit, decimalText(definition.sizeLimit), n);
+        write(key::definitionStyle, decimalText(definition.style), n);
     }
     if (!values.runLogPathWasCut)
-        writeValue(sectionLog, "L", values.runLogPath.trimmed());
-    writeValue(sectionLog, "S", decimalText(values.runLogSizeLimit));
+        write(key::runLogPath, values.runLogPath.trimmed());
+    write(key::runLogSizeLimit, decimalText(values.runLogSizeLimit));
 }
 
-void Settings::writeConfiguredName(int n, std::string_view text)
-{
-    writeValue(sectionFiles, definitionKey('F', n), text);
-}
+void Settings::writeConfiguredName(int n, std::string_view text) { write(key::definitionName, text, n); }
 
 bool numberInUseAccepted(const NumberInUseText& numberInUse)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/profile.hpp"
+#include "settings/keys.hpp"
 #include "settings/values.hpp"
 
 #include <string>
@@ -11,20 +12,21 @@ namespace varnel::settings {
 // The settings file, always named by the program as ".\VARNEL.INI".
 inline constexpr std::string_view settingsFileName = ".\\VARNEL.INI";
 
-inline constexpr std::string_view defaultNumberInUse = "1";
-inline constexpr std::string_view defaultRunLogPath = ".\\VARNEL.LOG";
-inline constexpr std::string_view defaultRunLogSizeLimit = "100000";
-
 // The program's access to its settings file, one key at a time through the
 // platform's profile functions. Failed writes go unnoticed, as designed.
 class Settings {
 public:
     explicit Settings(platform::Profile& profile, std::string fileName = std::string(settingsFileName));
 
-    // One value, or `defaultValue` when the file, section or key is missing.
-    [[nodiscard]] std::string readValue(std::string_view section, std::string_view key, std::string_view defaultValue);
+    // The text of `key` (of definition `n` for a numbered key), or the key's
+    // default when the file, section or key is missing.
+    [[nodiscard]] std::string read(const Key& key, int n = 0);
+
+    // The whole-number reading of `key`.
+    [[nodiscard]] std::int64_t readWholeNumber(const Key& key, int n = 0);
+
     // Writes one value with its trailing blanks removed.
-    void writeValue(std::string_view section, std::string_view key, std::string_view value);
+    void write(const Key& key, std::string_view value, int n = 0);
 
     // Reads `Number`, then `F`n, `S`n, `Y`n for n = 1 to 15, then `L` and `S`
     // of `Log`, into the program-wide values.

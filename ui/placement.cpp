@@ -1,33 +1,32 @@
 #include "ui/placement.hpp"
 
-#include "settings/number_reading.hpp"
-
 #include <algorithm>
 #include <climits>
 
 namespace varnel::ui {
 
+namespace key = settings::key;
+
 namespace {
 
-int readWhole(settings::Settings& settings, std::string_view section, std::string_view key)
+int readWhole(settings::Settings& settings, const settings::Key& key)
 {
-    const std::int64_t value = settings::wholeNumberReading(settings.readValue(section, key, ""));
-    return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+    return static_cast<int>(std::clamp<std::int64_t>(settings.readWholeNumber(key), INT_MIN, INT_MAX));
 }
 
 } // namespace
 
-void restoreWindowPlacement(settings::Settings& settings, std::string_view section, WindowGeometry& window)
+void restoreWindowPlacement(settings::Settings& settings, WindowGeometry& window)
 {
-    if (readWhole(settings, section, "XPosit") == 0)
+    if (readWhole(settings, key::xPosit) == 0)
         return;
     if (!window.isMaximized()) {
-        const int x = readWhole(settings, section, "XPosit");
-        const int y = readWhole(settings, section, "YPosit");
+        const int x = readWhole(settings, key::xPosit);
+        const int y = readWhole(settings, key::yPosit);
         if (y != 0) {
             if (window.isResizable()) {
-                const int w = readWhole(settings, section, "Width");
-                const int h = readWhole(settings, section, "Height");
+                const int w = readWhole(settings, key::width);
+                const int h = readWhole(settings, key::height);
                 if (w != 0 && h != 0)
                     window.setPosition(x, y, w, h);
             } else {
@@ -35,21 +34,21 @@ void restoreWindowPlacement(settings::Settings& settings, std::string_view secti
             }
         }
     }
-    const settings::FixedText<20> maximize(settings.readValue(section, "Maximize", ""));
+    const settings::MaximizeText maximize(settings.read(key::maximize));
     window.setMaximized(maximize == "Yes");
 }
 
-void saveWindowPlacement(settings::Settings& settings, std::string_view section, WindowGeometry& window)
+void saveWindowPlacement(settings::Settings& settings, WindowGeometry& window)
 {
     const bool maximized = window.isMaximized();
     window.setMaximized(false);
     if (window.isMinimized())
         return;
-    settings.writeValue(section, "Maximize", maximized ? "Yes" : "No");
-    settings.writeValue(section, "XPosit", settings::decimalText(window.x()));
-    settings.writeValue(section, "YPosit", settings::decimalText(window.y()));
-    settings.writeValue(section, "Width", settings::decimalText(window.width()));
-    settings.writeValue(section, "Height", settings::decimalText(window.height()));
+    settings.write(key::maximize, maximized ? "Yes" : "No");
+    settings.write(key::xPosit, settings::decimalText(window.x()));
+    settings.write(key::yPosit, settings::decimalText(window.y()));
+    settings.write(key::width, settings::decimalText(window.width()));
+    settings.write(key::height, settings::decimalText(window.height()));
 }
 
 } // namespace varnel::ui

@@ -25,15 +25,15 @@ public:
     [[nodiscard]] virtual bool isResizable() const = 0;
 };
 
-// Restores the placement from `section` (the program passes "Main"): nothing
+// Restores the placement from section `Main`: nothing
 // when `XPosit` reads as 0; the position only when `YPosit` is non-zero (and
 // the size only for a resizable window); maximized exactly when `Maximize`
 // is "Yes".
-void restoreWindowPlacement(settings::Settings& settings, std::string_view section, WindowGeometry& window);
+void restoreWindowPlacement(settings::Settings& settings, WindowGeometry& window);
 
 // Saves `Maximize`, `XPosit`, `YPosit`, `Width`, `Height` in this order,
 // those of the restored window when it was maximized; writes nothing when
 // the window is minimized.
-void saveWindowPlacement(settings::Settings& settings, std::string_view section, WindowGeometry& window);
+void saveWindowPlacement(settings::Settings& settings, WindowGeometry& window);
 
 } // namespace varnel::ui

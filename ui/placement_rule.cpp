@@ -1,14 +1,12 @@
 #include "ui/placement_rule.hpp"
 
-#include "settings/number_reading.hpp"
-
 namespace varnel::ui {
 
 bool placementShowsWindow(settings::Settings& settings)
 {
-    if (settings::wholeNumberReading(settings.readValue(placementSection, "XPosit", "")) == 0)
+    if (settings.readWholeNumber(settings::key::xPosit) == 0)
         return false;
-    const settings::FixedText<20> maximize(settings.readValue(placementSection, "Maximize", ""));
+    const settings::MaximizeText maximize(settings.read(settings::key::maximize));
     return maximize == "Yes";
 }
 

@@ -10,7 +10,4 @@ namespace varnel::ui {
 // shown changes nothing anyone can see.
 [[nodiscard]] bool placementShowsWindow(settings::Settings& settings);
 
-// Section and keys of the window placement.
-inline constexpr std::string_view placementSection = "Main";
-
 } // namespace varnel::ui

@@ -80,7 +80,7 @@ TEST_F(PlacementTest, RestoreTable)
         writeIni(std::string("[Main]\r\n") + row.main);
         FakeGeometry fresh;
         fresh.resizable = row.resizable;
-        restoreWindowPlacement(settings, "Main", fresh);
+        restoreWindowPlacement(settings, fresh);
         if (row.placed) {
             EXPECT_EQ(fresh.positionChanges, 1);
             EXPECT_EQ((std::array<int, 4>{fresh.x(), fresh.y(), fresh.width(), fresh.height()}), *row.placed);
@@ -95,7 +95,7 @@ TEST_F(PlacementTest, AlreadyMaximizedKeepsItsPlace)
 {
     writeIni("[Main]\r\nXPosit=30\r\nYPosit=40\r\nMaximize=No\r\n");
     window.maximized = true;
-    restoreWindowPlacement(settings, "Main", window);
+    restoreWindowPlacement(settings, window);
     EXPECT_EQ(window.positionChanges, 0);
     EXPECT_FALSE(window.maximized);
 }
@@ -104,7 +104,7 @@ TEST_F(PlacementTest, SaveWritesFiveKeysMaximizeFirst)
 {
     writeIni("[Files]\r\nF1=a\r\n");
     window.m_x = -3;
-    saveWindowPlacement(settings, "Main", window);
+    saveWindowPlacement(settings, window);
     EXPECT_EQ(
         ini(), "[Files]\r\nF1=a\r\n[Main]\r\nMaximize=No\r\nXPosit=-3\r\nYPosit=80\r\nWidth=415\r\nHeight=224\r\n");
 }
@@ -112,7 +112,7 @@ TEST_F(PlacementTest, SaveWritesFiveKeysMaximizeFirst)
 TEST_F(PlacementTest, SaveOfMaximizedWindowSavesYesAndTheRestoredPlace)
 {
     window.maximized = true;
-    saveWindowPlacement(settings, "Main", window);
+    saveWindowPlacement(settings, window);
     EXPECT_FALSE(window.maximized);
     EXPECT_EQ(ini(), "[Main]\r\nMaximize=Yes\r\nXPosit=100\r\nYPosit=80\r\nWidth=415\r\nHeight=224\r\n");
 }
@@ -121,7 +121,7 @@ TEST_F(PlacementTest, SaveOfMinimizedWindowWritesNothing)
 {
     writeIni("[Main]\r\nMaximize=Yes\r\nXPosit=1\r\n");
     window.minimized = true;
-    saveWindowPlacement(settings, "Main", window);
+    saveWindowPlacement(settings, window);
     EXPECT_EQ(ini(), "[Main]\r\nMaximize=Yes\r\nXPosit=1\r\n");
 }
 

@@ -21,7 +21,6 @@ namespace varnel::ui::qt {
 namespace {
 
 constexpr const char* fieldProperty = "varnelField";
-constexpr std::string_view placementSection = "Main";
 const QColor pureRed(255, 0, 0);
 
 QString fromBytes(const std::string& text)
@@ -338,11 +337,11 @@ void QtMainWindow::runEventLoop()
         loop.exec();
 }
 
-void QtMainWindow::savePlacement() { saveWindowPlacement(m_context.settings, placementSection, *this); }
+void QtMainWindow::savePlacement() { saveWindowPlacement(m_context.settings, *this); }
 
 void QtMainWindow::restorePlacementAndIcon()
 {
-    restoreWindowPlacement(m_context.settings, placementSection, *this);
+    restoreWindowPlacement(m_context.settings, *this);
     QIcon icon;
     for (const IconPixels& pixels : programIconPixels()) {
         const auto* bits = reinterpret_cast<const uchar*>(pixels.argb);
