@@ -11,7 +11,7 @@
 
 namespace varnel::pass {
 
-// `PLOG:LINHA`: the one 80-character buffer behind every run-log write.
+// The one 80-character buffer behind every run-log write.
 using RunLogLine = settings::FixedText<80>;
 
 inline constexpr std::string_view headerLegend = "     (C=Created, D=Deleted, N=Not found, O=OK)";

@@ -47,10 +47,10 @@ public:
         WindowPlatform& platform, EventQueue& queue);
 
     // Handles one event to its end; every unknown combination is ignored,
-    // EVENT:CloseWindow included (the window never cancels a close).
+    // `Event::closeWindow` included (the window never cancels a close).
     void handle(WindowEvent event);
 
-    // Set by the first EVENT:OpenWindow or EVENT:GainFocus.
+    // Set by the first `Event::openWindow` or `Event::gainFocus`.
     [[nodiscard]] bool initialised() const { return m_initialised; }
 
 private:
@@ -77,7 +77,7 @@ private:
 // field's 10 characters), "normal" for any other value.
 settings::StyleDescriptionText styleDescription(std::int64_t style);
 
-// Takes events off the queue one at a time, drops an EVENT:Selected whose
+// Takes events off the queue one at a time, drops an `Event::selected` whose
 // control no longer holds the focus, and refreshes the display strings
 // after each handled event.
 class WindowEventLoop {
@@ -85,9 +85,9 @@ public:
     WindowEventLoop(WindowBehaviour& behaviour, EventQueue& queue, WindowPlatform& platform);
 
     void raise(WindowEvent event) { m_queue.post(event); }
-    // Handles every waiting event; stops after an EVENT:CloseWindow.
+    // Handles every waiting event; stops after an `Event::closeWindow`.
     void dispatchPending();
-    // Whether an EVENT:CloseWindow has been handled: the loop is over.
+    // Whether an `Event::closeWindow` has been handled: the loop is over.
     [[nodiscard]] bool closed() const { return m_closed; }
 
 private:

@@ -40,8 +40,8 @@ enum class Binding {
 };
 
 // One control of the main window as designed: place and size in dialog
-// units, a size of 0 meaning "fits its text" (Part of the design: labels
-// and display strings without a given size).
+// units, a size of 0 meaning "fits its text" (labels and display strings
+// designed without a size of their own).
 struct ControlDesign {
     int field = 0;
     ControlKind kind = ControlKind::label;

@@ -15,7 +15,7 @@ public:
     // every control), replacing whatever was typed there.
     virtual void display(int fieldNumber) = 0;
     // Gives the input focus to a tab stop; the focus change itself raises
-    // EVENT:Selected when the control did not hold the focus.
+    // `Event::selected` when the control did not hold the focus.
     virtual void focus(int tabStop) = 0;
     // Whether the control holds the input focus now.
     [[nodiscard]] virtual bool holdsFocus(int fieldNumber) const = 0;

@@ -10,7 +10,7 @@
 namespace varnel::test {
 
 // A window platform without a toolkit: the focus moves as the select
-// operation says and raises EVENT:Selected as a real one would, the beep
+// operation says and raises `Event::selected` as a real one would, the beep
 // counts, the message box answers by itself and records what it showed.
 class FakeWindowPlatform final : public ui::WindowPlatform {
 public:

@@ -43,7 +43,7 @@ public:
     // Restores the placement from `Main` and gives the window its icon.
     void restorePlacementAndIcon();
     // The first half of the event loop: shows the window and raises
-    // EVENT:OpenWindow. Tests drive the window from here on.
+    // `Event::openWindow`. Tests drive the window from here on.
     void start();
     [[nodiscard]] bool closed() const { return m_loop.closed(); }
     [[nodiscard]] WindowWidget& widget() { return *m_window; }
