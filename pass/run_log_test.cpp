@@ -1,6 +1,7 @@
 // The run log on real files in a temporary directory, with a set clock.
 #include "pass/run_log.hpp"
 #include "tests/support/holding_process.hpp"
+#include "tests/support/lines.hpp"
 #include "tests/support/set_clock.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -19,14 +20,6 @@ using test::writeFile;
 
 const std::string header = "#  3/09/2004 - 08:05:03     (C=Created, D=Deleted, N=Not found, O=OK)";
 const std::string separator(69, '-');
-
-std::string lines(std::initializer_list<std::string> texts)
-{
-    std::string bytes;
-    for (const std::string& text : texts)
-        bytes += text + "\r\n";
-    return bytes;
-}
 
 class RunLogTest : public ::testing::Test {
 protected:
@@ -73,11 +66,11 @@ TEST(RunLogHeaderTest, DateAndTimeColumns)
 
 TEST_F(RunLogTest, OpeningCreatesAppendsOrRestartsByTheSizeLimit)
 {
-    const std::string earlier = lines({"earlier block"}); // 15 bytes
-    const std::string block = lines({header, separator, "report", separator});
-    const std::string created = lines({header, separator, "C - Logfile: .\\VARNEL.LOG", "report", separator});
+    const std::string earlier = test::crlfLines({"earlier block"}); // 15 bytes
+    const std::string block = test::crlfLines({header, separator, "report", separator});
+    const std::string created = test::crlfLines({header, separator, "C - Logfile: .\\VARNEL.LOG", "report", separator});
     auto restarted = [&](const std::string& limit) {
-        return lines(
+        return test::crlfLines(
             {header, separator, "C - Logfile: .\\VARNEL.LOG (size limit: " + limit + " bytes)", "report", separator});
     };
     struct Row {
@@ -121,13 +114,13 @@ TEST_F(RunLogTest, LinesAreCutAtEightyAndTrailingBlanksDropped)
     runLog.close();
     const std::string restartLine = "C - Logfile: " + path + " (size limit: 1234567 bytes"; // the 80th character
     ASSERT_EQ(restartLine.size(), 80u);
-    EXPECT_EQ(
-        readFile(dir / path), lines({header, separator, restartLine, std::string(80, 'a'), "padded", "", separator}));
+    EXPECT_EQ(readFile(dir / path),
+        test::crlfLines({header, separator, restartLine, std::string(80, 'a'), "padded", "", separator}));
 }
 
 TEST_F(RunLogTest, HeldOrReadOnlyRunLogKeepsItsContentAndThePassGoesOn)
 {
-    const std::string earlier = lines({"earlier block"});
+    const std::string earlier = test::crlfLines({"earlier block"});
     writeFile(dir / "VARNEL.LOG", earlier);
     {
         // Held open: not written, and never replaced even with limit 0.

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "tests/support/e2e_environment.hpp"
+#include "tests/support/lines.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <regex>
 #include <string>
 #include <vector>
@@ -24,15 +24,6 @@ inline std::string withHeadersMasked(const std::string& log)
     static const std::regex header(
         R"(# [ 123]\d/[01]\d/\d{4} - [012]\d:[0-5]\d:[0-5]\d     \(C=Created, D=Deleted, N=Not found, O=OK\)\r\n)");
     return std::regex_replace(log, header, std::string(maskedHeader) + "\r\n");
-}
-
-// Lines joined with CR LF after each.
-inline std::string crlfLines(std::initializer_list<std::string> texts)
-{
-    std::string bytes;
-    for (const std::string& text : texts)
-        bytes += text + "\r\n";
-    return bytes;
 }
 
 // A temporary directory with the real program run in it, without a display.
