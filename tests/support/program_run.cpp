@@ -2,13 +2,18 @@
 
 #include "tests/support/environment.hpp"
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <memory>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -23,7 +28,8 @@ std::filesystem::path varnelProgram()
 
 namespace {
 
-// In the child, before exec: the standard descriptors as asked.
+// In the child, before exec: the standard descriptors as asked. Without
+// pipes (out and err -1) input reads /dev/null and output stays ours.
 void arrangeStreams(const ProcessOptions& options, int out, int err)
 {
     if (options.closedStandardDescriptors) {
@@ -38,6 +44,13 @@ void arrangeStreams(const ProcessOptions& options, int out, int err)
         dup2(broken[1], 1);
         dup2(broken[1], 2);
         close(broken[1]);
+    } else if (out < 0) {
+        const int nothing = open("/dev/null", O_RDONLY);
+        if (nothing < 0)
+            _exit(127);
+        dup2(nothing, 0);
+        if (nothing > 2)
+            close(nothing);
     } else {
         dup2(out, 1);
         dup2(err, 2);
@@ -46,6 +59,37 @@ void arrangeStreams(const ProcessOptions& options, int out, int err)
         close(out);
     if (err > 2)
         close(err);
+}
+
+// The one way every helper starts a program: fork, set the child up, exec.
+// `out` and `err` are the write ends of the output pipes, or -1; the child
+// closes `closeInChild` (the pipes' read ends).
+pid_t launch(const std::vector<std::string>& argv, const std::filesystem::path& workDir, const ProcessOptions& options,
+    int out, int err, std::initializer_list<int> closeInChild)
+{
+    const auto env = mergedEnvironment(options.extraEnv);
+    std::vector<char*> args = pointerVector(argv);
+    std::vector<char*> envp = pointerVector(env);
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    if (options.startGate >= 0) {
+        close(options.startGateWriter);
+        char ignored;
+        while (read(options.startGate, &ignored, 1) > 0) { }
+    }
+    if (chdir(workDir.c_str()) != 0)
+        _exit(127);
+    if (options.fileSizeLimit) {
+        const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit), static_cast<rlim_t>(*options.fileSizeLimit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    for (const int fd : closeInChild)
+        close(fd);
+    arrangeStreams(options, out, err);
+    environ = envp.data();
+    execvp(args[0], args.data());
+    _exit(127);
 }
 
 } // namespace
@@ -61,31 +105,7 @@ ProgramProcess::ProgramProcess(
         close(out[1]);
         return;
     }
-    const auto env = mergedEnvironment(options.extraEnv);
-    std::vector<char*> args = pointerVector(argv);
-    std::vector<char*> envp = pointerVector(env);
-
-    m_pid = fork();
-    if (m_pid == 0) {
-        if (options.startGate >= 0) {
-            close(options.startGateWriter);
-            char ignored;
-            while (read(options.startGate, &ignored, 1) > 0) { }
-        }
-        if (chdir(workDir.c_str()) != 0)
-            _exit(127);
-        if (options.fileSizeLimit) {
-            const rlimit limit{
-                static_cast<rlim_t>(*options.fileSizeLimit), static_cast<rlim_t>(*options.fileSizeLimit)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        close(out[0]);
-        close(err[0]);
-        arrangeStreams(options, out[1], err[1]);
-        environ = envp.data();
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    m_pid = launch(argv, workDir, options, out[1], err[1], {out[0], err[0]});
     close(out[1]);
     close(err[1]);
     m_out = out[0];
@@ -162,6 +182,51 @@ std::vector<ProgramResult> runTogether(int count, const std::vector<std::string>
     for (auto& process : processes)
         results.push_back(process->finish());
     return results;
+}
+
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
+    const std::vector<std::string>& extraEnv)
+{
+    ProcessOptions options;
+    options.extraEnv = extraEnv;
+    m_pid = launch(argv, workDir, options, -1, -1, {});
+}
+
+BackgroundProcess::~BackgroundProcess()
+{
+    if (m_pid <= 0)
+        return;
+    const pid_t pid = m_pid;
+    kill(pid, SIGTERM);
+    waitForExit(5);
+    // Only our own child, and only while it has not been reaped: a pid of
+    // -1 would signal every process there is.
+    if (m_pid == pid && pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        m_pid = -1;
+    }
+}
+
+std::optional<int> BackgroundProcess::waitForExit(double seconds)
+{
+    if (m_pid <= 0)
+        return std::nullopt;
+    for (double waited = 0;; waited += 0.01) {
+        int status = 0;
+        const pid_t done = waitpid(m_pid, &status, WNOHANG);
+        if (done == m_pid) {
+            m_pid = -1;
+            return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+        }
+        if (done < 0 && errno != EINTR) {
+            m_pid = -1;
+            return std::nullopt;
+        }
+        if (waited >= seconds)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 } // namespace varnel::test

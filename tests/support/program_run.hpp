@@ -55,6 +55,27 @@ private:
     bool m_finished = false;
 };
 
+// A program started beside the test, reading nothing and writing to this
+// process's own output; ended (SIGTERM, then SIGKILL, by its own id) and
+// reaped with the object unless it has been waited for. Descriptors that
+// are not close-on-exec are inherited, as any child inherits them.
+class BackgroundProcess {
+public:
+    BackgroundProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
+        const std::vector<std::string>& extraEnv = {});
+    ~BackgroundProcess();
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    // Waits up to `seconds` for the process to end; its exit code, or
+    // nullopt when it did not end in time (or ended by a signal).
+    std::optional<int> waitForExit(double seconds);
+
+private:
+    pid_t m_pid = -1;
+};
+
 // Runs argv[0] (searched on PATH when it has no slash) with the given
 // arguments in directory `workDir`, with `extraEnv` entries ("NAME=value",
 // "NAME=" to remove) applied to this process's environment. Waits for it.

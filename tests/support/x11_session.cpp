@@ -1,7 +1,5 @@
 #include "tests/support/x11_session.hpp"
 
-#include "tests/support/environment.hpp"
-
 #include <fcntl.h>
 
 #include <cerrno>
@@ -10,12 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace varnel::test {
 
@@ -28,59 +23,6 @@ template <typename T> Reply<T> reply(T* pointer) { return Reply<T>(pointer, &std
 } // namespace
 
 void sleepSeconds(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
-
-BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
-    const std::vector<std::string>& extraEnv, int keepFd)
-{
-    const auto env = test::mergedEnvironment(extraEnv);
-    std::vector<char*> args = test::pointerVector(argv);
-    std::vector<char*> envp = test::pointerVector(env);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    (void)keepFd; // inherited as it is: not close-on-exec
-    if (posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
-        m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-}
-
-BackgroundProcess::~BackgroundProcess()
-{
-    if (m_pid <= 0)
-        return;
-    const pid_t pid = m_pid;
-    kill(pid, SIGTERM);
-    waitForExit(5);
-    // Only our own child, and only while it has not been reaped: a pid of
-    // -1 would signal every process there is.
-    if (m_pid == pid && pid > 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        m_pid = -1;
-    }
-}
-
-std::optional<int> BackgroundProcess::waitForExit(double seconds)
-{
-    if (m_pid <= 0)
-        return std::nullopt;
-    for (double waited = 0;; waited += 0.01) {
-        int status = 0;
-        const pid_t done = waitpid(m_pid, &status, WNOHANG);
-        if (done == m_pid) {
-            m_pid = -1;
-            return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
-        }
-        if (done < 0 && errno != EINTR) {
-            m_pid = -1;
-            return std::nullopt;
-        }
-        if (waited >= seconds)
-            return std::nullopt;
-        sleepSeconds(0.01);
-    }
-}
 
 X11Session::X11Session(WindowManager manager, int width, int height)
 {
@@ -98,7 +40,7 @@ X11Session::X11Session(WindowManager manager, int width, int height)
             return;
         m_server.emplace(std::vector<std::string>{"Xvfb", ":" + n, "-displayfd", std::to_string(pipeFds[1]), "-screen",
                              "0", screen, "-nolisten", "tcp", "-noreset"},
-            "/", std::vector<std::string>{}, pipeFds[1]);
+            "/"); // the write end is inherited: Xvfb writes the number to it
         close(pipeFds[1]);
         char c = 0;
         while (read(pipeFds[0], &c, 1) == 1 && c != '\n')

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/program_run.hpp"
+
 #include <xcb/xcb.h>
 
 #include <filesystem>
@@ -9,25 +11,6 @@
 #include <vector>
 
 namespace varnel::test {
-
-// A process started in the background; killed (by its own id) and reaped
-// with the object unless it has been waited for.
-class BackgroundProcess {
-public:
-    BackgroundProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
-        const std::vector<std::string>& extraEnv = {}, int keepFd = -1);
-    ~BackgroundProcess();
-    BackgroundProcess(const BackgroundProcess&) = delete;
-    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
-
-    pid_t pid() const { return m_pid; }
-    // Waits up to `seconds` for the process to end; its exit code, or
-    // nullopt when it did not end in time (or ended by a signal).
-    std::optional<int> waitForExit(double seconds);
-
-private:
-    pid_t m_pid = -1;
-};
 
 // Rectangle on the screen, in pixels.
 struct ScreenRect {
