@@ -5,6 +5,7 @@
 //   window_bench [RUNS]   (the programs are found beside this benchmark)
 //
 // Exits 1 when the median time is above 1.3 times the floor's.
+#include "tests/support/temp_dir.hpp"
 #include "tests/support/x11_session.hpp"
 
 #include <algorithm>
@@ -84,8 +85,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "window_bench: cannot start Xvfb\n");
         return 1;
     }
-    const auto dir = std::filesystem::temp_directory_path() / ("varnel-window-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const varnel::test::TempDir folder;
+    const std::filesystem::path& dir = folder.path();
     // An ordinary start: one definition whose file is under its limit.
     std::ofstream(dir / "app.log") << "log line\n";
     std::ofstream(dir / "VARNEL.INI") << "[Number]\r\nNumber=1\r\n[Files]\r\nF1=.\\app.log\r\nS1=100000\r\n";
@@ -104,7 +105,6 @@ int main(int argc, char** argv)
         oursMemory = std::max(oursMemory, a.peakKilobytes);
         floorMemory = std::max(floorMemory, b.peakKilobytes);
     }
-    std::filesystem::remove_all(dir);
     const double ratio = median(ours) / median(floor);
     std::printf("window %dx%d, %d runs each, medians:\n", client.width, client.height, runs);
     std::printf("  varnel       %7.1f ms to shown and idle, peak %6ld KiB\n", median(ours), oursMemory);

@@ -86,7 +86,7 @@ private:
     std::string ini() const;
 
     std::unique_ptr<Fixture> m_fixture;
-    std::filesystem::path m_standInDir;
+    std::optional<test::TempDir> m_standInDir;
     QStringList m_messages;
     QTimer m_messageCloser;
 };
@@ -94,12 +94,11 @@ private:
 void QtWindowTest::initTestCase()
 {
     // A recording stand-in for xdg-open, first on PATH.
-    m_standInDir = std::filesystem::temp_directory_path() / ("varnel-standin-" + std::to_string(getpid()));
-    std::filesystem::create_directories(m_standInDir);
-    test::writeFile(m_standInDir / "xdg-open",
+    m_standInDir.emplace();
+    test::writeFile(*m_standInDir / "xdg-open",
         "#!/bin/sh\nprintf '%s' \"$*\" > \"$PWD/started.tmp\" && mv \"$PWD/started.tmp\" \"$PWD/started\"\n");
-    std::filesystem::permissions(m_standInDir / "xdg-open", std::filesystem::perms::owner_all);
-    qputenv("PATH", QByteArray(m_standInDir.c_str()) + ":" + qgetenv("PATH"));
+    std::filesystem::permissions(*m_standInDir / "xdg-open", std::filesystem::perms::owner_all);
+    qputenv("PATH", QByteArray(m_standInDir->path().c_str()) + ":" + qgetenv("PATH"));
     // The message box answers by itself and tells what it showed.
     connect(&m_messageCloser, &QTimer::timeout, this, [this] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -110,11 +109,7 @@ void QtWindowTest::initTestCase()
     m_messageCloser.start(10);
 }
 
-void QtWindowTest::cleanupTestCase()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_standInDir, ignored);
-}
+void QtWindowTest::cleanupTestCase() { m_standInDir.reset(); }
 
 void QtWindowTest::init()
 {
