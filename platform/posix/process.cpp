@@ -1,5 +1,7 @@
 #include "platform/process.hpp"
 
+#include "platform/posix/owned_fd.hpp"
+
 #include <array>
 #include <csignal>
 #include <fcntl.h>
@@ -17,9 +19,9 @@ void openClosedStandardDescriptors()
         if (fcntl(fd, F_GETFD) != -1)
             continue;
         // The lowest free number is taken, which is this one.
-        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd)
-            ::close(opened);
+        OwnedFd opened(::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY));
+        if (opened.get() == fd)
+            (void)opened.release(); // stays open for the life of the process
     }
 }
 
