@@ -1,7 +1,5 @@
 #include "profile/lines.hpp"
 
-#include "profile/format.hpp"
-
 #include <algorithm>
 
 namespace varnel::profile {

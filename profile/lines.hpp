@@ -44,6 +44,9 @@ struct ProfileLine {
 // The name with ASCII letters lowered, for hashing names.
 [[nodiscard]] std::string profileFoldedName(std::string_view name);
 
+// Longest value a profile read gives back.
+inline constexpr std::size_t maxProfileValue = 1023;
+
 // What a reader gives for a raw value: cut at NUL, trimmed, one pair of
 // matching quotes removed, at most 1023 characters.
 [[nodiscard]] std::string profileReadForm(std::string_view rawValue);

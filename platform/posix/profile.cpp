@@ -2,9 +2,9 @@
 #include "platform/path.hpp"
 #include "platform/posix/profile_file.hpp"
 #include "platform/posix/profile_replace.hpp"
-#include "profile/format.hpp"
 #include "profile/index.hpp"
 #include "profile/lines.hpp"
+#include "profile/update.hpp"
 
 namespace varnel::platform {
 

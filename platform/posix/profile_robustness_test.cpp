@@ -1,5 +1,5 @@
 #include "platform/profile.hpp"
-#include "profile/format.hpp"
+#include "profile/lines.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>

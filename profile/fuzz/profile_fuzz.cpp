@@ -1,8 +1,9 @@
 // Random settings content and names: lookups never crash and agree with the
 // cached index; a write reads back as written and keeps every other line.
-#include "profile/format.hpp"
 #include "profile/index.hpp"
 #include "profile/lines.hpp"
+#include "profile/lookup.hpp"
+#include "profile/update.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,44 +1,10 @@
-#include "profile/format.hpp"
+#include "profile/update.hpp"
+
 #include "profile/lines.hpp"
+#include "profile/lookup.hpp"
 
 namespace varnel::profile {
 namespace {
-
-using Kind = ProfileLine::Kind;
-
-// Where a key lives, or would go, within the first matching section.
-struct KeyPlace {
-    bool sectionFound = false;
-    bool keyFound = false;
-    ProfileLine keyLine; // when keyFound
-    ProfileLine lastFilledLine; // the section's last non-blank line (its header at least)
-};
-
-KeyPlace findKey(std::string_view content, std::string_view section, std::string_view key)
-{
-    KeyPlace place;
-    for (std::size_t pos = profileContentStart(content); pos < content.size();) {
-        const ProfileLine line = profileLineAt(content, pos);
-        pos = line.next;
-        if (line.kind == Kind::header) {
-            if (place.sectionFound)
-                break; // only the first matching section counts
-            place.sectionFound = profileNamesEqual(line.name, section);
-            place.lastFilledLine = line;
-            continue;
-        }
-        if (!place.sectionFound)
-            continue;
-        if (line.kind == Kind::entry && profileNamesEqual(line.name, key)) {
-            place.keyFound = true;
-            place.keyLine = line;
-            break;
-        }
-        if (line.kind != Kind::blank)
-            place.lastFilledLine = line;
-    }
-    return place;
-}
 
 bool endsWithLineEnd(std::string_view content)
 {
@@ -88,14 +54,6 @@ std::string appendSection(
 
 } // namespace
 
-std::optional<std::string> profileLookup(std::string_view content, std::string_view section, std::string_view key)
-{
-    const KeyPlace place = findKey(content, profileName(section), profileName(key));
-    if (!place.keyFound)
-        return std::nullopt;
-    return profileReadForm(place.keyLine.rawValue);
-}
-
 bool profileNamesWritable(std::string_view section, std::string_view key)
 {
     section = profileName(section);
@@ -114,7 +72,7 @@ std::optional<std::string> profileUpdate(
     section = profileName(section);
     key = profileName(key);
     value = profileWriteForm(value);
-    const KeyPlace place = findKey(content, section, key);
+    const ProfileKeyPlace place = findProfileKey(content, section, key);
     if (place.keyFound)
         return replaceValue(content, place.keyLine, value);
     if (place.sectionFound)
