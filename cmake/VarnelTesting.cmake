@@ -22,14 +22,14 @@ else()
   set(VARNEL_TEST_SOURCE_DIR "${CMAKE_SOURCE_DIR}")
 endif()
 
-# varnel_add_gtest(NAME SOURCES... LIBS libs... [ENV vars...])
+# varnel_add_gtest(NAME SOURCES... LIBS libs... [ENV vars...] [ARGS args...])
 # A GoogleTest executable registered with ctest; each test starts in its own
 # temporary directory chosen by the fixture, never in the source tree.
 function(varnel_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV;LABELS;ARGS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} varnel_test_support GTest::gtest GTest::gtest_main GTest::gmock varnel_options)
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
     "VARNEL_BINARY_DIR=${VARNEL_TEST_BINARY_DIR};VARNEL_SOURCE_DIR=${VARNEL_TEST_SOURCE_DIR};${ARG_ENV}")
   if(VARNEL_WINE_TESTS)

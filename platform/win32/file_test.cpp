@@ -1,0 +1,161 @@
+// File access by name on real files under Windows, with a real second
+// Windows process holding them in each share mode.
+#include "platform/file.hpp"
+#include "platform/path_lookup.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "tests/support/win32/holding_process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <windows.h>
+
+namespace varnel::platform {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+namespace fs = std::filesystem;
+
+const char* const shareModes[] = {"-", "r", "rw", "rwd"};
+
+TEST(WindowsFile, OpensOnlyAnUnheldWritableDiskFile)
+{
+    TempDir dir;
+    writeFile(dir / "a.log", "12345");
+    fs::create_directory(dir / "folder");
+    writeFile(dir / "ro.log", "1");
+    fs::permissions(dir / "ro.log", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+        fs::perm_options::remove);
+    ASSERT_TRUE(GetFileAttributesA((dir / "ro.log").string().c_str()) & FILE_ATTRIBUTE_READONLY);
+
+    auto opened = File::openUnshared((dir / "a.log").string(), FileLock::holdWhileOpen);
+    ASSERT_TRUE(opened.ok());
+    EXPECT_EQ(opened->size(), 5);
+    EXPECT_FALSE(File::openUnshared((dir / "a.log").string(), FileLock::none).ok()) << "shared with nobody";
+
+    const std::string refused[] = {"NUL", "CON", "COM1", "nul.txt", (dir / "NUL").string(), (dir / "folder").string(),
+        (dir / "ro.log").string(), (dir / "missing.log").string(), ""};
+    for (const std::string& name : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(File::openUnshared(name, FileLock::none).ok());
+    }
+}
+
+TEST(WindowsFile, FileHeldByAnotherProcessIsNeitherOpenedNorReplacedNorDeleted)
+{
+    for (const char* share : shareModes) {
+        SCOPED_TRACE(share);
+        TempDir dir;
+        const fs::path path = dir / "held.log";
+        writeFile(path, "live lines");
+        const FileIdentity measured = [&] {
+            auto file = File::openUnshared(path.string(), FileLock::none);
+            return file.ok() ? file->identity() : FileIdentity();
+        }();
+        {
+            test::win32::HoldingProcess holder(path, "w", share);
+            ASSERT_TRUE(holder.holding());
+            const auto opened = File::openUnshared(path.string(), FileLock::holdWhileOpen);
+            ASSERT_FALSE(opened.ok());
+            EXPECT_TRUE(opened.error().isHeldByOtherProcess());
+            EXPECT_TRUE(createOrReplace(path.string()).error().isHeldByOtherProcess());
+            EXPECT_FALSE(deleteMeasuredFile(path.string(), measured).ok());
+        }
+        EXPECT_EQ(readFile(path), "live lines");
+        EXPECT_TRUE(deleteMeasuredFile(path.string(), measured).ok()) << "once the holder has let go";
+        EXPECT_FALSE(fs::exists(path));
+    }
+}
+
+TEST(WindowsFile, DeleteRemovesOnlyTheFileMeasured)
+{
+    TempDir dir;
+    const fs::path path = dir / "a.log";
+    writeFile(path, "first");
+    auto file = File::openUnshared(path.string(), FileLock::none);
+    ASSERT_TRUE(file.ok());
+    const FileIdentity measured = file->identity();
+    ASSERT_TRUE(file->close(CloseMode::plain).ok());
+
+    // Put in its place while the old file still exists, so the file system
+    // cannot hand the new one the old one's number.
+    writeFile(dir / "other.log", "swapped in");
+    fs::rename(dir / "other.log", path);
+    const Status deleted = deleteMeasuredFile(path.string(), measured);
+    EXPECT_TRUE(deleted.error().isSwappedMeanwhile());
+    EXPECT_EQ(readFile(path), "swapped in");
+}
+
+TEST(WindowsFile, AppendWritesOverAnEndMarkAndCreateEmpties)
+{
+    TempDir dir;
+    const fs::path path = dir / "run.log";
+    writeFile(path, "old\r\n\x1a");
+    {
+        auto file = File::openUnshared(path.string(), FileLock::holdWhileOpen);
+        ASSERT_TRUE(file.ok());
+        file->appendLine("new");
+        file->appendLine("");
+        ASSERT_TRUE(file->close(CloseMode::commitToDevice).ok());
+    }
+    EXPECT_EQ(readFile(path), "old\r\nnew\r\n\r\n");
+
+    ASSERT_TRUE(createOrReplace(path.string()).ok());
+    EXPECT_EQ(fs::file_size(path), 0u);
+    ASSERT_TRUE(createOrReplace((dir / "fresh.log").string()).ok());
+    EXPECT_TRUE(fs::exists(dir / "FRESH.LOG"));
+    EXPECT_FALSE(createOrReplace((dir / "missing" / "x.log").string()).ok());
+}
+
+// A long name has an 8.3 form; an existing file named by an absolute long
+// path is probed, and so deleted, under that form.
+TEST(WindowsPathLookup, AbsoluteLongNameIsProbedUnderItsShortForm)
+{
+    TempDir dir;
+    fs::create_directory(dir / "Long Folder Name");
+    const fs::path path = dir / "Long Folder Name" / "a rather long file name.log";
+    writeFile(path, "0123456789");
+    const PathLookup lookup;
+    const ProbedPath probed = lookup.probedPath(path.string());
+    EXPECT_NE(probed.path, path.string());
+    EXPECT_NE(probed.path.find('~'), std::string::npos) << probed.path;
+    EXPECT_EQ(probed.shortPathLength, static_cast<std::int32_t>(probed.path.size()));
+    EXPECT_LE(probed.fullPathLength, probed.shortPathLength);
+
+    auto file = File::openUnshared(probed.path, FileLock::none);
+    ASSERT_TRUE(file.ok());
+    const FileIdentity measured = file->identity();
+    ASSERT_TRUE(file->close(CloseMode::plain).ok());
+    EXPECT_TRUE(deleteMeasuredFile(probed.path, measured).ok());
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(WindowsPathLookup, RelativeMissingAndEmptyNamesAreProbedAsGiven)
+{
+    TempDir dir;
+    const test::CurrentDir here(dir.path());
+    writeFile(dir / "a rather long file name.log", "1");
+    const PathLookup lookup;
+    struct Row {
+        const char* name;
+        bool shortFound;
+    };
+    const Row rows[] = {{"a rather long file name.log", true}, {"missing.log", false}, {"C:\\no\\such.log", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ProbedPath probed = lookup.probedPath(row.name);
+        EXPECT_EQ(probed.path, row.name);
+        EXPECT_EQ(probed.shortPathLength > 0, row.shortFound);
+        EXPECT_GT(probed.fullPathLength, probed.shortPathLength);
+    }
+    const ProbedPath empty = lookup.probedPath("");
+    EXPECT_EQ(empty.path, "");
+    EXPECT_EQ(empty.shortPathLength, 0);
+    EXPECT_EQ(empty.fullPathLength, 0);
+}
+
+} // namespace
+} // namespace varnel::platform
