@@ -1,13 +1,20 @@
 #include "tests/support/holding_process.hpp"
 
 #include <fcntl.h>
+#include <memory>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace varnel::test {
 
-HoldingProcess::HoldingProcess(const std::filesystem::path& file, int openFlags, std::optional<uid_t> user)
+struct HoldingProcess::Child {
+    pid_t pid = -1;
+    int release = -1; // closing it lets the child end
+};
+
+HoldingProcess::HoldingProcess(const std::filesystem::path& file, int openFlags, std::optional<unsigned> user)
+    : m_child(std::make_unique<Child>())
 {
     int ready[2], release[2];
     if (pipe(ready) != 0)
@@ -17,8 +24,8 @@ HoldingProcess::HoldingProcess(const std::filesystem::path& file, int openFlags,
         close(ready[1]);
         return;
     }
-    m_pid = fork();
-    if (m_pid == 0) {
+    m_child->pid = fork();
+    if (m_child->pid == 0) {
         close(ready[0]);
         close(release[1]);
         // Changing user clears the dumpable flag, which would hide the
@@ -35,19 +42,19 @@ HoldingProcess::HoldingProcess(const std::filesystem::path& file, int openFlags,
     }
     close(ready[1]);
     close(release[0]);
-    m_release = release[1];
+    m_child->release = release[1];
     char state = 'n';
-    m_holding = m_pid > 0 && read(ready[0], &state, 1) == 1 && state == 'y';
+    m_holding = m_child->pid > 0 && read(ready[0], &state, 1) == 1 && state == 'y';
     close(ready[0]);
 }
 
 HoldingProcess::~HoldingProcess()
 {
-    if (m_release >= 0)
-        close(m_release);
-    if (m_pid > 0) {
+    if (m_child->release >= 0)
+        close(m_child->release);
+    if (m_child->pid > 0) {
         int status = 0;
-        waitpid(m_pid, &status, 0);
+        waitpid(m_child->pid, &status, 0);
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
-#include <sys/types.h>
 
 namespace varnel::test {
 
@@ -12,7 +12,7 @@ namespace varnel::test {
 // open in the child.
 class HoldingProcess {
 public:
-    HoldingProcess(const std::filesystem::path& file, int openFlags, std::optional<uid_t> user = std::nullopt);
+    HoldingProcess(const std::filesystem::path& file, int openFlags, std::optional<unsigned> user = std::nullopt);
     ~HoldingProcess();
     HoldingProcess(const HoldingProcess&) = delete;
     HoldingProcess& operator=(const HoldingProcess&) = delete;
@@ -21,8 +21,8 @@ public:
     bool holding() const { return m_holding; }
 
 private:
-    pid_t m_pid = -1;
-    int m_release = -1; // closing it lets the child end
+    struct Child;
+    std::unique_ptr<Child> m_child;
     bool m_holding = false;
 };
 

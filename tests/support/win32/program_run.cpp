@@ -1,0 +1,110 @@
+#include "tests/support/program_run.hpp"
+
+#include "tests/support/win32/process.hpp"
+
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace varnel::test {
+
+std::filesystem::path varnelProgram()
+{
+    const char* dir = std::getenv("VARNEL_BINARY_DIR");
+    return std::filesystem::path(dir ? dir : ".") / "varnel.exe";
+}
+
+namespace {
+
+void readAll(HANDLE pipe, std::string& into)
+{
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        into.append(buffer, read);
+}
+
+// A program started with pipes on its standard output and error and an
+// empty standard input.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
+        const std::vector<std::string>& extraEnv, bool suspended)
+        : m_input(true), m_output(false), m_error(false)
+    {
+        if (!m_input.valid() || !m_output.valid() || !m_error.valid())
+            return;
+        const std::string environment = win32::environmentBlock(extraEnv);
+        m_started = win32::startProcess(win32::quotedCommandLine(argv), workDir.string(), &environment, m_input.childs,
+            m_output.childs, m_error.childs, suspended);
+        m_input.closeChildEnd();
+        m_output.closeChildEnd();
+        m_error.closeChildEnd();
+        m_input.closeOurEnd();
+    }
+
+    ~Child()
+    {
+        if (m_started.thread)
+            CloseHandle(m_started.thread);
+        if (m_started.process)
+            CloseHandle(m_started.process);
+    }
+
+    void resume() const
+    {
+        if (m_started.thread)
+            ResumeThread(m_started.thread);
+    }
+
+    // Both pipes are read until they close, so a chatty child never blocks.
+    ProgramResult finish()
+    {
+        ProgramResult result;
+        if (!m_started.process)
+            return result;
+        std::thread errorReader([&] { readAll(m_error.ours, result.standardError); });
+        readAll(m_output.ours, result.standardOutput);
+        errorReader.join();
+        WaitForSingleObject(m_started.process, INFINITE);
+        DWORD code = 0;
+        if (GetExitCodeProcess(m_started.process, &code))
+            result.exitCode = static_cast<int>(code);
+        return result;
+    }
+
+private:
+    win32::ChildPipe m_input;
+    win32::ChildPipe m_output;
+    win32::ChildPipe m_error;
+    win32::Started m_started;
+};
+
+} // namespace
+
+ProgramResult runProgram(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
+    const std::vector<std::string>& extraEnv)
+{
+    return Child(argv, workDir, extraEnv, false).finish();
+}
+
+std::vector<ProgramResult> runTogether(int count, const std::vector<std::string>& argv,
+    const std::filesystem::path& workDir, const std::vector<std::string>& extraEnv)
+{
+    std::vector<std::unique_ptr<Child>> children;
+    for (int i = 0; i < count; ++i)
+        children.push_back(std::make_unique<Child>(argv, workDir, extraEnv, true));
+    for (const auto& child : children)
+        child->resume();
+    // Read concurrently: a child that blocks on a full pipe would hold the
+    // run log and keep the others waiting.
+    std::vector<ProgramResult> results(children.size());
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < children.size(); ++i)
+        readers.emplace_back([&, i] { results[i] = children[i]->finish(); });
+    for (auto& reader : readers)
+        reader.join();
+    return results;
+}
+
+} // namespace varnel::test
