@@ -36,14 +36,14 @@ std::string systemErrorText(unsigned long code)
 {
     char text[512];
     const auto flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-    DWORD length
-        = FormatMessageA(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, nullptr);
+    DWORD length = FormatMessageA(
+        flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, nullptr);
     if (length == 0)
         length = FormatMessageA(flags, nullptr, code, 0, text, sizeof text, nullptr);
     // The system's texts end in a full stop and a line end; the messages
     // they go into go on after them.
-    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' '
-               || text[length - 1] == '.'))
+    while (length > 0
+        && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ' || text[length - 1] == '.'))
         --length;
     if (length == 0)
         return "error " + std::to_string(code);
