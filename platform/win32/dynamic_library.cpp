@@ -27,8 +27,7 @@ std::string programFolder()
 
 } // namespace
 
-std::unique_ptr<DynamicLibrary> DynamicLibrary::load(
-    const std::string& fileName, std::string& reason, Unloading unloading)
+Result<std::unique_ptr<DynamicLibrary>, Failure> DynamicLibrary::load(const std::string& fileName, Unloading unloading)
 {
     // Only a name spelled from the program's own folder is loaded, never one
     // searched for: the current directory is a log folder.
@@ -36,13 +35,12 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::load(
     if (path.starts_with("$ORIGIN/"))
         path = programFolder() + path.substr(8);
     const HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!module) {
-        reason = path + ": " + systemErrorText(GetLastError());
-        return nullptr;
-    }
+    if (!module)
+        return Failure{path + ": " + systemErrorText(GetLastError())};
     if (unloading == Unloading::never) {
         HMODULE pinned = nullptr;
-        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+        // Failing to pin only means the library may go with its object.
+        (void)GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
             reinterpret_cast<LPCSTR>(module), &pinned);
     }
     return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(module));
