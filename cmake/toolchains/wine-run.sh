@@ -27,7 +27,8 @@ if [ "$1" = --server ]; then
     case $2 in
     start)
         mkdir -p "$WINEPREFIX"
-        "$(server)" -p </dev/null >/dev/null 2>&1
+        # Fails when a server for the prefix runs already, which is as good.
+        "$(server)" -p </dev/null >/dev/null 2>&1 || true
         # The first use makes the prefix; done once here, not in a test.
         /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
         ;;
