@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the Windows packages from release builds of their own:
+#   make-packages.sh SOURCE_DIR OUT_DIR
+# writes into OUT_DIR varnel-<version>-win32.zip and -win64.zip (the program,
+# readme.txt, VARNEL.INI and varnel-task.xml, with Windows line ends) and the
+# per-user installer varnel-<version>-win32-setup.exe, which holds both
+# programs and installs the one that matches the system.
+set -euo pipefail
+source_dir="$(cd "$1" && pwd)"
+out="$2"
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+version="$(sed -n 's/^project(varnel VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")"
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
+
+# crlf SOURCE TARGET: the text with CR LF line ends, as Notepad and the
+# INI readers of old Windows tools expect.
+crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
+
+data="$out/data"
+rm -rf "$data" && mkdir -p "$data"
+crlf "$source_dir/examples/windows/VARNEL.INI" "$data/VARNEL.INI"
+crlf "$source_dir/examples/windows/readme.txt" "$data/readme.txt"
+# Task Scheduler writes and reads its task files as UTF-16.
+crlf "$source_dir/examples/windows/varnel-task.xml" "$data/varnel-task.xml.utf8"
+iconv -f UTF-8 -t UTF-16 "$data/varnel-task.xml.utf8" >"$data/varnel-task.xml"
+rm "$data/varnel-task.xml.utf8"
+
+for target in i686:win32 x86_64:win64; do
+    arch="${target%%:*}"
+    name="${target##*:}"
+    build="$out/build-$name"
+    cmake -S "$source_dir" -B "$build" -G Ninja --toolchain "$source_dir/cmake/toolchains/mingw-$arch.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF -DVARNEL_WINDOW=OFF >/dev/null
+    cmake --build "$build" --target varnel --parallel "$jobs" >/dev/null
+    stage="$out/varnel-$version-$name"
+    rm -rf "$stage" && mkdir -p "$stage"
+    "$arch-w64-mingw32-strip" -o "$stage/varnel.exe" "$build/varnel.exe"
+    cp "$data/VARNEL.INI" "$data/readme.txt" "$data/varnel-task.xml" "$stage/"
+    rm -f "$out/varnel-$version-$name.zip"
+    (cd "$out" && cmake -E tar cf "varnel-$version-$name.zip" --format=zip "varnel-$version-$name")
+done
+
+makensis -V2 -DVERSION="$version" -DEXE32="$out/varnel-$version-win32/varnel.exe" \
+    -DEXE64="$out/varnel-$version-win64/varnel.exe" -DDATA="$data" \
+    -DOUTFILE="$out/varnel-$version-win32-setup.exe" "$source_dir/cmake/windows/varnel.nsi" >/dev/null
+ls "$out"/varnel-"$version"-*.zip "$out/varnel-$version-win32-setup.exe"

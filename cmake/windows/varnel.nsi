@@ -1,0 +1,75 @@
+; The per-user installer of Varnel for Windows, built by make-packages.sh:
+;   makensis -DVERSION=x.y.z -DEXE32=... -DEXE64=... -DDATA=... -DOUTFILE=... varnel.nsi
+; No administrator rights: the program goes under the user's programs folder,
+; the settings under a data folder of the user's, never under Program Files
+; (the program writes its current folder).
+Unicode true
+!include "LogicLib.nsh"
+!include "x64.nsh"
+
+Name "Varnel ${VERSION}"
+OutFile "${OUTFILE}"
+RequestExecutionLevel user
+InstallDir "$LOCALAPPDATA\Programs\Varnel"
+SetCompressor /SOLID lzma
+ShowInstDetails show
+
+!define DATADIR "$LOCALAPPDATA\Varnel"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnel"
+
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
+Section "Varnel"
+  SetOutPath "$INSTDIR"
+  ; The program that matches the system: a 32-bit one on 64-bit Windows
+  ; would see System32 redirected and miss the logs kept there.
+  ${If} ${RunningX64}
+    File "/oname=varnel.exe" "${EXE64}"
+  ${Else}
+    File "/oname=varnel.exe" "${EXE32}"
+  ${EndIf}
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  ; The data folder is the program's current folder. A settings file that
+  ; is already there is the user's and stays as it is.
+  SetOutPath "${DATADIR}"
+  SetOverwrite off
+  File "${DATA}\VARNEL.INI"
+  SetOverwrite on
+  File "${DATA}\readme.txt"
+  File "${DATA}\varnel-task.xml"
+
+  ; A shortcut's working folder is the output path when it is made.
+  CreateDirectory "$SMPROGRAMS\Varnel"
+  CreateShortCut "$SMPROGRAMS\Varnel\Varnel.lnk" "$INSTDIR\varnel.exe" "" "$INSTDIR\varnel.exe" 0
+  CreateShortCut "$SMPROGRAMS\Varnel\Varnel settings.lnk" "${DATADIR}\VARNEL.INI"
+  CreateShortCut "$SMPROGRAMS\Varnel\Varnel readme.lnk" "${DATADIR}\readme.txt"
+
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Varnel"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Varnel"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+; Keeps the user's VARNEL.INI and VARNEL.LOG (and anything else they put in
+; the data folder); removes only what the installer put there.
+Section "Uninstall"
+  Delete "$SMPROGRAMS\Varnel\Varnel.lnk"
+  Delete "$SMPROGRAMS\Varnel\Varnel settings.lnk"
+  Delete "$SMPROGRAMS\Varnel\Varnel readme.lnk"
+  RMDir "$SMPROGRAMS\Varnel"
+  Delete "${DATADIR}\readme.txt"
+  Delete "${DATADIR}\varnel-task.xml"
+  RMDir "${DATADIR}"
+  Delete "$INSTDIR\varnel.exe"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd
