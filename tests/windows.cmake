@@ -5,12 +5,21 @@ varnel_add_gtest(windows_e2e_test
   LIBS varnel_test_support)
 add_dependencies(windows_e2e_test varnel holder)
 
-# Builds the zips and the installer in a scratch folder of its own (two
-# release builds) and installs, runs and uninstalls them under Wine; once,
-# in the 32-bit test build, as it builds both programs.
+# The tests below run once, in the 32-bit test build: each needs a Wine
+# prefix of its own or builds both programs.
 if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
   return()
 endif()
+
+# A read-only settings file under Wine as an unprivileged user with a prefix
+# of its own (as root Wine ignores the attribute).
+add_test(NAME windows_read_only_test
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_read_only_test.sh $<TARGET_FILE:varnel> ${VARNEL_WINE_RUN}
+          ${CMAKE_BINARY_DIR}/read-only-test)
+set_tests_properties(windows_read_only_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+
+# Builds the zips and the installer in a scratch folder of its own (two
+# release builds) and installs, runs and uninstalls them under Wine.
 add_test(NAME windows_package_test
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_package_test.sh ${CMAKE_SOURCE_DIR}
           ${CMAKE_BINARY_DIR}/package-test ${VARNEL_WINE_RUN} ${VARNEL_WINE_PREFIX})
