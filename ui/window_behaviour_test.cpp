@@ -304,6 +304,21 @@ TEST_F(WindowBehaviourTest, SelectPassesTheFocusToTheNextTabStop)
     }
 }
 
+TEST_F(WindowBehaviourTest, TabAndShiftTabFollowTheFieldNumbersFromEveryControl)
+{
+    struct Row {
+        int fieldNumber, forward, backward;
+    };
+    // The spin boxes (90, 96, 105) are reached only by a click.
+    const std::vector<Row> rows = {{88, 89, 108}, {89, 91, 88}, {90, 91, 89}, {91, 92, 89}, {92, 97, 91}, {96, 97, 92},
+        {97, 98, 92}, {98, 106, 97}, {105, 106, 98}, {106, 107, 98}, {107, 108, 106}, {108, 88, 107}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fieldNumber);
+        EXPECT_EQ(tabStopAfter(row.fieldNumber, TabDirection::forward), row.forward);
+        EXPECT_EQ(tabStopAfter(row.fieldNumber, TabDirection::backward), row.backward);
+    }
+}
+
 TEST_F(WindowBehaviourTest, EventsPostedByAHandlerWaitTheirTurnAndCloseEndsTheLoop)
 {
     window.focused = field::openIni;

@@ -122,8 +122,9 @@ std::vector<ControlDesign> buildDesign()
     d.push_back(button(field::openLog, "Open Log", 329, 192, 38, "Open Logfile in current directory with Notepad"));
     d.push_back(button(field::close, "Close", 369, 192, 38, "Close Varnel"));
     d.push_back(label(99, "Size Limit", 124, 195));
+    // As wide as its whole text at 8 points; nothing else stands there.
     ControlDesign pathLabel = label(100, "Full Pathname", 172, 195);
-    pathLabel.width = 44;
+    pathLabel.width = 48;
     pathLabel.height = 10;
     d.push_back(pathLabel);
     ControlDesign description
@@ -179,6 +180,11 @@ const ControlDesign* findControl(int field)
     const auto it
         = std::find_if(design.begin(), design.end(), [&](const ControlDesign& c) { return c.field == field; });
     return it == design.end() ? nullptr : &*it;
+}
+
+Alignment textAlignment(const ControlDesign& control)
+{
+    return control.picture == Picture::number ? Alignment::right : control.alignment;
 }
 
 std::int64_t boundNumber(const settings::ProgramValues& values, const ControlDesign& control)

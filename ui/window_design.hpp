@@ -71,6 +71,11 @@ const std::vector<ControlDesign>& mainWindowDesign();
 // The control with this field number, or nullptr.
 const ControlDesign* findControl(int field);
 
+// Where a control places its text in its rectangle: a number picture
+// right-aligns its number in its character positions whatever the control's
+// own alignment, so "0", "1" and "15" end at the same place.
+Alignment textAlignment(const ControlDesign& control);
+
 // The text a display string or entry shows for its bound value, formatted
 // by its picture; a label's own text.
 [[nodiscard]] std::string boundText(const settings::ProgramValues& values, const ControlDesign& control);

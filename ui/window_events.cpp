@@ -10,6 +10,14 @@ int tabStopFor(int fieldNumber)
     return it == tabStops.end() ? tabStops.front() : *it;
 }
 
+int tabStopAfter(int fieldNumber, TabDirection direction)
+{
+    if (direction == TabDirection::forward)
+        return tabStopFor(fieldNumber + 1);
+    const auto it = std::find_if(tabStops.rbegin(), tabStops.rend(), [&](int stop) { return stop < fieldNumber; });
+    return it == tabStops.rend() ? tabStops.back() : *it;
+}
+
 RowFields rowFields(int n)
 {
     // Row 15 begins with its size-limit string, and field 25 (an empty

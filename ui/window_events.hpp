@@ -60,6 +60,13 @@ inline constexpr std::array<int, 9> tabStops = {
 // itself when it is one, else the next one after it, wrapping to the first.
 [[nodiscard]] int tabStopFor(int fieldNumber);
 
+// Where Tab (forward) or Shift+Tab (backward) takes the focus from the
+// control with this field number, whether that control is a tab stop or was
+// reached by a click (a spin box): the next tab stop after it in field-number
+// order, or the one before it, wrapping at either end.
+enum class TabDirection { forward, backward };
+int tabStopAfter(int fieldNumber, TabDirection direction);
+
 // The five field numbers of result row n (1 to 15).
 struct RowFields {
     int rowNumber;

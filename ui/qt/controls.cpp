@@ -1,6 +1,7 @@
 #include "ui/qt/controls.hpp"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
@@ -42,6 +43,17 @@ void SpinField::focusOutEvent(QFocusEvent* event)
     QSpinBox::focusOutEvent(event);
 }
 
+void SpinField::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+        event->accept();
+        return;
+    }
+    QSpinBox::keyPressEvent(event);
+}
+
+void SpinField::wheelEvent(QWheelEvent* event) { event->ignore(); }
+
 void RoundedBox::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
@@ -67,6 +79,14 @@ void WindowWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     m_texts.paint(painter, event->rect());
+}
+
+bool WindowWidget::focusNextPrevChild(bool next)
+{
+    if (!m_tabbed)
+        return QDialog::focusNextPrevChild(next);
+    m_tabbed(next);
+    return true;
 }
 
 void WindowWidget::closeEvent(QCloseEvent* event)

@@ -30,6 +30,10 @@ public:
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    // Steps of one only, by the arrows: Page Up and Page Down (ten steps)
+    // and the mouse wheel do nothing.
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     std::function<void()> m_stepped;
@@ -59,6 +63,10 @@ public:
     WindowWidget();
 
     void setCloseRequested(std::function<void()> closeRequested) { m_closeRequested = std::move(closeRequested); }
+    // Tab and Shift+Tab are handed to `tabbed` (true for forward) instead of
+    // Qt's focus chain, which knows nothing of controls that are no tab
+    // stops but take the focus by a click.
+    void setTabbed(std::function<void(bool forward)> tabbed) { m_tabbed = std::move(tabbed); }
     // Lets the next close go through (the exit routine closes the window).
     void allowClose() { m_closeAllowed = true; }
 
@@ -70,9 +78,11 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     std::function<void()> m_closeRequested;
+    std::function<void(bool forward)> m_tabbed;
     bool m_closeAllowed = false;
     PaintedTexts m_texts;
 };

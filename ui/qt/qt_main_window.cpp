@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace varnel::ui::qt {
 
 namespace {
@@ -30,10 +32,18 @@ QString fromBytes(const std::string& text)
 
 Qt::Alignment alignmentOf(const ControlDesign& design)
 {
-    return (design.alignment == Alignment::right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    return (textAlignment(design) == Alignment::right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
-bool autoWidth(const ControlDesign& design) { return design.width == 0 && design.alignment == Alignment::left; }
+bool autoWidth(const ControlDesign& design) { return design.width == 0 && textAlignment(design) == Alignment::left; }
+
+// As wide as a label's constant text: its advance, or further where a glyph
+// reaches past it (the "#" of "Change File Definition #"), so that nothing of
+// it is cut; every label has that room.
+int fittingWidth(const QFontMetrics& metrics, const QString& text)
+{
+    return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1);
+}
 
 bool isPainted(const ControlDesign& design)
 {
@@ -89,6 +99,7 @@ void QtMainWindow::build()
     m_window->setPalette(palette);
     m_window->setAutoFillBackground(true);
     m_window->setCloseRequested([this] { onCloseRequested(); });
+    m_window->setTabbed([this](bool forward) { onTabbed(forward); });
     m_window->installEventFilter(this);
     for (const ControlDesign& design : mainWindowDesign()) {
         if (isPainted(design)) {
@@ -182,7 +193,9 @@ int QtMainWindow::textWidth(const ControlDesign& design, const QString& text)
     if (design.width != 0)
         return m_units.toPixelsX(design.width);
     const QFontMetrics metrics(m_font);
-    if (design.alignment == Alignment::left)
+    if (design.kind == ControlKind::label)
+        return fittingWidth(metrics, text);
+    if (textAlignment(design) == Alignment::left)
         return metrics.horizontalAdvance(text); // follows the text it shows
     // As wide as the widest text of its picture; thirty strings share three
     // picture widths, so each is measured once.
@@ -203,17 +216,23 @@ void QtMainWindow::connectControl(const ControlDesign& design, QWidget* widget)
     const int number = design.field;
     if (auto* button = qobject_cast<QPushButton*>(widget))
         connect(button, &QPushButton::clicked, this, [this, number] { raise(Event::accepted, number); });
+    QLineEdit* edit = qobject_cast<QLineEdit*>(widget);
     if (design.kind == ControlKind::spinBox) {
         auto* spin = static_cast<SpinField*>(widget);
         spin->setStepped([this, spin, &design] {
             storeBoundNumber(m_context.values, design, spin->value());
             raise(Event::newSelection, design.field);
         });
+        edit = spin->findChild<QLineEdit*>();
     }
+    // Only the user's own keystrokes: text that the window puts in is no typing.
+    if (edit)
+        connect(edit, &QLineEdit::textEdited, this, [this, number] { m_typing.insert(number); });
 }
 
 void QtMainWindow::showText(const ControlDesign& design)
 {
+    m_typing.erase(design.field);
     const QString text = fromBytes(boundText(m_context.values, design));
     if (const auto owner = m_textOwners.find(design.field); owner != m_textOwners.end()) {
         if (m_shown[design.field] == text)
@@ -285,6 +304,13 @@ void QtMainWindow::takeTyped(int fieldNumber, const QString& text, Judging judgi
     }
     storeBoundNumber(m_context.values, design, *number);
     showText(design);
+}
+
+void QtMainWindow::onTabbed(bool forward)
+{
+    const int from = m_focusField != 0 ? m_focusField : fieldOf(QApplication::focusWidget());
+    const int to = tabStopAfter(from, forward ? TabDirection::forward : TabDirection::backward);
+    m_controls[to]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 void QtMainWindow::onCloseRequested()
@@ -365,8 +391,14 @@ void QtMainWindow::close()
 void QtMainWindow::display(int fieldNumber)
 {
     for (const ControlDesign& design : mainWindowDesign()) {
-        if (design.binding != Binding::none && (fieldNumber == field::window || design.field == fieldNumber))
-            showText(design);
+        if (design.binding == Binding::none || (fieldNumber != field::window && design.field != fieldNumber))
+            continue;
+        // The whole window is shown again when the user comes back from
+        // another program: the field being typed into keeps its text, which
+        // is judged when it is left, so no keystroke is lost.
+        if (fieldNumber == field::window && design.field == m_focusField && m_typing.count(design.field))
+            continue;
+        showText(design);
     }
 }
 

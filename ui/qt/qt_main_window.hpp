@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 class QEventLoop;
 class QLineEdit;
@@ -100,6 +101,7 @@ private:
     // Stores what was typed into the field's value; text that does not read
     // as the field's picture (or is out of its range) is rejected instead.
     void takeTyped(int fieldNumber, const QString& text, Judging judging);
+    void onTabbed(bool forward);
     void onCloseRequested();
     void raise(Event event, int fieldNumber);
     void centre();
@@ -118,6 +120,7 @@ private:
     std::map<int, TextOwner> m_textOwners;
     std::map<int, QString> m_shown;
     std::map<int, int> m_widestTexts; // picture width to pixels
+    std::set<int> m_typing; // fields typed into since their value was last shown
     QPointer<QEventLoop> m_eventLoop;
     QPoint m_normalPosition;
     int m_focusField = 0;

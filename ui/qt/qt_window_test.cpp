@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -67,6 +68,13 @@ private slots:
     void okStoresTheNumberInUse();
     void openLogOpensTheDefaultLog();
     void closingWhileTypingAPathSavesNothing();
+    void typingKeepsItsTextWhenTheUserComesBack_data();
+    void typingKeepsItsTextWhenTheUserComesBack();
+    void tabFromEveryControlFollowsTheFieldNumbers_data();
+    void tabFromEveryControlFollowsTheFieldNumbers();
+    void spinsStepOneByTheArrowsOnly_data();
+    void spinsStepOneByTheArrowsOnly();
+    void deletedCountIsRightAlignedInItsPositions();
     void closeButtonEndsTheLoop();
     void layout_data();
     void layout();
@@ -338,6 +346,158 @@ void QtWindowTest::closingWhileTypingAPathSavesNothing()
     QVERIFY(m_fixture->values.definition(1).name.isBlank());
 }
 
+void QtWindowTest::typingKeepsItsTextWhenTheUserComesBack_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("path entry") << 108 << QStringLiteral("C:\\typed\\name.log");
+    QTest::newRow("size-limit entry") << 107 << QStringLiteral("4096");
+    QTest::newRow("style spin") << 96 << QStringLiteral("2");
+}
+
+void QtWindowTest::typingKeepsItsTextWhenTheUserComesBack()
+{
+    QFETCH(int, field);
+    QFETCH(QString, typed);
+    auto& values = m_fixture->values;
+    values.editor.selectedDefinition = 3;
+    m_fixture->window->display(0);
+    typeInto(field, typed);
+    // The user switches to another program (a window of its own) and back,
+    // without leaving the field; meanwhile another value changed.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another program"));
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    values.editor.number = 7;
+    QWidget& window = m_fixture->window->widget();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    emit qApp->applicationStateChanged(Qt::ApplicationActive); // EVENT:GainFocus
+    settle();
+    QCOMPARE(static_cast<QSpinBox*>(control(105))->text(), QStringLiteral("7")); // the refresh ran
+    const QString shownNow = field == 96 ? static_cast<QSpinBox*>(control(field))->text()
+                                         : static_cast<QLineEdit*>(control(field))->text();
+    QCOMPARE(shownNow, typed);
+    QVERIFY(m_fixture->window->holdsFocus(field));
+    click(91); // Save takes what was typed
+    QCOMPARE(m_fixture->beeps, 0);
+    const auto& saved = values.definition(3);
+    if (field == 108)
+        QCOMPARE(ini(), std::string("[Files]\r\nF3=C:\\typed\\name.log\r\n"));
+    else if (field == 107)
+        QCOMPARE(saved.sizeLimit, 4096);
+    else
+        QCOMPARE(saved.style, 2);
+}
+
+void QtWindowTest::tabFromEveryControlFollowsTheFieldNumbers_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<int>("forward");
+    QTest::addColumn<int>("backward");
+    // Spin boxes are reached by a click, the others by a click or the keyboard.
+    QTest::newRow("Open INI") << 88 << 89 << 108;
+    QTest::newRow("selected-definition spin") << 90 << 91 << 89;
+    QTest::newRow("Save") << 91 << 92 << 89;
+    QTest::newRow("style spin") << 96 << 97 << 92;
+    QTest::newRow("Close") << 98 << 106 << 97;
+    QTest::newRow("new-value spin") << 105 << 106 << 98;
+    QTest::newRow("ok") << 106 << 107 << 98;
+    QTest::newRow("size-limit entry") << 107 << 108 << 106;
+    QTest::newRow("path entry") << 108 << 88 << 107;
+}
+
+void QtWindowTest::tabFromEveryControlFollowsTheFieldNumbers()
+{
+    QFETCH(int, field);
+    QFETCH(int, forward);
+    QFETCH(int, backward);
+    m_fixture->values.editor.selectedDefinition = 1; // Save and Clear need no message
+    const auto reach = [&] {
+        if (field == 98)
+            control(98)->setFocus(Qt::TabFocusReason); // a click would close the window
+        else
+            click(field);
+        QCOMPARE(m_fixture->window->holdsFocus(field), true);
+    };
+    reach();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    QCOMPARE(QApplication::focusWidget(), control(forward));
+    reach();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    settle();
+    QCOMPARE(QApplication::focusWidget(), control(backward));
+}
+
+void QtWindowTest::spinsStepOneByTheArrowsOnly_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::newRow("selected-definition spin") << 90;
+    QTest::newRow("style spin") << 96;
+    QTest::newRow("new-value spin") << 105;
+}
+
+void QtWindowTest::spinsStepOneByTheArrowsOnly()
+{
+    QFETCH(int, field);
+    const ui::ControlDesign& design = *ui::findControl(field);
+    auto* spin = static_cast<QSpinBox*>(control(field));
+    click(field);
+    QTest::keyClick(spin, Qt::Key_Up);
+    settle();
+    QCOMPARE(ui::boundNumber(m_fixture->values, design), 1);
+    for (const Qt::Key key : {Qt::Key_PageUp, Qt::Key_PageDown}) {
+        QTest::keyClick(spin, key);
+        settle();
+        QCOMPARE(ui::boundNumber(m_fixture->values, design), 1);
+        QCOMPARE(spin->text(), QStringLiteral("1"));
+    }
+    for (const int delta : {120, -120}) {
+        QWheelEvent wheel(QPointF(spin->rect().center()), QPointF(spin->mapToGlobal(spin->rect().center())), QPoint(),
+            QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(spin, &wheel);
+        settle();
+        QCOMPARE(ui::boundNumber(m_fixture->values, design), 1);
+        QCOMPARE(spin->text(), QStringLiteral("1"));
+    }
+    QTest::keyClick(spin, Qt::Key_Down);
+    settle();
+    QCOMPARE(ui::boundNumber(m_fixture->values, design), 0);
+}
+
+void QtWindowTest::deletedCountIsRightAlignedInItsPositions()
+{
+    // The columns where the red digits begin and end, on the real window.
+    const auto inkColumns = [this](int count) {
+        m_fixture->values.deletedCount = count;
+        m_fixture->window->refreshDisplayStrings();
+        settle();
+        const QRect rect = m_fixture->window->shownText(111)->rect;
+        const QImage image = m_fixture->window->widget().grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
+        int first = -1, last = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qGreen(image.pixel(x, y)) < 200) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+        return std::make_pair(rect.x() + first, rect.x() + last);
+    };
+    const auto zero = inkColumns(0);
+    const auto one = inkColumns(1);
+    const auto fifteen = inkColumns(15);
+    QVERIFY(zero.first >= 0);
+    QCOMPARE(one.second, zero.second);
+    QCOMPARE(fifteen.second, zero.second);
+    QVERIFY(fifteen.first < one.first);
+    const QFontMetrics metrics(m_fixture->window->widget().font());
+    QCOMPARE(m_fixture->window->shownText(111)->rect.width(), metrics.horizontalAdvance(QStringLiteral("000")));
+}
+
 void QtWindowTest::closeButtonEndsTheLoop()
 {
     QTimer::singleShot(0, this, [this] { click(98); });
@@ -368,11 +528,21 @@ void QtWindowTest::layout()
     QCOMPARE(geometry.topLeft(), QPoint(units.toPixelsX(design.x), units.toPixelsY(design.y)));
     const QFontMetrics metrics(m_fixture->window->widget().font());
     QSize expected(units.toPixelsX(design.width), units.toPixelsY(design.height));
-    if (design.width == 0 && design.alignment == ui::Alignment::right)
+    if (design.width == 0 && ui::textAlignment(design) == ui::Alignment::right)
         expected = QSize(metrics.horizontalAdvance(QString(design.pictureWidth, QLatin1Char('0'))), metrics.height());
     else if (design.width == 0)
-        expected = QSize(metrics.horizontalAdvance(painted->text), metrics.height());
+        expected
+            = QSize(std::max(metrics.horizontalAdvance(painted->text), metrics.boundingRect(painted->text).right() + 1),
+                metrics.height());
     QCOMPARE(geometry.size(), expected);
+    // A label shows all of its text: its advance and every glyph's ink, at
+    // the metrics of the font it is drawn in.
+    if (design.kind == ui::ControlKind::label) {
+        const QRect ink = metrics.boundingRect(painted->text);
+        QVERIFY2(metrics.horizontalAdvance(painted->text) <= geometry.width(), qPrintable(painted->text));
+        QVERIFY2(ink.left() >= 0 && ink.right() < geometry.width(), qPrintable(painted->text));
+        QVERIFY2(metrics.height() <= geometry.height(), qPrintable(painted->text));
+    }
     if (widget)
         QCOMPARE(widget->focusPolicy() & Qt::TabFocus,
             (design.kind == ui::ControlKind::button || design.kind == ui::ControlKind::entry) ? Qt::TabFocus
@@ -420,7 +590,7 @@ void QtWindowTest::paintedTextsLookAsLabels()
         auto* label = new QLabel(&reference);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(
-            (design.alignment == ui::Alignment::right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            (ui::textAlignment(design) == ui::Alignment::right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         QPalette palette = label->palette();
         if (design.colour == ui::Colour::red)
             palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
