@@ -100,11 +100,13 @@ X11Session* X11WindowTest::s_session = nullptr;
 
 void expectCentred(const ScreenRect& outer, const ScreenRect& screen)
 {
-    // Centred as designed; the frame, unknown before the first show, may
-    // shift it by its own size.
-    EXPECT_NEAR(outer.x + outer.width / 2, screen.width / 2, 25);
-    EXPECT_NEAR(outer.y + outer.height / 2, screen.height / 2, 25);
+    // The whole frame, title bar included, to the pixel.
+    EXPECT_NEAR(outer.x, (screen.width - outer.width) / 2, 1);
+    EXPECT_NEAR(outer.y, (screen.height - outer.height) / 2, 1);
 }
+
+// A position in pixels to units, rounded to the nearest (the saved form).
+int toUnits(int pixels, int perFourUnits) { return (pixels * 4 + perFourUnits / 2) / perFourUnits; }
 
 TEST_F(X11WindowTest, FirstStartCentredThenReopensWhereItWasLeft)
 {
@@ -133,6 +135,69 @@ TEST_F(X11WindowTest, FirstStartCentredThenReopensWhereItWasLeft)
     closeAndWait(*program, window);
     EXPECT_EQ(key("XPosit"), 60);
     EXPECT_EQ(key("YPosit"), 50);
+}
+
+// Where each saved place opens the window, and what the next close saves:
+// a place that the screen cannot show is brought onto it, whatever range the
+// number has, and saved back as the place where the window really stood.
+TEST_F(X11WindowTest, SavedPlacesOpenTheWindowWhereItCanBeSeen)
+{
+    enum class Where { centred, saved, lowEdge, highEdge };
+    struct Row {
+        const char* name;
+        const char* main;
+        Where x, y;
+        int savedX = 0, savedY = 0; // units, for Where::saved
+    };
+    const Row rows[] = {
+        {"no section Main", "", Where::centred, Where::centred},
+        {"XPosit 0", "[Main]\r\nXPosit=0\r\nYPosit=50\r\n", Where::centred, Where::centred},
+        {"YPosit 0", "[Main]\r\nXPosit=60\r\nYPosit=0\r\n", Where::centred, Where::centred},
+        {"on the screen", "[Main]\r\nXPosit=60\r\nYPosit=50\r\n", Where::saved, Where::saved, 60, 50},
+        {"XPosit past the X coordinate range", "[Main]\r\nXPosit=21845\r\nYPosit=50\r\n", Where::highEdge, Where::saved,
+            0, 50},
+        {"both past the 32-bit range", "[Main]\r\nXPosit=99999999999\r\nYPosit=99999999999\r\n", Where::highEdge,
+            Where::highEdge},
+        {"both far below it", "[Main]\r\nXPosit=-99999999999\r\nYPosit=-99999999999\r\n", Where::lowEdge,
+            Where::lowEdge},
+        {"YPosit below the screen", "[Main]\r\nXPosit=60\r\nYPosit=2000\r\n", Where::saved, Where::highEdge, 60},
+        {"partly off the left edge", "[Main]\r\nXPosit=-40\r\nYPosit=50\r\n", Where::lowEdge, Where::saved, 0, 50},
+    };
+    const ScreenRect screen = s_session->screen();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeIni(row.main);
+        auto program = start();
+        const xcb_window_t window = waitForWindow();
+        ASSERT_NE(window, 0u);
+        const ScreenRect client = s_session->clientRect(window);
+        const int w = baseWidth(client), h = baseHeight(client);
+        ASSERT_GT(w, 0);
+        ASSERT_GT(h, 0);
+        const ScreenRect outer = s_session->outerRect(window);
+        const auto expect = [](Where where, int at, int size, int screenSize, int saved, int perUnits, int fraction) {
+            switch (where) {
+            case Where::centred:
+                EXPECT_NEAR(at, (screenSize - size) / 2, 1);
+                break;
+            case Where::saved:
+                EXPECT_EQ(at, (saved * perUnits + fraction / 2) / fraction);
+                break;
+            case Where::lowEdge:
+                EXPECT_EQ(at, 0);
+                break;
+            case Where::highEdge:
+                EXPECT_EQ(at + size, screenSize);
+                break;
+            }
+        };
+        expect(row.x, outer.x, outer.width, screen.width, row.savedX, w, 4);
+        expect(row.y, outer.y, outer.height, screen.height, row.savedY, h, 8);
+        closeAndWait(*program, window);
+        // Saved back as the place it stood at, which the next start shows.
+        EXPECT_EQ(key("XPosit"), toUnits(outer.x, w)) << ini();
+        EXPECT_EQ(key("YPosit"), (outer.y * 8 + h / 2) / h) << ini();
+    }
 }
 
 TEST_F(X11WindowTest, XPositZeroOrTextOpensCentredAndNotMaximized)

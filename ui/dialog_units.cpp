@@ -1,18 +1,21 @@
 #include "ui/dialog_units.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 namespace varnel::ui {
 
 namespace {
 
-// a × b / c rounded to nearest, halves away from zero, without overflow.
+// a × b / c rounded to nearest, halves away from zero, without overflow; a
+// result beyond the range of int stops at its end.
 int mulDiv(int a, int b, int c)
 {
     const std::int64_t product = static_cast<std::int64_t>(a) * b;
     const std::int64_t half = c / 2;
-    return static_cast<int>(product >= 0 ? (product + half) / c : (product - half) / c);
+    const std::int64_t result = product >= 0 ? (product + half) / c : (product - half) / c;
+    return static_cast<int>(std::clamp<std::int64_t>(result, INT_MIN, INT_MAX));
 }
 
 int ceilDiv(int a, int b, int c)

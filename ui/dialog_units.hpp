@@ -12,7 +12,8 @@ public:
     [[nodiscard]] int averageCharWidth() const { return m_charWidth; }
     [[nodiscard]] int charHeight() const { return m_charHeight; }
 
-    // Units to pixels, rounded to the nearest pixel (halves away from zero).
+    // Units to pixels, rounded to the nearest pixel (halves away from zero);
+    // beyond the range of int, its end.
     [[nodiscard]] int toPixelsX(int units) const;
     [[nodiscard]] int toPixelsY(int units) const;
     // A position in pixels to units, rounded to the nearest unit.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <optional>
 
 namespace varnel::ui {
@@ -145,6 +146,8 @@ TEST(DialogUnitsTest, ConversionsRoundPositionsAndCoverSizes)
         {"size rounds up", 518, 415, &DialogUnits::sizeToUnitsX},
         {"size exact", 520, 416, &DialogUnits::sizeToUnitsX},
         {"height rounds up", 363, 224, &DialogUnits::sizeToUnitsY},
+        {"a position beyond any screen stops at the range", INT_MAX, INT_MAX, &DialogUnits::toPixelsX},
+        {"and below it", INT_MIN, INT_MIN, &DialogUnits::toPixelsY},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -74,7 +74,7 @@ const ControlDesign* findControl(int field);
 // Where a control places its text in its rectangle: a number picture
 // right-aligns its number in its character positions whatever the control's
 // own alignment, so "0", "1" and "15" end at the same place.
-Alignment textAlignment(const ControlDesign& control);
+[[nodiscard]] Alignment textAlignment(const ControlDesign& control);
 
 // The text a display string or entry shows for its bound value, formatted
 // by its picture; a label's own text.

@@ -65,7 +65,7 @@ inline constexpr std::array<int, 9> tabStops = {
 // reached by a click (a spin box): the next tab stop after it in field-number
 // order, or the one before it, wrapping at either end.
 enum class TabDirection { forward, backward };
-int tabStopAfter(int fieldNumber, TabDirection direction);
+[[nodiscard]] int tabStopAfter(int fieldNumber, TabDirection direction);
 
 // The five field numbers of result row n (1 to 15).
 struct RowFields {

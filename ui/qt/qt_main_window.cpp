@@ -1,6 +1,8 @@
 #include "ui/qt/qt_main_window.hpp"
 
+#include "ui/keep_on_screen.hpp"
 #include "ui/pictures.hpp"
+#include "ui/qt/frame_extents.hpp"
 #include "ui/qt/icon_pixels.hpp"
 
 #include <QApplication>
@@ -441,9 +443,18 @@ int QtMainWindow::height() const { return m_units.sizeToUnitsY(m_window->height(
 
 void QtMainWindow::setPosition(int x, int y, int, int)
 {
-    // The window is not resizable: only the place changes.
-    m_normalPosition = QPoint(m_units.toPixelsX(x), m_units.toPixelsY(y));
-    m_window->move(m_normalPosition);
+    // The window is not resizable: only the place changes. A place that no
+    // screen here can show (saved on another display, or beyond any
+    // coordinate a display has) is brought onto one.
+    std::vector<ScreenArea> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->availableGeometry();
+        screens.push_back({area.x(), area.y(), area.width(), area.height()});
+    }
+    const QSize frame = frameSize();
+    const ScreenArea placed
+        = keepOnScreen({m_units.toPixelsX(x), m_units.toPixelsY(y), frame.width(), frame.height()}, screens);
+    placeFrame(QPoint(placed.x, placed.y));
 }
 
 bool QtMainWindow::isMaximized() const { return m_window->windowState() & Qt::WindowMaximized; }
@@ -483,14 +494,33 @@ void QtMainWindow::fixSize()
     m_window->setFixedSize(m_units.toPixelsX(clientWidthUnits), m_units.toPixelsY(clientHeightUnits));
 }
 
+QSize QtMainWindow::frameSize()
+{
+    // Asked once, before the window is first shown: a move places the frame's
+    // top-left corner, so the frame's size is needed to place it.
+    if (!m_frameMargins)
+        m_frameMargins = expectedFrameMargins(*m_window);
+    return m_window->size().grownBy(*m_frameMargins);
+}
+
+void QtMainWindow::placeFrame(QPoint topLeft)
+{
+    m_normalPosition = topLeft;
+    // Placed by its client area: a move of the frame's corner would depend
+    // on whether the toolkit has learnt the frame's size yet.
+    const QMargins margins = m_frameMargins.value_or(QMargins());
+    m_window->setGeometry(QRect(topLeft + QPoint(margins.left(), margins.top()), m_window->size()));
+}
+
 void QtMainWindow::centre()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    // The whole frame is centred, title bar included.
     const QRect area = screen->geometry();
-    m_normalPosition = area.center() - QPoint(m_window->width() / 2, m_window->height() / 2);
-    m_window->move(m_normalPosition);
+    const QSize frame = frameSize();
+    placeFrame(area.topLeft() + QPoint((area.width() - frame.width()) / 2, (area.height() - frame.height()) / 2));
 }
 
 } // namespace varnel::ui::qt

@@ -9,6 +9,7 @@
 #include "ui/window_platform.hpp"
 
 #include <QFont>
+#include <QMargins>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -104,6 +105,8 @@ private:
     void onTabbed(bool forward);
     void onCloseRequested();
     void raise(Event event, int fieldNumber);
+    [[nodiscard]] QSize frameSize();
+    void placeFrame(QPoint topLeft);
     void centre();
     void fixSize();
     [[nodiscard]] QPoint normalPosition() const;
@@ -123,6 +126,7 @@ private:
     std::set<int> m_typing; // fields typed into since their value was last shown
     QPointer<QEventLoop> m_eventLoop;
     QPoint m_normalPosition;
+    std::optional<QMargins> m_frameMargins; // of the window manager's frame
     int m_focusField = 0;
     bool m_dispatchScheduled = false;
     bool m_dispatching = false;
