@@ -365,7 +365,13 @@ void QtMainWindow::runEventLoop()
         loop.exec();
 }
 
-void QtMainWindow::savePlacement() { saveWindowPlacement(m_context.settings, *this); }
+void QtMainWindow::savePlacement()
+{
+    // A change of state that the window system reported before the close
+    // (minimized a moment earlier) is taken in before the state is read.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    saveWindowPlacement(m_context.settings, *this);
+}
 
 void QtMainWindow::restorePlacementAndIcon()
 {
