@@ -26,6 +26,7 @@ namespace {
 
 struct Sample {
     double milliseconds = 0;
+    double processorMilliseconds = 0;
     long peakKilobytes = 0;
 };
 
@@ -37,6 +38,22 @@ long peakMemory(pid_t pid)
         if (line.rfind("VmHWM:", 0) == 0)
             return std::stol(line.substr(6));
     return 0;
+}
+
+// Processor time of every thread of the process so far (the scheduler's
+// own count, in nanoseconds): on a shared machine it swings far less with
+// the load than the time to shown and idle does.
+double processorMilliseconds(pid_t pid)
+{
+    double total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double nanoseconds = 0;
+        if (schedstat >> nanoseconds)
+            total += nanoseconds / 1e6;
+    }
+    return total;
 }
 
 // Starts the program and waits until its window is mapped and two grabs in
@@ -62,6 +79,7 @@ Sample measure(X11Session& session, const std::vector<std::string>& argv, const 
     Sample sample;
     sample.milliseconds = std::chrono::duration<double, std::milli>(shown - start).count();
     sample.peakKilobytes = peakMemory(program.pid());
+    sample.processorMilliseconds = processorMilliseconds(program.pid());
     return sample; // the program is ended with the object
 }
 
@@ -94,7 +112,7 @@ int main(int argc, char** argv)
     ScreenRect client;
     measure(session, {varnel.string()}, "Varnel  v.1.2", dir, &client); // warm the caches
     measure(session, {bare.string(), std::to_string(client.width), std::to_string(client.height)}, "bare window", dir);
-    std::vector<double> ours, floor;
+    std::vector<double> ours, floor, oursProcessor, floorProcessor;
     long oursMemory = 0, floorMemory = 0;
     for (int i = 0; i < runs; ++i) {
         const Sample a = measure(session, {varnel.string()}, "Varnel  v.1.2", dir);
@@ -102,14 +120,19 @@ int main(int argc, char** argv)
             session, {bare.string(), std::to_string(client.width), std::to_string(client.height)}, "bare window", dir);
         ours.push_back(a.milliseconds);
         floor.push_back(b.milliseconds);
+        oursProcessor.push_back(a.processorMilliseconds);
+        floorProcessor.push_back(b.processorMilliseconds);
         oursMemory = std::max(oursMemory, a.peakKilobytes);
         floorMemory = std::max(floorMemory, b.peakKilobytes);
     }
     const double ratio = median(ours) / median(floor);
     std::printf("window %dx%d, %d runs each, medians:\n", client.width, client.height, runs);
-    std::printf("  varnel       %7.1f ms to shown and idle, peak %6ld KiB\n", median(ours), oursMemory);
-    std::printf("  bare window  %7.1f ms to shown and idle, peak %6ld KiB\n", median(floor), floorMemory);
-    std::printf("  time ratio %.2f (target 1.30), memory ratio %.2f\n", ratio,
+    std::printf("  varnel       %7.1f ms to shown and idle, %6.1f ms of processor time, peak %6ld KiB\n", median(ours),
+        median(oursProcessor), oursMemory);
+    std::printf("  bare window  %7.1f ms to shown and idle, %6.1f ms of processor time, peak %6ld KiB\n", median(floor),
+        median(floorProcessor), floorMemory);
+    std::printf("  time ratio %.2f (target 1.30), processor time ratio %.2f, memory ratio %.2f\n", ratio,
+        median(oursProcessor) / median(floorProcessor),
         static_cast<double>(oursMemory) / static_cast<double>(std::max(1L, floorMemory)));
     return ratio <= 1.3 ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QToolTip>
 
 #include <vector>
 
@@ -20,6 +21,19 @@ char programName[] = "varnel";
 char platformSwitch[] = "-platform";
 char xcbName[] = "xcb";
 char* arguments[] = {programName, platformSwitch, xcbName, nullptr};
+
+// The window's font for every widget, given before any widget exists: a
+// line edit measures the application's font as it is created, and the
+// desktop's font would cost a second font engine that nothing shows.
+// Message boxes and tooltips keep the desktop's font; they load it only
+// when one is shown.
+void useWindowFont()
+{
+    const QFont desktop = QApplication::font();
+    QApplication::setFont(windowFont());
+    QApplication::setFont(desktop, "QMessageBox");
+    QToolTip::setFont(desktop);
+}
 
 bool waylandPluginInstalled()
 {
@@ -64,6 +78,7 @@ platform::Result<QApplication*, platform::Failure> QtWindowModule::startToolkit(
     argumentCount = choice.kind == Kind::x11 ? 3 : 1;
     const FontConfigurationWarmup warmup; // ready before any text is measured
     m_application = std::make_unique<QApplication>(argumentCount, arguments);
+    useWindowFont();
     return m_application.get();
 }
 
