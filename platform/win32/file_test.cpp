@@ -151,6 +151,18 @@ TEST(WindowsPathLookup, RelativeMissingAndEmptyNamesAreProbedAsGiven)
         EXPECT_EQ(probed.shortPathLength > 0, row.shortFound);
         EXPECT_GT(probed.fullPathLength, probed.shortPathLength);
     }
+    // A full path over the lookups' 255 bytes gives the room it needs, or 0
+    // past what the ANSI functions take at all; the file is then probed
+    // under the name as given.
+    fs::path deep = dir.path();
+    while (deep.string().size() < 260)
+        deep /= std::string(40, 'd');
+    fs::create_directories(deep);
+    const test::CurrentDir inDeep(deep);
+    const ProbedPath deepName = lookup.probedPath("a.log");
+    EXPECT_EQ(deepName.path, "a.log");
+    EXPECT_TRUE(deepName.fullPathLength == 0 || deepName.fullPathLength > 255) << deepName.fullPathLength;
+
     const ProbedPath empty = lookup.probedPath("");
     EXPECT_EQ(empty.path, "");
     EXPECT_EQ(empty.shortPathLength, 0);
