@@ -111,8 +111,8 @@ TEST_F(WindowsProgramTest, RunLogHeldByAnotherProgramKeepsItsContent)
         ASSERT_TRUE(viewer.holding());
         const ProgramResult result = runVarnel({"/A"});
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_NE(result.standardError.find("Varnel: no run log at this start: "), std::string::npos)
-            << result.standardError;
+        EXPECT_TRUE(result.standardError.starts_with("Varnel: no run log at this start: ")) << result.standardError;
+        EXPECT_TRUE(result.standardError.ends_with(" held open by another program\r\n")) << result.standardError;
     }
     EXPECT_EQ(readFile(dir / "VARNEL.LOG"), "earlier\r\n");
     EXPECT_FALSE(fs::exists(dir / "a.log")) << "the pass still ran";

@@ -14,7 +14,13 @@ void writeLine(DWORD which, std::string_view text)
     const HANDLE stream = GetStdHandle(which);
     if (stream == nullptr || stream == INVALID_HANDLE_VALUE)
         return;
-    std::string line(text);
+    // Every line end in CR LF, as a console and a redirected file expect it.
+    std::string line;
+    for (const char c : text) {
+        if (c == '\n')
+            line += '\r';
+        line += c;
+    }
     line += "\r\n";
     std::size_t done = 0;
     while (done < line.size()) {
