@@ -65,6 +65,9 @@ for file in VARNEL.INI readme.txt varnel-task.xml; do
     [[ -f "$data_dir/$file" ]] || fail "no $file in the data folder"
 done
 [[ -f "$menu_dir/Varnel.lnk" ]] || fail "no Start-menu entry"
+# Its working folder is the data folder (the program itself lies elsewhere).
+tr -d '\0' <"$menu_dir/Varnel.lnk" | grep -a -q -F 'AppData\Local\Varnel' ||
+    fail "the Start-menu entry does not start in the data folder"
 
 # The installed program in its data folder, as the Start-menu entry starts it.
 printf '; mine\r\n' >>"$data_dir/VARNEL.INI"
