@@ -375,7 +375,7 @@ void QtWindowTest::typingKeepsItsTextWhenTheUserComesBack()
     QWidget& window = m_fixture->window->widget();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    emit qApp->applicationStateChanged(Qt::ApplicationActive); // EVENT:GainFocus
+    emit qApp->applicationStateChanged(Qt::ApplicationActive); // Event::gainFocus
     settle();
     QCOMPARE(static_cast<QSpinBox*>(control(105))->text(), QStringLiteral("7")); // the refresh ran
     const QString shownNow = field == 96 ? static_cast<QSpinBox*>(control(field))->text()
