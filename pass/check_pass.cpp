@@ -87,7 +87,7 @@ CheckPass::Probe CheckPass::probeSize(settings::FileDefinition& definition, bool
 {
     Probe probe;
     if (nameUsable) {
-        const auto file = platform::File::openUnshared(m_values.probedPath.trimmed(), platform::FileLock::none);
+        const auto file = platform::File::openUnshared(m_values.probedPath.trimmed(), platform::Links::followAny);
         if (file) {
             probe = {true, file->size(), file->identity()};
         }
@@ -102,7 +102,7 @@ bool CheckPass::deleteIfOversized(const settings::FileDefinition& definition, co
 {
     if (!probe.opened || probe.size <= definition.sizeLimit || mode != DeleteMode::deleteOversized)
         return false;
-    if (!platform::deleteMeasuredFile(m_values.probedPath.trimmed(), probe.identity))
+    if (!platform::deleteMeasuredFile(m_values.probedPath.trimmed(), probe.identity, probe.size))
         return false;
     ++m_values.deletedCount;
     return true;

@@ -58,15 +58,22 @@ void RunLog::open(const settings::ProgramValues& values)
         sayNoRunLog("the path in L of [Log] is longer than 40 characters");
         return;
     }
-    openAt(values.runLogPath.trimmed(), values.runLogSizeLimit);
+    const std::string_view path = values.runLogPath.trimmed();
+    // Another start of the program at the same moment writes its block first.
+    m_instanceLock = platform::InstanceLock::acquire(path, instanceWait);
+    if (!m_instanceLock.held())
+        platform::printErrorLine("Varnel: another start of Varnel is still using " + std::string(path)
+            + "; going on without waiting for it");
+    m_path = path;
+    openAt(path, values.runLogSizeLimit);
 }
 
 void RunLog::openAt(std::string_view path, std::int64_t sizeLimit)
 {
-    auto opened = platform::File::openUnshared(path, platform::FileLock::holdWhileOpen);
+    auto opened = platform::File::openUnshared(path, platform::Links::followTrusted);
     if (!opened) {
-        // Replacing a log that another instance holds would empty it the
-        // moment that instance lets go; this start's lines are lost instead.
+        // Replacing a log that another program holds would empty it the
+        // moment that program lets go; this start's lines are lost instead.
         if (opened.error().isHeldByOtherProcess()) {
             sayNoRunLog(std::string(path) + " is held open by another program");
             return;
@@ -81,10 +88,13 @@ void RunLog::openAt(std::string_view path, std::int64_t sizeLimit)
     }
     m_file = std::move(*opened);
     if (m_file->size() > sizeLimit) {
-        // Emptied while still held, so no other start can write in between
-        // and lose its block to this restart. Should it fail, the new block
-        // follows the old content: nothing is lost, the log is only longer.
-        (void)m_file->discardContent();
+        // Deleted and created anew, so a hard link to the old log keeps it.
+        // Closed without a commit: the file is deleted next.
+        (void)m_file->close(platform::CloseMode::plain);
+        m_file.reset();
+        createAndOpen(path);
+        if (!m_file)
+            return;
         appendRunLogLine();
         appendLine(separatorLine);
         appendLine(restartLine(path, sizeLimit));
@@ -100,7 +110,7 @@ void RunLog::createAndOpen(std::string_view path)
         sayNoRunLog("cannot create " + std::string(path) + ": " + platform::errorText(created.error()));
         return;
     }
-    auto opened = platform::File::openUnshared(path, platform::FileLock::holdWhileOpen);
+    auto opened = platform::File::openUnshared(path, platform::Links::followTrusted);
     if (!opened) {
         sayNoRunLog("cannot open " + std::string(path) + ": " + platform::errorText(opened.error()));
         return;
@@ -123,12 +133,13 @@ void RunLog::appendRunLogLine()
 void RunLog::close()
 {
     appendLine(separatorLine);
-    if (!m_file)
-        return;
-    // Nothing that goes wrong with the run log is shown or stops the
-    // program; a failed close loses at most this start's lines.
-    (void)m_file->close(platform::CloseMode::commitToDevice);
-    m_file.reset();
+    if (m_file) {
+        if (const auto closed = m_file->close(platform::CloseMode::commitToDevice); !closed)
+            platform::printErrorLine("Varnel: lines of this start are missing from the run log " + m_path + ": "
+                + platform::errorText(closed.error()));
+        m_file.reset();
+    }
+    m_instanceLock = {};
 }
 
 } // namespace varnel::pass

@@ -2,9 +2,11 @@
 
 #include "platform/clock.hpp"
 #include "platform/file.hpp"
+#include "platform/instance_lock.hpp"
 #include "settings/fixed_text.hpp"
 #include "settings/values.hpp"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,10 @@ inline constexpr std::string_view separatorLine
     = "---------------------------------------------------------------------";
 inline constexpr std::string_view creationLineStart = "C - Logfile: ";
 
+// How long a start waits for another one using the same run log; a whole
+// check pass takes a small part of it.
+inline constexpr std::chrono::milliseconds instanceWait{5000};
+
 // The 69-character header: "# ", the date as day (blank-padded), two-digit
 // month and four-digit year, " - ", the time hh:mm:ss, the legend.
 [[nodiscard]] std::string headerLine(const platform::LocalDateTime& moment);
@@ -30,9 +36,11 @@ public:
     explicit RunLog(const platform::Clock& clock);
 
     // Opens, creates or restarts the run log at the run-log path and writes
-    // the header, the separator and any creation or restart line. A file
-    // held by another process is left alone, not replaced; a path that was
-    // cut on reading names another file, so that start has no run log.
+    // the header, the separator and any creation or restart line. Waits (a
+    // bounded time) for another start using the same run log to close it. A
+    // file held by another program is left alone, not replaced; a path that
+    // was cut on reading names another file, so that start has no run log.
+    // A start without a run log says why on standard error.
     void open(const settings::ProgramValues& values);
 
     // Stores `text` into the run-log line (cut or padded to 80) and appends it.
@@ -53,6 +61,8 @@ private:
     const platform::Clock& m_clock;
     RunLogLine m_runLogLine;
     std::optional<platform::File> m_file;
+    std::string m_path;
+    platform::InstanceLock m_instanceLock;
 };
 
 } // namespace varnel::pass

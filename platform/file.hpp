@@ -24,23 +24,26 @@ private:
     std::uint64_t m_fileNumber = 0;
 };
 
-// Whether an open file also keeps an exclusive advisory lock until it closes;
-// the run log does, so a second instance sees it held even in the moment
-// between its own open and the exclusivity test.
-enum class FileLock { none, holdWhileOpen };
+// Which symbolic links a name may lead through. A file the program writes
+// (the run log) follows only links that belong to root or to the program's
+// own user, the rule of fs.protected_symlinks: whoever may write its
+// directory could otherwise make a root run write, empty or create any file.
+// A file that is only measured may be reached through any link.
+enum class Links { followAny, followTrusted };
 
 // Whether closing commits the data to the storage device first.
 enum class CloseMode { plain, commitToDevice };
 
 // A file opened by name for reading and writing, shared with nobody. Closes
-// in its destructor (dropping its lock), writing any buffered lines first.
+// in its destructor, writing any buffered lines first.
 class File {
 public:
     // Opens an existing file; names map through hostPath. Fails for a missing
-    // name, a directory or any other non-regular file, a file without any
-    // write permission bit (for root too), and with heldByOtherProcess for a
-    // file that another process has open in any mode.
-    [[nodiscard]] static Result<File> openUnshared(std::string_view name, FileLock lock);
+    // name, a directory or any other non-regular file (refused before it is
+    // opened), a file without any write permission bit (for root too), a
+    // link that `links` does not follow (untrustedLink), and with
+    // heldByOtherProcess for a file that another process has open in any mode.
+    [[nodiscard]] static Result<File> openUnshared(std::string_view name, Links links);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -54,15 +57,15 @@ public:
 
     // Adds `text` and CR LF at the end of the file, held in a buffer until
     // close. On the first append after the open, a last byte of 0x1A (an
-    // end-of-file mark of other tools) is written over.
+    // end-of-file mark of other tools) is written over. Each line reaches the
+    // file whole or not at all: after a short write (a full disk, a file size
+    // limit) the file is cut back to where the line began, so a later line
+    // never runs on from a torn one.
     void appendLine(std::string_view text);
 
-    // Drops the whole content while the file stays held, so no other process
-    // can slip in between emptying and writing.
-    [[nodiscard]] Status discardContent();
-
     // Writes the buffered lines, commits them to the device when asked, and
-    // closes. Reports the first failure; the file is closed either way.
+    // closes. Reports the first failure since the open, also of lines written
+    // earlier; the file is closed either way.
     [[nodiscard]] Status close(CloseMode mode);
 
 private:
@@ -77,14 +80,21 @@ private:
 };
 
 // Makes an empty file at `name` (created with normal permissions, the name's
-// case kept), or empties the file already there. Never touches a file that
-// another process holds (heldByOtherProcess), and fails for an existing file
-// without any write permission bit, for root too. The file is not left open.
+// case kept; only trusted links followed; a new file is created exclusively
+// and never through a link). A file already there is deleted and created
+// anew, so a hard link to it keeps its content; only when it cannot be
+// deleted is it emptied in place. Never touches a file that another process
+// holds (heldByOtherProcess), nor a non-regular one, and fails for an
+// existing file without any write permission bit, for root too. The file is
+// not left open.
 [[nodiscard]] Status createOrReplace(std::string_view name);
 
-// Deletes the file at `name` only while that name still leads to `measured`,
-// so a file swapped in after the measurement is never destroyed unmeasured
-// (swappedMeanwhile). Reports whether the file is gone.
-[[nodiscard]] Status deleteMeasuredFile(std::string_view name, FileIdentity measured);
+// Deletes the file at `name` only if it is still the file measured (same
+// identity and size) and nobody holds it open, so a writer that opened it
+// since the measurement never loses a line and a file swapped in under the
+// name is never destroyed unmeasured (swappedMeanwhile, heldByOtherProcess).
+// A name that is a symbolic link is not deleted (namedThroughLink): removing
+// the link would free nothing. Reports whether the file is gone.
+[[nodiscard]] Status deleteMeasuredFile(std::string_view name, FileIdentity measured, std::int64_t measuredSize);
 
 } // namespace varnel::platform

@@ -17,6 +17,8 @@ struct SystemError {
         system, // see `code`
         heldByOtherProcess, // the file is open in (or locked by) another process
         swappedMeanwhile, // the name no longer leads to the file measured
+        namedThroughLink, // the name is a symbolic link, which is neither removed nor followed here
+        untrustedLink, // a link that belongs neither to root nor to this user, on the way to a written file
     };
 
     Kind kind = Kind::system;
@@ -34,6 +36,14 @@ inline constexpr SystemError heldByOtherProcess{SystemError::Kind::heldByOtherPr
 
 // A name that no longer leads to the file measured.
 inline constexpr SystemError swappedMeanwhile{SystemError::Kind::swappedMeanwhile, 0};
+
+// A name that is a symbolic link where none may be followed or removed.
+inline constexpr SystemError namedThroughLink{SystemError::Kind::namedThroughLink, 0};
+
+// A symbolic link that belongs neither to root nor to the program's own
+// user, on the way to a file the program writes (the rule of
+// fs.protected_symlinks).
+inline constexpr SystemError untrustedLink{SystemError::Kind::untrustedLink, 0};
 
 // A failure told in words, for what a person reads ("no display").
 struct Failure {

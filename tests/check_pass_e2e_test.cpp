@@ -3,13 +3,18 @@
 #include "tests/support/holding_process.hpp"
 #include "tests/support/run_log_e2e.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <regex>
 #include <sys/inotify.h>
+#include <thread>
 #include <unistd.h>
 
 namespace varnel::test {
@@ -171,6 +176,156 @@ TEST_F(CheckPassTest, NameLongerThanItsFieldIsNeverOpenedNorWrittenBack)
     EXPECT_EQ(reportLines(), crlfLines({"N - File #1: " + std::string(67, 'n')}));
     EXPECT_EQ(readFile(dir / name.substr(0, 100)), "the file the cut name would lead to");
     EXPECT_EQ(readFile(dir / "VARNEL.INI"), settings);
+}
+
+TEST_F(CheckPassTest, NameThatIsASymbolicLinkIsMeasuredButNothingIsDeleted)
+{
+    const std::string settings = "[Files]\r\nF1=link.log\r\nS1=3\r\n";
+    writeSettings(settings);
+    writeFile(dir / "real.log", "0123456789");
+    fs::create_symlink("real.log", dir / "link.log");
+    runAutomatic();
+    EXPECT_EQ(reportLines(), crlfLines({"  - File #1: link.log (10/3 bytes)"}));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.log"));
+    EXPECT_EQ(readFile(dir / "real.log"), "0123456789");
+}
+
+// The sizes of the files the run log reports as deleted, added up.
+std::int64_t deletedBytes(const std::string& log)
+{
+    static const std::regex deleted(R"(D - File #1: \S+ \((\d+)/0 bytes\))");
+    std::int64_t sum = 0;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), deleted); it != std::sregex_iterator(); ++it)
+        sum += std::stoll((*it)[1]);
+    return sum;
+}
+
+// The bytes of every file in `directory` but the program's own.
+std::int64_t bytesOnDisk(const fs::path& directory)
+{
+    std::int64_t sum = 0;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("VARNEL."))
+            sum += static_cast<std::int64_t>(fs::file_size(entry.path()));
+    }
+    return sum;
+}
+
+TEST_F(CheckPassTest, WriterInATightLoopNeverLosesALine)
+{
+    int deletions = 0;
+    // Without a pause the file changes between every measurement and its
+    // deletion; the pauses (the writer's pace, no synchronisation) leave it
+    // still long enough to be deleted now and then.
+    for (const auto pause : {0us, 100us, 1000us}) {
+        SCOPED_TRACE(pause.count());
+        writeSettings("[Files]\r\nF1=live.log\r\nS1=0\r\n");
+        fs::remove(dir / "live.log");
+        std::atomic<bool> stop = false;
+        std::int64_t written = 0;
+        const std::string path = (dir / "live.log").string();
+        std::thread writer([&] {
+            const std::string line = "a line\n";
+            while (!stop) {
+                const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+                if (fd >= 0 && write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()))
+                    written += static_cast<std::int64_t>(line.size());
+                if (fd >= 0)
+                    close(fd);
+                if (pause > 0us)
+                    std::this_thread::sleep_for(pause);
+            }
+        });
+        for (int round = 0; round < 15; ++round) {
+            const ProgramResult result = runVarnel({"/A"});
+            EXPECT_EQ(result.exitCode, 0);
+            // The one line allowed: the writer made a new file while the old
+            // one was checked, so the old one stays beside it.
+            EXPECT_TRUE(result.standardError.empty() || result.standardError.find("; kept as ") != std::string::npos)
+                << result.standardError;
+        }
+        stop = true;
+        writer.join();
+        const std::string log = readFile(dir / "VARNEL.LOG");
+        // Every byte written is either on disk or in a file deleted with the
+        // size it had when it was measured.
+        EXPECT_EQ(deletedBytes(log) + bytesOnDisk(dir.path()), written);
+        for (std::size_t at = log.find("D - File #1"); at != std::string::npos; at = log.find("D - File #1", at + 1))
+            ++deletions;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            if (!entry.path().filename().string().starts_with("VARNEL."))
+                fs::remove(entry.path());
+    }
+    EXPECT_GT(deletions, 0) << "the writer left no moment free";
+}
+
+TEST_F(CheckPassTest, FileSwappedInUnderTheNameIsNeverDeletedUnmeasured)
+{
+    writeSettings("[Files]\r\nF1=a.log\r\nS1=10\r\n");
+    const std::string large(20, 'L');
+    const std::string small = "small";
+    int deletions = 0;
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        fs::remove(dir / "VARNEL.LOG");
+        writeFile(dir / "a.log", large);
+        writeFile(dir / "b.log", small);
+        std::atomic<bool> stop = false;
+        std::thread swapper([&] {
+            const std::string a = (dir / "a.log").string(), b = (dir / "b.log").string();
+            while (!stop)
+                renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+        });
+        runAutomatic();
+        stop = true;
+        swapper.join();
+        // The small file is under its limit: whatever was measured, it stays.
+        const std::string log = maskedLog();
+        const bool deleted = log.find("D - File #1: a.log (20/10 bytes)") != std::string::npos;
+        deletions += deleted ? 1 : 0;
+        std::vector<std::string> left;
+        for (const char* name : {"a.log", "b.log"})
+            if (fs::exists(dir / name))
+                left.push_back(readFile(dir / name));
+        std::sort(left.begin(), left.end());
+        const std::vector<std::string> expected
+            = deleted ? std::vector<std::string>{small} : std::vector<std::string>{large, small};
+        EXPECT_EQ(left, expected) << log;
+    }
+    EXPECT_GT(deletions, 0);
+}
+
+TEST_F(CheckPassTest, UserWhoCannotSeeOtherUsersProcessesDeletesNoFileOfTheirs)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the program as another user";
+    fs::permissions(dir.path(), fs::perms::all);
+    std::string settings = "[Number]\r\nNumber=4\r\n[Files]\r\n";
+    for (int n = 1; n <= 4; ++n)
+        settings += "F" + std::to_string(n) + "=f" + std::to_string(n) + ".log\r\n";
+    writeSettings(settings);
+    fs::permissions(dir / "VARNEL.INI", fs::perms::all);
+    for (int n = 1; n <= 4; ++n) {
+        writeFile(dir / ("f" + std::to_string(n) + ".log"), "0123456789");
+        fs::permissions(dir / ("f" + std::to_string(n) + ".log"), fs::perms::all);
+    }
+    // f1 is held by root, f2 by a root writer, f3 by nobody; f4 is its own.
+    ASSERT_EQ(chown((dir / "f4.log").c_str(), 65534, 65534), 0);
+    HoldingProcess reader(dir / "f1.log", O_RDONLY);
+    HoldingProcess writer(dir / "f2.log", O_WRONLY | O_APPEND);
+    HoldingProcess ownReader(dir / "f3.log", O_RDONLY, 65534);
+    ASSERT_TRUE(reader.holding() && writer.holding() && ownReader.holding());
+    const ProgramResult result
+        = runProgram({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", varnelProgram().string(), "/A"},
+            dir.path(), noDisplay);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(reportLines(),
+        crlfLines({"N - File #1: f1.log (0/0 bytes)", "N - File #2: f2.log (0/0 bytes)",
+            "N - File #3: f3.log (0/0 bytes)", "D - File #4: f4.log (10/0 bytes)"}));
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(readFile(dir / ("f" + std::to_string(n) + ".log")), "0123456789");
 }
 
 // Waits until something in the watched directory is deleted; false after

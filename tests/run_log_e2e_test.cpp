@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <optional>
-#include <thread>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace varnel::test {
 namespace {
@@ -101,45 +103,183 @@ TEST_F(RunLogTest, RunLogHeldByAnotherProcessIsLeftAloneAndThePassRuns)
     EXPECT_FALSE(fs::exists(dir / "big.log"));
 }
 
-// Counts the blocks of a run log; false when a line belongs to none. The
-// other instance may hold keep.log at the moment of the probe: then "N".
-bool onlyCompleteBlocks(const std::string& masked, int& blocks)
-{
-    static const std::regex block("#HEADER\r\n-{69}\r\n(C - Logfile: \\.\\\\VARNEL\\.LOG\r\n)?(O - File #1: keep\\.log "
-                                  "\\(4/100 bytes\\)\r\n|N - File #1: keep\\.log \\(0/100 bytes\\)\r\n)-{69}\r\n");
-    blocks = 0;
-    std::string rest = masked;
-    std::smatch match;
-    while (std::regex_search(rest, match, block, std::regex_constants::match_continuous)) {
-        ++blocks;
-        rest = match.suffix();
-    }
-    return rest.empty();
-}
-
-TEST_F(RunLogTest, TwoInstancesAtTheSameMomentLeaveCompleteBlocksOnly)
+TEST_F(RunLogTest, InstancesStartedAtOneMomentEachWriteTheirWholeBlock)
 {
     writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=keep.log\r\nS1=100\r\n");
     writeFile(dir / "keep.log", "kept");
-    for (const bool logExists : {true, false}) {
-        for (int round = 0; round < 10; ++round) {
-            SCOPED_TRACE(std::string(logExists ? "existing" : "missing") + " run log, round " + std::to_string(round));
-            const std::string earlier = logExists ? crlfLines({"earlier block"}) : "";
-            fs::remove(dir / "VARNEL.LOG");
-            if (logExists)
-                writeFile(dir / "VARNEL.LOG", earlier);
-            ProgramResult first, second;
-            std::thread other([&] { second = runVarnel(); });
-            first = runVarnel();
-            other.join();
-            EXPECT_EQ(first.exitCode, 0);
-            EXPECT_EQ(second.exitCode, 0);
-            const std::string log = fs::exists(dir / "VARNEL.LOG") ? readFile(dir / "VARNEL.LOG") : "";
-            ASSERT_TRUE(log.starts_with(earlier)) << log;
-            int blocks = 0;
-            EXPECT_TRUE(onlyCompleteBlocks(withHeadersMasked(log.substr(earlier.size())), blocks)) << log;
-            EXPECT_LE(blocks, 2);
+    const std::string block = crlfLines({maskedHeader, separator, "O - File #1: keep.log (4/100 bytes)", separator});
+    const std::string created = crlfLines(
+        {maskedHeader, separator, "C - Logfile: .\\VARNEL.LOG", "O - File #1: keep.log (4/100 bytes)", separator});
+    struct Row {
+        int instances;
+        int rounds;
+    };
+    for (const Row row : {Row{2, 60}, Row{8, 10}}) {
+        for (const bool logExists : {true, false}) {
+            for (int round = 0; round < row.rounds; ++round) {
+                SCOPED_TRACE(std::to_string(row.instances) + " instances, " + (logExists ? "existing" : "missing")
+                    + " run log, round " + std::to_string(round));
+                const std::string earlier = logExists ? crlfLines({"earlier block"}) : "";
+                fs::remove(dir / "VARNEL.LOG");
+                if (logExists)
+                    writeFile(dir / "VARNEL.LOG", earlier);
+                for (const ProgramResult& result :
+                    runTogether(row.instances, {varnelProgram().string(), "/A"}, dir.path(), noDisplay)) {
+                    EXPECT_EQ(result.exitCode, 0);
+                    EXPECT_EQ(result.standardError, "");
+                }
+                std::string expected = logExists ? earlier + block : created;
+                for (int n = 1; n < row.instances; ++n)
+                    expected += block;
+                ASSERT_EQ(maskedLog(), expected);
+            }
         }
+    }
+}
+
+TEST_F(RunLogTest, RestartKeepsWhatAHardLinkHolds)
+{
+    const std::string earlier = crlfLines({"earlier block"});
+    writeFile(dir / "VARNEL.LOG", earlier);
+    fs::create_hard_link(dir / "VARNEL.LOG", dir / "archive.log");
+    writeFile(dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n[Log]\r\nS=0\r\n");
+    runAutomatic();
+    EXPECT_EQ(maskedLog(),
+        crlfLines({maskedHeader, separator, "C - Logfile: .\\VARNEL.LOG (size limit: 0 bytes)", separator}));
+    EXPECT_EQ(readFile(dir / "archive.log"), earlier);
+}
+
+TEST_F(RunLogTest, LinkPlantedByAnotherUserIsNeverFollowed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant a link owned by nobody";
+    const TempDir elsewhere;
+    const fs::path victim = elsewhere / "victim";
+    const std::string small = "a small file of root\n";
+    const std::string large(200, 'x');
+    struct Row {
+        const char* name;
+        std::optional<std::string> victimContent;
+        std::string limit;
+    };
+    const Row rows[] = {
+        {"appending to a file", small, "100000"},
+        {"restarting a larger file", large, "100"},
+        {"creating a file", std::nullopt, "100000"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(victim);
+        if (row.victimContent)
+            writeFile(victim, *row.victimContent);
+        fs::remove(dir / "VARNEL.LOG");
+        fs::create_symlink(victim, dir / "VARNEL.LOG");
+        ASSERT_EQ(lchown((dir / "VARNEL.LOG").c_str(), 65534, 65534), 0);
+        writeFile(dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n[Log]\r\nS=" + row.limit + "\r\n");
+        const ProgramResult result = runVarnel({"/A"});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_TRUE(result.standardError.starts_with("Varnel: no run log at this start: ")) << result.standardError;
+        EXPECT_EQ(fs::exists(victim), row.victimContent.has_value());
+        if (row.victimContent) {
+            EXPECT_EQ(readFile(victim), *row.victimContent);
+        }
+        EXPECT_TRUE(fs::is_symlink(dir / "VARNEL.LOG"));
+    }
+    // The same link owned by root, the program's own user, is followed.
+    fs::remove(dir / "VARNEL.LOG");
+    fs::remove(victim);
+    fs::create_symlink(victim, dir / "VARNEL.LOG");
+    runAutomatic();
+    EXPECT_EQ(withHeadersMasked(readFile(victim)),
+        crlfLines({maskedHeader, separator, "C - Logfile: .\\VARNEL.LOG", separator}));
+}
+
+// The lines after `earlier` are whole lines of `block`, in order, and nothing else.
+void expectWholeLinesOf(const std::string& log, const std::string& earlier, const std::string& block)
+{
+    ASSERT_TRUE(log.starts_with(earlier)) << log;
+    const std::string added = withHeadersMasked(log.substr(earlier.size()));
+    EXPECT_TRUE(block.starts_with(added)) << added;
+    EXPECT_TRUE(added.empty() || added.ends_with("\r\n")) << added;
+}
+
+TEST_F(RunLogTest, FileSizeLimitLeavesOnlyWholeLines)
+{
+    const std::string earlier = crlfLines({"earlier block"});
+    writeFile(dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n");
+    const std::string block = crlfLines({maskedHeader, separator, separator});
+    for (const long long limit : {15LL, 50LL, 100LL, 160LL, 200LL}) {
+        SCOPED_TRACE(limit);
+        writeFile(dir / "VARNEL.LOG", earlier);
+        ProcessOptions options;
+        options.extraEnv = noDisplay;
+        options.fileSizeLimit = limit;
+        const ProgramResult result = ProgramProcess({varnelProgram().string(), "/A"}, dir.path(), options).finish();
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.signal, 0);
+        const std::string log = readFile(dir / "VARNEL.LOG");
+        expectWholeLinesOf(log, earlier, block);
+        EXPECT_NE(result.standardError.find("Varnel: lines of this start are missing from the run log .\\VARNEL.LOG: "),
+            std::string::npos)
+            << result.standardError;
+        // The next start's block begins on a line of its own.
+        runAutomatic();
+        expectWholeLinesOf(readFile(dir / "VARNEL.LOG"), log, block);
+        EXPECT_TRUE(maskedLog().ends_with(block));
+    }
+}
+
+// A small file system of its own, unmounted when the object goes away.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const fs::path& where) : m_where(where)
+    {
+        fs::create_directory(where);
+        m_mounted = mount("varnel-test", where.c_str(), "tmpfs", 0, "size=16k") == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            umount2(m_where.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    fs::path m_where;
+    bool m_mounted = false;
+};
+
+TEST_F(RunLogTest, FullDiskLeavesOnlyWholeLines)
+{
+    SmallFileSystem disk(dir / "disk");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root and CAP_SYS_ADMIN)";
+    const fs::path home = dir / "disk";
+    writeFile(home / "VARNEL.INI", "[Number]\r\nNumber=0\r\n");
+    const std::string block = crlfLines({maskedHeader, separator, separator});
+    // The log's last page has this many bytes left, and the disk no page.
+    for (const std::size_t left : {10u, 80u, 150u, 200u}) {
+        SCOPED_TRACE(left);
+        const std::string earlier = std::string(4096 - left - 2, 'e') + "\r\n";
+        writeFile(home / "VARNEL.LOG", earlier);
+        {
+            std::ofstream filler(home / "filler", std::ios::binary);
+            const std::string page(4096, 'f');
+            while (filler.write(page.data(), static_cast<std::streamsize>(page.size())))
+                filler.flush();
+        }
+        const ProgramResult result = runProgram({varnelProgram().string(), "/A"}, home, noDisplay);
+        EXPECT_EQ(result.exitCode, 0);
+        const std::string log = readFile(home / "VARNEL.LOG");
+        expectWholeLinesOf(log, earlier, block);
+        EXPECT_NE(
+            result.standardError.find("Varnel: lines of this start are missing from the run log "), std::string::npos)
+            << result.standardError;
+        fs::remove(home / "filler");
+        const ProgramResult next = runProgram({varnelProgram().string(), "/A"}, home, noDisplay);
+        EXPECT_EQ(next.standardError, "");
+        expectWholeLinesOf(readFile(home / "VARNEL.LOG"), log, block);
+        EXPECT_TRUE(withHeadersMasked(readFile(home / "VARNEL.LOG")).ends_with(block));
     }
 }
 

@@ -26,13 +26,19 @@ bool isNumber(const char* name)
     return true;
 }
 
+// What looking at a process that ended since /proc was read gives.
+bool endedMeanwhile(int error) { return error == ENOENT || error == ESRCH; }
+
+// Whether a process's descriptors hold the file; a process whose descriptors
+// may not be looked at holds it as far as anyone can tell.
 bool descriptorsHold(const OwnedFd& processDirectory, FileIdentity identity, bool ownProcess, int ownDescriptor)
 {
-    // Gone meanwhile, or not ours to look at, when it cannot be read.
-    const DirectoryStream entries
-        = openDirectoryStream(OwnedFd(openat(processDirectory.get(), "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    OwnedFd fdDirectory(openat(processDirectory.get(), "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fdDirectory.valid())
+        return !endedMeanwhile(errno); // or not ours to look at
+    const DirectoryStream entries = openDirectoryStream(std::move(fdDirectory));
     if (!entries)
-        return false;
+        return true;
     while (const dirent* entry = readdir(entries.get())) {
         if (!isNumber(entry->d_name))
             continue;
@@ -52,20 +58,38 @@ bool otherDescriptorHolds(FileIdentity identity, int ownDescriptor)
 {
     const DirectoryStream processes = openDirectoryStream(OwnedFd(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     if (!processes)
-        return false;
+        return true; // nobody can tell: doubt never deletes
     const long self = static_cast<long>(getpid());
     while (const dirent* entry = readdir(processes.get())) {
         if (!isNumber(entry->d_name))
             continue;
         const OwnedFd processDirectory(
             openat(dirfd(processes.get()), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!processDirectory.valid())
+        if (!processDirectory.valid() && endedMeanwhile(errno))
             continue;
+        if (!processDirectory.valid())
+            return true;
         if (descriptorsHold(processDirectory, identity, std::atol(entry->d_name) == self, ownDescriptor))
             return true;
     }
     return false;
 }
+
+Result<bool> takeWriteLease(int descriptor)
+{
+    // A lease break is signalled to us; SIGURG is ignored by default, SIGIO
+    // (the default) would end the program.
+    fcntl(descriptor, F_SETSIG, SIGURG);
+    if (fcntl(descriptor, F_SETLEASE, F_WRLCK) == 0)
+        return true;
+    if (errno == EAGAIN || errno == EWOULDBLOCK)
+        return heldByOtherProcess;
+    return false;
+}
+
+bool leaseBroken(int descriptor) { return fcntl(descriptor, F_GETLEASE) != F_WRLCK; }
+
+void dropLease(int descriptor) { fcntl(descriptor, F_SETLEASE, F_UNLCK); }
 
 Status testNobodyElseHasOpen(int descriptor, FileIdentity identity)
 {
@@ -80,7 +104,9 @@ Status testNobodyElseHasOpen(int descriptor, FileIdentity identity)
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK)
         return heldByOtherProcess;
-    // Refused (not the owner and no CAP_LEASE, no leases on this file system).
+    // Refused (not the owner and no CAP_LEASE, no leases on this file system):
+    // the processes' descriptors decide, and those that cannot be read count
+    // as holding the file.
     if (otherDescriptorHolds(identity, descriptor))
         return heldByOtherProcess;
     return {};

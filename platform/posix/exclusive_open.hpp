@@ -11,9 +11,22 @@ namespace varnel::platform {
 // /proc for the same file. heldByOtherProcess when it is held.
 [[nodiscard]] Status testNobodyElseHasOpen(int descriptor, FileIdentity identity);
 
+// Whether a write lease on `descriptor` could be taken and is now held, for
+// the moment of a deletion: while it is held, another process's open of the
+// file waits and shows as a lease break. heldByOtherProcess when another
+// process has it open; false when a lease is refused (then only the /proc
+// fall-back can tell). Dropped with dropLease (or by closing).
+[[nodiscard]] Result<bool> takeWriteLease(int descriptor);
+
+// Whether another process began to open the file since the lease was taken.
+[[nodiscard]] bool leaseBroken(int descriptor);
+
+void dropLease(int descriptor);
+
 // The /proc fall-back alone: whether a process other than this one, or this
 // process through a descriptor other than `ownDescriptor`, has `identity`
-// open. Descriptors it may not look at count as not holding the file.
+// open. A process whose descriptors it may not look at counts as holding the
+// file: doubt never deletes.
 [[nodiscard]] bool otherDescriptorHolds(FileIdentity identity, int ownDescriptor);
 
 } // namespace varnel::platform

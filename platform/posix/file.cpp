@@ -1,13 +1,15 @@
 #include "platform/file.hpp"
 
+#include "platform/console.hpp"
 #include "platform/path.hpp"
 #include "platform/posix/exclusive_open.hpp"
 #include "platform/posix/file_identity.hpp"
 #include "platform/posix/owned_fd.hpp"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -19,83 +21,211 @@ namespace {
 // Other tools end text files with this byte; the first new line replaces it.
 constexpr char endOfFileMark = 0x1A;
 constexpr std::size_t bufferLimit = 8192;
+constexpr int maxLinkHops = 40;
+// O_NONBLOCK: a lease held by another process fails the open at once instead
+// of making it wait; it does not change regular file I/O.
+constexpr int openFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 SystemError lastError() { return SystemError::fromCode(errno); }
 
-// The checks every file we open for our own work must pass before it is
-// touched: a regular file with a write permission bit, held by nobody else.
-Status checkOpened(const OwnedFd& descriptor, const struct stat& status, FileLock lock)
+std::string directoryOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The path that `name` leads to through the links `links` allows in its last
+// component; a missing last name is given back as it is, for a creation.
+Result<std::string> resolvedPath(std::string_view name, Links links)
+{
+    std::string current = hostPath(name);
+    if (links == Links::followAny)
+        return current;
+    const uid_t self = geteuid();
+    for (int hop = 0; hop < maxLinkHops; ++hop) {
+        struct stat status { };
+        if (lstat(current.c_str(), &status) != 0)
+            return errno == ENOENT ? Result<std::string>(current) : lastError();
+        if (!S_ISLNK(status.st_mode))
+            return current;
+        if (status.st_uid != 0 && status.st_uid != self)
+            return untrustedLink;
+        char target[PATH_MAX];
+        const ssize_t length = readlink(current.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target)
+            return SystemError::fromCode(length < 0 ? errno : ENAMETOOLONG);
+        const std::string link(target, static_cast<std::size_t>(length));
+        current = link.front() == '/' ? link : directoryOf(current) + "/" + link;
+    }
+    return SystemError::fromCode(ELOOP);
+}
+
+// What may be opened for writing at all: a regular file, looked at before the
+// open, as opening a device or a FIFO for writing may do something by itself.
+Status checkType(const struct stat& status)
 {
     if (S_ISDIR(status.st_mode))
         return SystemError::fromCode(EISDIR);
+    if (S_ISLNK(status.st_mode))
+        return namedThroughLink; // put there since the links were followed
     if (!S_ISREG(status.st_mode))
         return SystemError::fromCode(EINVAL);
+    return {};
+}
+
+// The checks every file we open for our own work must pass before it is
+// touched: a regular file with a write permission bit, held by nobody else.
+Status checkOpened(const OwnedFd& descriptor, const struct stat& status)
+{
+    if (Status type = checkType(status); !type)
+        return type;
     // Root may write anything; a file without write bits is read-only all
     // the same, as it is on Windows.
     if ((status.st_mode & 0222) == 0)
         return SystemError::fromCode(EACCES);
-    if (lock == FileLock::holdWhileOpen && flock(descriptor.get(), LOCK_EX | LOCK_NB) != 0)
-        return errno == EWOULDBLOCK ? heldByOtherProcess : lastError();
     return testNobodyElseHasOpen(descriptor.get(), identityOf(status));
 }
 
-// Opens `name` with `flags` and checks it; the descriptor is closed on failure.
-Result<OwnedFd> openChecked(std::string_view name, int flags, FileLock lock, struct stat& status)
+// Opens the existing file at `path` with `flags` and checks it; the
+// descriptor is closed on failure.
+Result<OwnedFd> openChecked(const std::string& path, int flags, Links links, struct stat& status)
 {
-    // O_NONBLOCK: a lease held by another process fails the open at once
-    // instead of making it wait; it does not change regular file I/O.
-    OwnedFd descriptor(::open(hostPath(name).c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    const bool followsLast = links == Links::followAny;
+    if ((followsLast ? stat(path.c_str(), &status) : lstat(path.c_str(), &status)) != 0)
+        return lastError();
+    if (Status type = checkType(status); !type)
+        return type.error();
+    OwnedFd descriptor(::open(path.c_str(), flags | openFlags | (followsLast ? 0 : O_NOFOLLOW)));
     if (!descriptor.valid())
-        return errno == EWOULDBLOCK ? heldByOtherProcess : lastError();
-    Status checked = fstat(descriptor.get(), &status) == 0 ? checkOpened(descriptor, status, lock) : lastError();
+        return errno == EWOULDBLOCK ? heldByOtherProcess : errno == ELOOP ? namedThroughLink : lastError();
+    Status checked = fstat(descriptor.get(), &status) == 0 ? checkOpened(descriptor, status) : lastError();
     if (!checked)
         return checked.error();
     return descriptor;
 }
 
+// A new, empty file; never through a link and never over anything there.
+Status createExclusively(const std::string& path)
+{
+    OwnedFd descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | openFlags, 0666));
+    if (!descriptor.valid())
+        return lastError();
+    return descriptor.close();
+}
+
+// A name beside `path` for the moment between the last check and the unlink.
+std::string asideName(const std::string& path) { return path + ".varnel-" + std::to_string(getpid()); }
+
+bool sameFile(const std::string& path, FileIdentity identity)
+{
+    struct stat status { };
+    return lstat(path.c_str(), &status) == 0 && identityOf(status) == identity;
+}
+
+// Renames the file aside and unlinks it there, or renames it back. Under a
+// write lease an opener that found the file by its name before it was
+// renamed shows as a lease break and keeps it; without a lease (refused) the
+// processes' descriptors are looked at on the renamed file.
+Status deleteAside(const std::string& path, const OwnedFd& descriptor, FileIdentity measured, bool leaseHeld)
+{
+    const std::string aside = asideName(path);
+    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0)
+        return lastError();
+    Status result;
+    if (!sameFile(aside, measured))
+        result = swappedMeanwhile; // another file took the name between the open and the rename
+    else if (leaseHeld && leaseBroken(descriptor.get()))
+        result = heldByOtherProcess;
+    else if (!leaseHeld && otherDescriptorHolds(measured, descriptor.get()))
+        result = heldByOtherProcess;
+    else if (unlink(aside.c_str()) == 0)
+        return {};
+    else
+        result = lastError();
+    // Kept: back under its name, never over a file made there meanwhile.
+    if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0)
+        printErrorLine("Varnel: a new file took the name of " + path + " while it was checked; kept as " + aside);
+    return result;
+}
+
 } // namespace
 
 // The descriptor with the lines not yet written. Going away, it writes them
-// and closes, dropping the lock.
+// and closes.
 struct File::Handle {
     OwnedFd descriptor;
+    std::int64_t sizeAtOpen = 0;
     std::int64_t writeOffset = 0;
     bool endMarkChecked = false;
+    bool endMarkWrittenOver = false;
     std::string buffer;
+    Status firstFailure;
 
     // No one to report to here: close() is how a caller learns of a failure.
-    ~Handle() { (void)flush(); }
+    ~Handle() { flush(); }
 
-    Status flush()
+    // Usually one write for the whole buffer; after a failure the lines go
+    // one by one, so each later line is still tried and lands whole.
+    void flush()
     {
-        std::string_view pending = buffer;
-        Status result;
-        while (!pending.empty()) {
-            const ssize_t written = pwrite(descriptor.get(), pending.data(), pending.size(), writeOffset);
+        const std::string pending = std::exchange(buffer, {});
+        if (pending.empty() || writeWhole(pending))
+            return;
+        for (std::size_t begin = 0; begin < pending.size();) {
+            const std::size_t end = pending.find("\r\n", begin) + 2;
+            writeWhole(std::string_view(pending).substr(begin, end - begin));
+            begin = end;
+        }
+    }
+
+    // Writes `bytes` at the write offset, all of them or, after a failure,
+    // none: what a short write left is cut off again.
+    bool writeWhole(std::string_view bytes)
+    {
+        const std::int64_t start = writeOffset;
+        while (!bytes.empty()) {
+            const ssize_t written = pwrite(descriptor.get(), bytes.data(), bytes.size(), writeOffset);
             if (written < 0 && errno == EINTR)
                 continue;
             if (written <= 0) {
-                // A failed write loses these lines; later ones are still tried.
-                result = SystemError::fromCode(written < 0 ? errno : EIO);
-                break;
+                if (firstFailure)
+                    firstFailure = SystemError::fromCode(written < 0 ? errno : ENOSPC);
+                cutBackTo(start);
+                return false;
             }
             writeOffset += written;
-            pending.remove_prefix(static_cast<std::size_t>(written));
+            bytes.remove_prefix(static_cast<std::size_t>(written));
         }
-        buffer.clear();
-        return result;
+        return true;
+    }
+
+    void cutBackTo(std::int64_t offset)
+    {
+        if (writeOffset == offset)
+            return;
+        // Never below the content found at the open: an end mark that the
+        // torn line had written over is put back.
+        const bool atEndMark = endMarkWrittenOver && offset == sizeAtOpen - 1;
+        (void)ftruncate(descriptor.get(), atEndMark ? sizeAtOpen : offset);
+        if (atEndMark)
+            (void)pwrite(descriptor.get(), &endOfFileMark, 1, offset);
+        writeOffset = offset;
     }
 };
 
-Result<File> File::openUnshared(std::string_view name, FileLock lock)
+Result<File> File::openUnshared(std::string_view name, Links links)
 {
+    const Result<std::string> path = resolvedPath(name, links);
+    if (!path)
+        return path.error();
     struct stat status { };
-    Result<OwnedFd> descriptor = openChecked(name, O_RDWR, lock, status);
+    Result<OwnedFd> descriptor = openChecked(*path, O_RDWR, links, status);
     if (!descriptor)
         return descriptor.error();
     const auto size = static_cast<std::int64_t>(status.st_size);
     auto handle = std::make_unique<Handle>();
     handle->descriptor = std::move(*descriptor);
+    handle->sizeAtOpen = size;
     handle->writeOffset = size;
     return File(std::move(handle), size, identityOf(status));
 }
@@ -118,26 +248,15 @@ void File::appendLine(std::string_view text)
         handle.endMarkChecked = true;
         char last = 0;
         if (handle.writeOffset > 0 && pread(handle.descriptor.get(), &last, 1, handle.writeOffset - 1) == 1
-            && last == endOfFileMark)
+            && last == endOfFileMark) {
             --handle.writeOffset;
+            handle.endMarkWrittenOver = true;
+        }
     }
     handle.buffer.append(text);
     handle.buffer.append("\r\n");
-    // A failed write is reported by close(); the lines after it are still tried.
     if (handle.buffer.size() >= bufferLimit)
-        (void)handle.flush();
-}
-
-Status File::discardContent()
-{
-    if (!m_handle)
-        return SystemError::fromCode(EBADF);
-    m_handle->buffer.clear();
-    if (ftruncate(m_handle->descriptor.get(), 0) != 0)
-        return lastError();
-    m_size = 0;
-    m_handle->writeOffset = 0;
-    return {};
+        handle.flush();
 }
 
 Status File::close(CloseMode mode)
@@ -145,38 +264,67 @@ Status File::close(CloseMode mode)
     if (!m_handle)
         return {};
     const std::unique_ptr<Handle> handle = std::move(m_handle);
-    Status result = handle->flush();
+    handle->flush();
+    Status result = handle->firstFailure;
     if (mode == CloseMode::commitToDevice && fsync(handle->descriptor.get()) != 0 && result)
         result = lastError();
-    // Closing drops the lock as well.
     const Status closed = handle->descriptor.close();
     return result ? closed : result;
 }
 
 Status createOrReplace(std::string_view name)
 {
-    // Never O_TRUNC: the file is emptied only after the checks have shown
-    // that nobody else holds it.
+    const Result<std::string> path = resolvedPath(name, Links::followTrusted);
+    if (!path)
+        return path.error();
+    const Status created = createExclusively(*path);
+    if (created || created.error().code != EEXIST)
+        return created;
+    // Something is there: only a regular file that nobody holds is replaced.
     struct stat status { };
-    Result<OwnedFd> descriptor = openChecked(name, O_WRONLY | O_CREAT, FileLock::holdWhileOpen, status);
-    if (!descriptor)
-        return descriptor.error();
-    if (status.st_size != 0 && ftruncate(descriptor->get(), 0) != 0)
+    const Result<OwnedFd> existing = openChecked(*path, O_WRONLY, Links::followTrusted, status);
+    if (!existing)
+        return existing.error();
+    if (unlink(path->c_str()) == 0)
+        return createExclusively(*path);
+    // The name cannot go: the file is emptied instead.
+    if (ftruncate(existing->get(), 0) != 0)
         return lastError();
     return {};
 }
 
-Status deleteMeasuredFile(std::string_view name, FileIdentity measured)
+Status deleteMeasuredFile(std::string_view name, FileIdentity measured, std::int64_t measuredSize)
 {
     const std::string path = hostPath(name);
     struct stat status { };
-    if (stat(path.c_str(), &status) != 0)
+    if (lstat(path.c_str(), &status) != 0)
         return lastError();
-    if (identityOf(status) != measured)
+    if (S_ISLNK(status.st_mode))
+        return namedThroughLink;
+    if (identityOf(status) != measured || status.st_size != measuredSize)
         return swappedMeanwhile;
-    if (unlink(path.c_str()) != 0)
+    // Opened again to hold a write lease over the deletion; the size tells
+    // whether anybody wrote since the measurement.
+    const OwnedFd descriptor(::open(path.c_str(), O_RDWR | O_NOFOLLOW | openFlags));
+    if (!descriptor.valid())
+        return errno == EWOULDBLOCK ? heldByOtherProcess : lastError();
+    if (fstat(descriptor.get(), &status) != 0)
         return lastError();
-    return {};
+    if (identityOf(status) != measured || status.st_size != measuredSize)
+        return swappedMeanwhile;
+    const Result<bool> lease = takeWriteLease(descriptor.get());
+    if (!lease)
+        return lease.error();
+    // Looked at once more under the lease: a writer may have opened, written
+    // and closed in between, and while the lease holds nobody can.
+    Status result = fstat(descriptor.get(), &status) != 0 ? lastError()
+        : status.st_size != measuredSize                  ? Status(swappedMeanwhile)
+                                                          : Status();
+    if (result)
+        result = deleteAside(path, descriptor, measured, *lease);
+    if (*lease)
+        dropLease(descriptor.get());
+    return result;
 }
 
 } // namespace varnel::platform

@@ -10,9 +10,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/file.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace varnel::platform {
@@ -21,6 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::readFile;
 using test::writeFile;
+
+constexpr uid_t nobody = 65534;
 
 class FileTest : public ::testing::Test {
 protected:
@@ -48,7 +51,7 @@ TEST_F(FileTest, OpenUnsharedRefusesWhatItMustNotTouch)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto file = File::openUnshared(row.file, FileLock::none);
+        const auto file = File::openUnshared(row.file, Links::followAny);
         ASSERT_FALSE(file.ok());
         EXPECT_EQ(file.error().code, row.error);
     }
@@ -62,19 +65,19 @@ TEST_F(FileTest, OpenUnsharedFailsWhileAnotherProcessHoldsTheFile)
         SCOPED_TRACE(mode);
         test::HoldingProcess holder(dir / "live.log", mode);
         ASSERT_TRUE(holder.holding());
-        const auto file = File::openUnshared(path("live.log"), FileLock::none);
+        const auto file = File::openUnshared(path("live.log"), Links::followAny);
         ASSERT_FALSE(file.ok());
         EXPECT_TRUE(file.error().isHeldByOtherProcess());
     }
     // Once the holder is gone the file opens again.
-    EXPECT_TRUE(File::openUnshared(path("live.log"), FileLock::none).ok());
+    EXPECT_TRUE(File::openUnshared(path("live.log"), Links::followAny).ok());
 }
 
 TEST_F(FileTest, BackslashesAreDirectorySeparators)
 {
     fs::create_directory(dir / "logs");
     writeFile(dir / "logs" / "app.log", "12345");
-    const auto file = File::openUnshared(dir.path().string() + "\\logs\\app.log", FileLock::none);
+    const auto file = File::openUnshared(dir.path().string() + "\\logs\\app.log", Links::followAny);
     ASSERT_TRUE(file.ok());
     EXPECT_EQ(file->size(), 5);
 }
@@ -84,7 +87,7 @@ TEST_F(FileTest, SizesOfTwoGibibytesAndMoreAreReal)
     const std::int64_t size = std::int64_t{3} << 30;
     writeFile(dir / "sparse.log", "");
     fs::resize_file(dir / "sparse.log", static_cast<std::uintmax_t>(size));
-    const auto file = File::openUnshared(path("sparse.log"), FileLock::none);
+    const auto file = File::openUnshared(path("sparse.log"), Links::followAny);
     ASSERT_TRUE(file.ok());
     EXPECT_EQ(file->size(), size);
 }
@@ -112,8 +115,6 @@ TEST_F(FileTest, ProcFallbackSeesOtherHoldersButNotOurOwnDescriptor)
     close(own);
 }
 
-constexpr uid_t nobody = 65534;
-
 // Opens `file` as a user who may write it but not take a lease on it, so the
 // /proc fall-back decides. The child's exit code tells the outcome.
 int openAsOtherUser(const std::string& file)
@@ -122,7 +123,7 @@ int openAsOtherUser(const std::string& file)
     if (child == 0) {
         if (setgid(nobody) != 0 || setuid(nobody) != 0)
             _exit(3);
-        const auto opened = File::openUnshared(file, FileLock::none);
+        const auto opened = File::openUnshared(file, Links::followAny);
         _exit(opened.ok() ? 0 : opened.error().isHeldByOtherProcess() ? 1 : 2);
     }
     int status = 0;
@@ -130,21 +131,27 @@ int openAsOtherUser(const std::string& file)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST_F(FileTest, WhereALeaseIsRefusedProcTellsWhetherTheFileIsHeld)
+TEST_F(FileTest, WhereALeaseIsRefusedAndOtherUsersCannotBeSeenTheFileCountsAsHeld)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to open the file as another user";
     fs::permissions(dir.path(), fs::perms::all);
     writeFile(dir / "shared.log", "data");
     fs::permissions(dir / "shared.log", fs::perms::all);
-    EXPECT_EQ(openAsOtherUser(path("shared.log")), 0);
-    // Only the processes that user may look at are seen: here one of its own.
+    // That user cannot look at root's processes: whether or not one of them
+    // holds the file, nobody can prove it is free, so it is held.
+    EXPECT_EQ(openAsOtherUser(path("shared.log")), 1);
     for (const int mode : {O_RDONLY, O_WRONLY}) {
-        test::HoldingProcess holder(dir / "shared.log", mode, nobody);
+        test::HoldingProcess holder(dir / "shared.log", mode);
         ASSERT_TRUE(holder.holding());
         EXPECT_EQ(openAsOtherUser(path("shared.log")), 1);
     }
+    // The file's owner takes the lease and is told the truth.
+    ASSERT_EQ(chown(path("shared.log").c_str(), nobody, nobody), 0);
     EXPECT_EQ(openAsOtherUser(path("shared.log")), 0);
+    test::HoldingProcess holder(dir / "shared.log", O_RDONLY);
+    ASSERT_TRUE(holder.holding());
+    EXPECT_EQ(openAsOtherUser(path("shared.log")), 1);
 }
 
 TEST_F(FileTest, AppendedLinesEndInCrLfAndReplaceAnEndOfFileMark)
@@ -164,7 +171,7 @@ TEST_F(FileTest, AppendedLinesEndInCrLfAndReplaceAnEndOfFileMark)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         writeFile(dir / "run.log", row.before);
-        auto file = File::openUnshared(path("run.log"), FileLock::holdWhileOpen);
+        auto file = File::openUnshared(path("run.log"), Links::followTrusted);
         ASSERT_TRUE(file.ok());
         file->appendLine("one");
         file->appendLine("two");
@@ -173,30 +180,15 @@ TEST_F(FileTest, AppendedLinesEndInCrLfAndReplaceAnEndOfFileMark)
     }
 }
 
-TEST_F(FileTest, DestructorWritesBufferedLinesAndDiscardingTheContentStartsAfresh)
+TEST_F(FileTest, DestructorWritesBufferedLines)
 {
     writeFile(dir / "run.log", "earlier content\r\n");
     {
-        auto file = File::openUnshared(path("run.log"), FileLock::holdWhileOpen);
+        auto file = File::openUnshared(path("run.log"), Links::followTrusted);
         ASSERT_TRUE(file.ok());
-        file->appendLine("lost with the earlier content");
-        ASSERT_TRUE(file->discardContent().ok());
         file->appendLine("fresh");
     }
-    EXPECT_EQ(readFile(dir / "run.log"), "fresh\r\n");
-}
-
-TEST_F(FileTest, HeldLockStopsAnotherLockerUntilClose)
-{
-    writeFile(dir / "run.log", "");
-    auto file = File::openUnshared(path("run.log"), FileLock::holdWhileOpen);
-    ASSERT_TRUE(file.ok());
-    const int other = open(path("run.log").c_str(), O_RDONLY);
-    ASSERT_GE(other, 0);
-    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
-    EXPECT_TRUE(file->close(CloseMode::plain).ok());
-    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    close(other);
+    EXPECT_EQ(readFile(dir / "run.log"), "earlier content\r\nfresh\r\n");
 }
 
 TEST_F(FileTest, CreateOrReplaceNeverTouchesAHeldOrReadOnlyFile)
@@ -205,9 +197,12 @@ TEST_F(FileTest, CreateOrReplaceNeverTouchesAHeldOrReadOnlyFile)
     EXPECT_TRUE(fs::exists(dir / "New.Log")); // the case is kept
     EXPECT_EQ(readFile(dir / "New.Log"), "");
 
+    // Deleted and created anew: a hard link keeps the old content.
     writeFile(dir / "old.log", "earlier");
+    fs::create_hard_link(dir / "old.log", dir / "old.log.link");
     EXPECT_TRUE(createOrReplace(path("old.log")).ok());
     EXPECT_EQ(readFile(dir / "old.log"), "");
+    EXPECT_EQ(readFile(dir / "old.log.link"), "earlier");
 
     writeFile(dir / "held.log", "earlier");
     {
@@ -225,31 +220,92 @@ TEST_F(FileTest, CreateOrReplaceNeverTouchesAHeldOrReadOnlyFile)
     EXPECT_EQ(readFile(dir / "read-only.log"), "earlier");
 
     EXPECT_FALSE(createOrReplace(path("no-such-folder/run.log")).ok());
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0666), 0);
+    EXPECT_FALSE(createOrReplace(path("fifo")).ok());
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
 }
 
-TEST_F(FileTest, DeleteOnlyRemovesTheFileThatWasMeasured)
+TEST_F(FileTest, WrittenFilesFollowOnlyLinksOfRootOrTheOwnUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a link to another user";
+    writeFile(dir / "target.log", "someone else's file");
+    fs::create_symlink("target.log", dir / "planted.log");
+    ASSERT_EQ(lchown(path("planted.log").c_str(), nobody, nobody), 0);
+    fs::create_symlink(dir / "missing-target.log", dir / "planted-new.log");
+    ASSERT_EQ(lchown(path("planted-new.log").c_str(), nobody, nobody), 0);
+    fs::create_symlink("target.log", dir / "own.log");
+
+    const auto planted = File::openUnshared(path("planted.log"), Links::followTrusted);
+    ASSERT_FALSE(planted.ok());
+    EXPECT_EQ(planted.error().kind, SystemError::Kind::untrustedLink);
+    EXPECT_FALSE(createOrReplace(path("planted.log")).ok());
+    EXPECT_FALSE(createOrReplace(path("planted-new.log")).ok());
+    EXPECT_FALSE(fs::exists(dir / "missing-target.log"));
+    EXPECT_EQ(readFile(dir / "target.log"), "someone else's file");
+    // Measuring reads through any link.
+    EXPECT_TRUE(File::openUnshared(path("planted.log"), Links::followAny).ok());
+    // A link of the program's own user is followed, for writing too.
+    auto own = File::openUnshared(path("own.log"), Links::followTrusted);
+    ASSERT_TRUE(own.ok());
+    own->appendLine("added");
+    EXPECT_TRUE(own->close(CloseMode::plain).ok());
+    EXPECT_EQ(readFile(dir / "target.log"), "someone else's fileadded\r\n");
+}
+
+// Measures `name` as the check pass does: opened, its size taken, closed.
+std::pair<FileIdentity, std::int64_t> measure(const std::string& name)
+{
+    const auto file = File::openUnshared(name, Links::followAny);
+    EXPECT_TRUE(file.ok());
+    return file.ok() ? std::pair{file->identity(), file->size()} : std::pair{FileIdentity{}, std::int64_t{-1}};
+}
+
+TEST_F(FileTest, DeleteOnlyRemovesTheFileThatWasMeasuredWhileNobodyHoldsIt)
 {
     writeFile(dir / "app.log", "measured");
-    FileIdentity measured;
-    {
-        const auto file = File::openUnshared(path("app.log"), FileLock::none);
-        ASSERT_TRUE(file.ok());
-        measured = file->identity();
-    }
+    auto [identity, size] = measure(path("app.log"));
     // Another tool swaps a new file in under the same name.
     writeFile(dir / "swap.log", "new live log");
     fs::rename(dir / "swap.log", dir / "app.log");
-    const Status swapped = deleteMeasuredFile(path("app.log"), measured);
+    const Status swapped = deleteMeasuredFile(path("app.log"), identity, size);
     ASSERT_FALSE(swapped.ok());
     EXPECT_TRUE(swapped.error().isSwappedMeanwhile());
     EXPECT_EQ(readFile(dir / "app.log"), "new live log");
 
-    const auto file = File::openUnshared(path("app.log"), FileLock::none);
-    ASSERT_TRUE(file.ok());
-    const FileIdentity current = file->identity();
-    EXPECT_TRUE(deleteMeasuredFile(path("app.log"), current).ok());
+    // Written to since it was measured: those lines would be lost.
+    std::tie(identity, size) = measure(path("app.log"));
+    writeFile(dir / "app.log", "new live log, and a line more");
+    EXPECT_FALSE(deleteMeasuredFile(path("app.log"), identity, size).ok());
+    std::tie(identity, size) = measure(path("app.log"));
+    {
+        // Opened by a writer since it was measured.
+        test::HoldingProcess writer(dir / "app.log", O_WRONLY | O_APPEND);
+        ASSERT_TRUE(writer.holding());
+        const Status held = deleteMeasuredFile(path("app.log"), identity, size);
+        ASSERT_FALSE(held.ok());
+        EXPECT_TRUE(held.error().isHeldByOtherProcess());
+    }
+    EXPECT_EQ(readFile(dir / "app.log"), "new live log, and a line more");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "nothing left aside";
+
+    EXPECT_TRUE(deleteMeasuredFile(path("app.log"), identity, size).ok());
     EXPECT_FALSE(fs::exists(dir / "app.log"));
-    EXPECT_FALSE(deleteMeasuredFile(path("app.log"), current).ok());
+    EXPECT_FALSE(deleteMeasuredFile(path("app.log"), identity, size).ok());
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST_F(FileTest, DeleteRemovesNeitherALinkNorTheFileItLeadsTo)
+{
+    writeFile(dir / "real.log", "the bytes");
+    fs::create_symlink("real.log", dir / "link.log");
+    const auto [identity, size] = measure(path("link.log"));
+    EXPECT_EQ(size, 9);
+    const Status deleted = deleteMeasuredFile(path("link.log"), identity, size);
+    ASSERT_FALSE(deleted.ok());
+    EXPECT_EQ(deleted.error().kind, SystemError::Kind::namedThroughLink);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.log"));
+    EXPECT_EQ(readFile(dir / "real.log"), "the bytes");
 }
 
 } // namespace

@@ -63,6 +63,10 @@ std::string errorText(const SystemError& error)
         return "held open by another program";
     case SystemError::Kind::swappedMeanwhile:
         return "replaced by another file meanwhile";
+    case SystemError::Kind::namedThroughLink:
+        return "a symbolic link";
+    case SystemError::Kind::untrustedLink:
+        return "a symbolic link that belongs neither to an administrator nor to this user";
     case SystemError::Kind::system:
         break;
     }

@@ -119,10 +119,11 @@ struct File::Handle {
     }
 };
 
-Result<File> File::openUnshared(std::string_view name, FileLock)
+Result<File> File::openUnshared(std::string_view name, Links)
 {
     // The unshared open itself keeps every other process out until the
-    // close, so no lock is needed beside it.
+    // close. Links are followed as Windows follows them: creating one takes
+    // a privilege that an ordinary user planting one in a log folder lacks.
     BY_HANDLE_FILE_INFORMATION information{};
     Result<OwnedHandle> handle = openChecked(name, OPEN_EXISTING, information);
     if (!handle)
@@ -164,19 +165,6 @@ void File::appendLine(std::string_view text)
         (void)handle.flush();
 }
 
-Status File::discardContent()
-{
-    if (!m_handle)
-        return SystemError::fromCode(ERROR_INVALID_HANDLE);
-    m_handle->buffer.clear();
-    LARGE_INTEGER start{};
-    if (!SetFilePointerEx(m_handle->file.get(), start, nullptr, FILE_BEGIN) || !SetEndOfFile(m_handle->file.get()))
-        return lastError();
-    m_size = 0;
-    m_handle->writeOffset = 0;
-    return {};
-}
-
 Status File::close(CloseMode mode)
 {
     if (!m_handle)
@@ -205,7 +193,7 @@ Status createOrReplace(std::string_view name)
     return {};
 }
 
-Status deleteMeasuredFile(std::string_view name, FileIdentity measured)
+Status deleteMeasuredFile(std::string_view name, FileIdentity measured, std::int64_t measuredSize)
 {
     // The very file measured, opened unshared for deletion and marked on that
     // same handle: no name lookup between the check and the deletion, and
@@ -219,7 +207,9 @@ Status deleteMeasuredFile(std::string_view name, FileIdentity measured)
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(handle.get(), &information))
         return lastError();
-    if (identityOf(information) != measured)
+    // The size too: a writer that added lines since the measurement would
+    // lose them.
+    if (identityOf(information) != measured || sizeOf(information) != measuredSize)
         return swappedMeanwhile;
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;

@@ -31,16 +31,16 @@ TEST(WindowsFile, OpensOnlyAnUnheldWritableDiskFile)
         fs::perm_options::remove);
     ASSERT_TRUE(GetFileAttributesA((dir / "ro.log").string().c_str()) & FILE_ATTRIBUTE_READONLY);
 
-    auto opened = File::openUnshared((dir / "a.log").string(), FileLock::holdWhileOpen);
+    auto opened = File::openUnshared((dir / "a.log").string(), Links::followTrusted);
     ASSERT_TRUE(opened.ok());
     EXPECT_EQ(opened->size(), 5);
-    EXPECT_FALSE(File::openUnshared((dir / "a.log").string(), FileLock::none).ok()) << "shared with nobody";
+    EXPECT_FALSE(File::openUnshared((dir / "a.log").string(), Links::followAny).ok()) << "shared with nobody";
 
     const std::string refused[] = {"NUL", "CON", "COM1", "nul.txt", (dir / "NUL").string(), (dir / "folder").string(),
         (dir / "ro.log").string(), (dir / "missing.log").string(), ""};
     for (const std::string& name : refused) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(File::openUnshared(name, FileLock::none).ok());
+        EXPECT_FALSE(File::openUnshared(name, Links::followAny).ok());
     }
 }
 
@@ -52,20 +52,21 @@ TEST(WindowsFile, FileHeldByAnotherProcessIsNeitherOpenedNorReplacedNorDeleted)
         const fs::path path = dir / "held.log";
         writeFile(path, "live lines");
         const FileIdentity measured = [&] {
-            auto file = File::openUnshared(path.string(), FileLock::none);
+            auto file = File::openUnshared(path.string(), Links::followAny);
             return file.ok() ? file->identity() : FileIdentity();
         }();
+        const std::int64_t size = 10;
         {
             test::win32::HoldingProcess holder(path, "w", share);
             ASSERT_TRUE(holder.holding());
-            const auto opened = File::openUnshared(path.string(), FileLock::holdWhileOpen);
+            const auto opened = File::openUnshared(path.string(), Links::followTrusted);
             ASSERT_FALSE(opened.ok());
             EXPECT_TRUE(opened.error().isHeldByOtherProcess());
             EXPECT_TRUE(createOrReplace(path.string()).error().isHeldByOtherProcess());
-            EXPECT_FALSE(deleteMeasuredFile(path.string(), measured).ok());
+            EXPECT_FALSE(deleteMeasuredFile(path.string(), measured, size).ok());
         }
         EXPECT_EQ(readFile(path), "live lines");
-        EXPECT_TRUE(deleteMeasuredFile(path.string(), measured).ok()) << "once the holder has let go";
+        EXPECT_TRUE(deleteMeasuredFile(path.string(), measured, size).ok()) << "once the holder has let go";
         EXPECT_FALSE(fs::exists(path));
     }
 }
@@ -75,7 +76,7 @@ TEST(WindowsFile, DeleteRemovesOnlyTheFileMeasured)
     TempDir dir;
     const fs::path path = dir / "a.log";
     writeFile(path, "first");
-    auto file = File::openUnshared(path.string(), FileLock::none);
+    auto file = File::openUnshared(path.string(), Links::followAny);
     ASSERT_TRUE(file.ok());
     const FileIdentity measured = file->identity();
     ASSERT_TRUE(file->close(CloseMode::plain).ok());
@@ -84,9 +85,18 @@ TEST(WindowsFile, DeleteRemovesOnlyTheFileMeasured)
     // cannot hand the new one the old one's number.
     writeFile(dir / "other.log", "swapped in");
     fs::rename(dir / "other.log", path);
-    const Status deleted = deleteMeasuredFile(path.string(), measured);
+    const Status deleted = deleteMeasuredFile(path.string(), measured, 5);
     EXPECT_TRUE(deleted.error().isSwappedMeanwhile());
     EXPECT_EQ(readFile(path), "swapped in");
+
+    // Written to since it was measured: those lines would be lost.
+    file = File::openUnshared(path.string(), Links::followAny);
+    ASSERT_TRUE(file.ok());
+    const FileIdentity current = file->identity();
+    ASSERT_TRUE(file->close(CloseMode::plain).ok());
+    writeFile(path, "swapped in, and a line more");
+    EXPECT_TRUE(deleteMeasuredFile(path.string(), current, 10).error().isSwappedMeanwhile());
+    EXPECT_TRUE(fs::exists(path));
 }
 
 TEST(WindowsFile, AppendWritesOverAnEndMarkAndCreateEmpties)
@@ -95,7 +105,7 @@ TEST(WindowsFile, AppendWritesOverAnEndMarkAndCreateEmpties)
     const fs::path path = dir / "run.log";
     writeFile(path, "old\r\n\x1a");
     {
-        auto file = File::openUnshared(path.string(), FileLock::holdWhileOpen);
+        auto file = File::openUnshared(path.string(), Links::followTrusted);
         ASSERT_TRUE(file.ok());
         file->appendLine("new");
         file->appendLine("");
@@ -125,11 +135,11 @@ TEST(WindowsPathLookup, AbsoluteLongNameIsProbedUnderItsShortForm)
     EXPECT_EQ(probed.shortPathLength, static_cast<std::int32_t>(probed.path.size()));
     EXPECT_LE(probed.fullPathLength, probed.shortPathLength);
 
-    auto file = File::openUnshared(probed.path, FileLock::none);
+    auto file = File::openUnshared(probed.path, Links::followAny);
     ASSERT_TRUE(file.ok());
     const FileIdentity measured = file->identity();
     ASSERT_TRUE(file->close(CloseMode::plain).ok());
-    EXPECT_TRUE(deleteMeasuredFile(probed.path, measured).ok());
+    EXPECT_TRUE(deleteMeasuredFile(probed.path, measured, 10).ok());
     EXPECT_FALSE(fs::exists(path));
 }
 

@@ -33,12 +33,12 @@ std::string mutexName(std::string_view purpose, std::string_view path)
 
 } // namespace
 
-NamedMutex::NamedMutex(std::string_view purpose, std::string_view path)
+NamedMutex::NamedMutex(std::string_view purpose, std::string_view path, unsigned long waitMilliseconds)
     : m_mutex(CreateMutexA(nullptr, FALSE, mutexName(purpose, path).c_str()))
 {
     if (!m_mutex)
         return;
-    const DWORD waited = WaitForSingleObject(m_mutex, namedMutexWaitMilliseconds);
+    const DWORD waited = WaitForSingleObject(m_mutex, waitMilliseconds);
     // An instance that ended while holding it leaves it abandoned: ours now.
     m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
 }

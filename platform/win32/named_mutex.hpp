@@ -12,7 +12,7 @@ namespace varnel::platform {
 class NamedMutex {
 public:
     // `purpose` tells the mutexes of one file apart ("settings", "run log").
-    NamedMutex(std::string_view purpose, std::string_view path);
+    NamedMutex(std::string_view purpose, std::string_view path, unsigned long waitMilliseconds = 5000);
     ~NamedMutex();
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
@@ -24,8 +24,5 @@ private:
     HANDLE m_mutex = nullptr;
     bool m_held = false;
 };
-
-// How long an instance waits for another before going on without it.
-inline constexpr DWORD namedMutexWaitMilliseconds = 5000;
 
 } // namespace varnel::platform
