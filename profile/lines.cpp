@@ -103,14 +103,21 @@ std::string profileFoldedName(std::string_view name)
     return folded;
 }
 
-std::string profileReadForm(std::string_view rawValue)
+std::string profileWholeReadForm(std::string_view rawValue)
 {
     std::string_view value = trimBlanks(cutAtNul(rawValue));
     const bool quoted
         = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
     if (quoted)
         value = value.substr(1, value.size() - 2);
-    return std::string(value.substr(0, maxProfileValue));
+    return std::string(value);
+}
+
+std::string profileReadForm(std::string_view rawValue)
+{
+    std::string value = profileWholeReadForm(rawValue);
+    value.resize(std::min(value.size(), maxProfileValue));
+    return value;
 }
 
 std::string_view profileWriteForm(std::string_view value)

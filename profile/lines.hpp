@@ -51,6 +51,9 @@ inline constexpr std::size_t maxProfileValue = 1023;
 // matching quotes removed, at most 1023 characters.
 [[nodiscard]] std::string profileReadForm(std::string_view rawValue);
 
+// The same without the cut at 1023 characters: what tells two values apart.
+std::string profileWholeReadForm(std::string_view rawValue);
+
 // What a writer stores for a value: cut at the first CR, LF or NUL, trimmed.
 [[nodiscard]] std::string_view profileWriteForm(std::string_view value);
 

@@ -13,7 +13,9 @@ bool endsWithLineEnd(std::string_view content)
 
 std::optional<std::string> replaceValue(std::string_view content, const ProfileLine& line, std::string_view value)
 {
-    if (profileReadForm(line.rawValue) == profileReadForm(value))
+    // Compared whole: a value that differs only past what a read gives back
+    // is still another value.
+    if (profileWholeReadForm(line.rawValue) == profileWholeReadForm(value))
         return std::nullopt; // the same value already there: keep the file's own spelling
     // An empty value drops the blanks after "=", so the line keeps no trailing blanks.
     const std::size_t valueBegin = value.empty() ? line.afterEquals : line.valueBegin;

@@ -42,6 +42,8 @@ const std::vector<UpdateRow> updateRows = {
     {"same value changes nothing", "[S]\r\nk=v\r\n", "S", "k", "v", std::nullopt},
     {"same value in quotes changes nothing", "[S]\r\nk=\"a b\"  \r\n", "S", "k", "a b", std::nullopt},
     {"same empty value changes nothing", "[S]\r\nk=\r\n", "S", "k", "", std::nullopt},
+    {"value differing past what a read gives back is written", "[S]\r\nk=" + std::string(1023, 'a') + "b\r\n", "S", "k",
+        std::string(1023, 'a') + "c", "[S]\r\nk=" + std::string(1023, 'a') + "c\r\n"},
     {"value written without blanks around", "[S]\r\n", "S", "k", " \t v  w \t", "[S]\r\nk=v  w\r\n"},
     {"value cut at CR LF cannot inject lines", "[S]\r\nk=1\r\n", "S", "k", "v\r\n[X]\r\ny=1", "[S]\r\nk=v\r\n"},
     {"value cut at a lone LF", "", "S", "k", "v\ny=1", "[S]\r\nk=v\r\n"},

@@ -2,13 +2,18 @@
 // directory, without a display.
 #include "tests/support/e2e_environment.hpp"
 #include "tests/support/program_run.hpp"
+#include "tests/support/run_log_e2e.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <regex>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace varnel::test {
 namespace {
@@ -155,6 +160,38 @@ TEST_F(StartupTest, ClosedOutputPipeAndFileSizeLimitEndNothingButTheWrite)
         EXPECT_EQ(result.signal, 0);
         EXPECT_EQ(result.exitCode, 0);
     }
+}
+
+TEST_F(StartupTest, ClosedStandardDescriptorsAndALockedSettingsFolderNeitherHangNorMixFiles)
+{
+    writeFile(dir / "VARNEL.INI", "[Files]\r\nS1=0\r\n");
+    // Anyone who may read the folder can lock it; the run writes F1 and says
+    // on standard error, which is closed, that it did not wait.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t locker = fork();
+    if (locker == 0) {
+        const int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0)
+            _exit(1);
+        (void)!write(ready[1], "y", 1);
+        pause();
+        _exit(0);
+    }
+    char state = 'n';
+    ASSERT_EQ(read(ready[0], &state, 1), 1);
+    ProcessOptions options;
+    options.extraEnv = noDisplay;
+    options.closedStandardDescriptors = true;
+    const auto result
+        = ProgramProcess({varnelProgram().string(), "/A"}, dir.path(), options).finish(std::chrono::minutes(1));
+    kill(locker, SIGKILL);
+    waitpid(locker, nullptr, 0);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(readFile(dir / "VARNEL.INI"), "[Files]\r\nS1=0\r\nF1=\r\n");
+    EXPECT_EQ(withHeadersMasked(readFile(dir / "VARNEL.LOG")),
+        crlfLines({"#HEADER", std::string(69, '-'), "C - Logfile: .\\VARNEL.LOG", "N - File #1:  (0/0 bytes)",
+            std::string(69, '-')}));
 }
 
 } // namespace

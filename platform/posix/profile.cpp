@@ -1,7 +1,9 @@
 #include "platform/profile.hpp"
+#include "platform/console.hpp"
 #include "platform/path.hpp"
 #include "platform/posix/profile_file.hpp"
 #include "platform/posix/profile_replace.hpp"
+#include "profile/encoding.hpp"
 #include "profile/index.hpp"
 #include "profile/lines.hpp"
 #include "profile/update.hpp"
@@ -13,6 +15,48 @@ using profile_file::FileVersion;
 using profile_file::ReadOutcome;
 using profile_file::ReadResult;
 
+namespace {
+
+// How long a write waits for the settings directory's lock. Anyone who may
+// read the directory can take it, so the wait is bounded and, once it has
+// run out, not waited again by this run.
+constexpr std::chrono::milliseconds lockWait{5000};
+
+// How often a write is computed again when another program saved the file
+// while it was being written.
+constexpr int maxAttempts = 20;
+
+// The text the format rules work on: a UTF-16LE file's as UTF-8.
+std::string textOf(const std::string& bytes)
+{
+    return profile::isUtf16LittleEndian(bytes) ? profile::textOfUtf16LittleEndian(bytes) : bytes;
+}
+
+// The file's bytes after a write: `bytes` empty when the file already holds
+// the value, `possible` false when it cannot be written without harm.
+struct Update {
+    bool possible = true;
+    std::optional<std::string> bytes;
+};
+
+Update updatedBytes(const std::string& bytes, std::string_view section, std::string_view key, std::string_view value)
+{
+    // A UTF-16LE file is changed in its text and written back in UTF-16LE,
+    // so it never ends up in two encodings; one whose text would not give
+    // its bytes back exactly (an odd last byte) is not written at all.
+    const bool wide = profile::isUtf16LittleEndian(bytes);
+    const std::string text = textOf(bytes);
+    if (wide && profile::utf16LittleEndianOf(text) != bytes)
+        return {false, std::nullopt};
+    std::optional<std::string> updated = profile::profileUpdate(text, section, key, value);
+    if (!updated || !wide)
+        return {true, std::move(updated)};
+    std::optional<std::string> encoded = profile::utf16LittleEndianOf(*updated);
+    return {encoded.has_value(), std::move(encoded)}; // a value that is no UTF-8 cannot go into it
+}
+
+} // namespace
+
 // One parse of the file last read, valid while the file on disk keeps the
 // same version. A run reads some sixty keys of one file.
 struct SystemProfile::Cache {
@@ -23,6 +67,9 @@ struct SystemProfile::Cache {
     // Within a run of reads the file was looked at by the run's first read.
     bool inReadRun = false;
     bool checkedInRun = false;
+
+    // Another program kept the settings directory locked past the wait.
+    bool lockWaitRanOut = false;
 
     const ProfileIndex* lookUp(const std::string& wanted)
     {
@@ -44,7 +91,7 @@ struct SystemProfile::Cache {
             }
             path = wanted;
             version = file.content.version;
-            index.emplace(file.content.bytes);
+            index.emplace(textOf(file.content.bytes));
         }
         return &*index;
     }
@@ -82,10 +129,13 @@ bool SystemProfile::write(
         return false;
     // A run writes back every configured name as it was read: when the parse
     // of the unchanged file already reads the new value, the write would be a
-    // no-op, so it costs one stat instead of a lock and a fresh read.
-    if (const ProfileIndex* index = m_cache->lookUp(hostPath(fileName))) {
+    // no-op, so it costs one stat instead of a lock and a fresh read. Only
+    // for values a read gives back whole.
+    const std::string wanted = profile::profileWholeReadForm(profile::profileWriteForm(value));
+    if (const ProfileIndex* index = m_cache->lookUp(hostPath(fileName));
+        index && wanted.size() < profile::maxProfileValue) {
         const std::optional<std::string> current = index->find(section, key);
-        if (current && *current == profile::profileReadForm(profile::profileWriteForm(value)))
+        if (current && *current == wanted)
             return true;
     }
     const std::optional<std::string> target = profile_file::resolveLinks(hostPath(fileName));
@@ -93,18 +143,36 @@ bool SystemProfile::write(
         return false;
     // Held from reading the file to renaming the new one over it, so a
     // second writer starts from this write's result.
-    const profile_file::DirectoryLock lock(profile_file::directoryOf(*target));
-    const ReadResult file = profile_file::readWholeFile(*target);
-    if (file.outcome == ReadOutcome::failed)
-        return false;
-    const bool exists = file.outcome == ReadOutcome::read;
-    if (exists && !profile_file::mayWrite(*target, file.content))
-        return false;
-    const std::optional<std::string> updated = profile::profileUpdate(file.content.bytes, section, key, value);
-    if (!updated)
-        return true; // already holds that value: nothing to write, nothing to flush
+    const profile_file::DirectoryLock lock(
+        profile_file::directoryOf(*target), m_cache->lockWaitRanOut ? std::chrono::milliseconds(0) : lockWait);
+    if (lock.waitRanOut() && !m_cache->lockWaitRanOut) {
+        m_cache->lockWaitRanOut = true;
+        printErrorLine("Varnel: another program has kept the folder of " + *target
+            + " locked for 5 seconds; the settings are written without waiting for it");
+    }
     m_cache->index.reset();
-    return profile_file::replaceAtomically(*target, *updated, exists ? &file.content : nullptr, lock);
+    for (int attempt = 0; attempt < maxAttempts; ++attempt) {
+        const ReadResult file = profile_file::readWholeFile(*target);
+        if (file.outcome == ReadOutcome::failed)
+            return false;
+        const bool exists = file.outcome == ReadOutcome::read;
+        if (exists && !profile_file::mayWrite(*target, file.content))
+            return false;
+        const Update update = updatedBytes(file.content.bytes, section, key, value);
+        if (!update.possible)
+            return false;
+        if (!update.bytes)
+            return true; // already holds that value: nothing to write, nothing to flush
+        switch (profile_file::replaceAtomically(*target, *update.bytes, exists ? &file.content : nullptr, lock)) {
+        case profile_file::ReplaceOutcome::replaced:
+            return true;
+        case profile_file::ReplaceOutcome::failed:
+            return false;
+        case profile_file::ReplaceOutcome::moved:
+            break; // saved by another program meanwhile: computed again from its save
+        }
+    }
+    return false;
 }
 
 } // namespace varnel::platform

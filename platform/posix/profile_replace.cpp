@@ -3,6 +3,8 @@
 #include "platform/posix/owned_fd.hpp"
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
@@ -95,19 +97,105 @@ bool fillTemporary(OwnedFd& fd, std::string_view bytes, const FileContent* exist
     return fd.close().ok();
 }
 
+// The file at `path` is still the version `expected`: the same file, size,
+// modification time and bytes.
+bool stillTheVersion(const std::string& path, const FileContent& expected)
+{
+    const ReadResult now = readWholeFile(path);
+    return now.outcome == ReadOutcome::read && now.content.version == expected.version
+        && now.content.bytes == expected.bytes;
+}
+
+bool sameFile(const std::string& path, const struct stat& file)
+{
+    struct stat status { };
+    return ::lstat(path.c_str(), &status) == 0 && status.st_dev == file.st_dev && status.st_ino == file.st_ino;
+}
+
+// Another program saved the file between our read and our exchange, and its
+// save now stands under `temporary`: it goes back under the name, ours goes.
+void putBack(const std::string& temporary, const std::string& path, const struct stat& ours)
+{
+    struct stat theirs { };
+    if (::lstat(temporary.c_str(), &theirs) != 0)
+        return;
+    for (int round = 0; round < 2; ++round) {
+        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+            (void)::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+            return;
+        }
+        // Ours, or the one just brought back when a newer save took the
+        // name in between and has now got it again.
+        if (sameFile(temporary, ours) || (round == 1 && sameFile(temporary, theirs))) {
+            ::unlink(temporary.c_str());
+            return;
+        }
+    }
+}
+
+ReplaceOutcome createIn(const std::string& temporary, const std::string& path)
+{
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return ReplaceOutcome::replaced;
+    const int error = errno;
+    struct stat status { };
+    if (error == EINVAL && ::lstat(path.c_str(), &status) != 0 && errno == ENOENT
+        && ::rename(temporary.c_str(), path.c_str()) == 0)
+        return ReplaceOutcome::replaced; // a file system without RENAME_NOREPLACE
+    ::unlink(temporary.c_str());
+    return error == EEXIST || error == EINVAL ? ReplaceOutcome::moved : ReplaceOutcome::failed;
+}
+
+// Exchanged, then checked: no moment remains in which another program's save
+// could be renamed over the file and then undone by ours.
+ReplaceOutcome exchangeIn(const std::string& temporary, const std::string& path, const FileContent& existing)
+{
+    struct stat ours { };
+    if (::lstat(temporary.c_str(), &ours) != 0) {
+        ::unlink(temporary.c_str());
+        return ReplaceOutcome::failed;
+    }
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+        const int error = errno;
+        if (error == EINVAL && stillTheVersion(path, existing) && ::rename(temporary.c_str(), path.c_str()) == 0)
+            return ReplaceOutcome::replaced; // a file system without exchange: checked just before instead
+        ::unlink(temporary.c_str());
+        return error == EINVAL || error == ENOENT ? ReplaceOutcome::moved : ReplaceOutcome::failed;
+    }
+    if (stillTheVersion(temporary, existing)) {
+        ::unlink(temporary.c_str()); // the old version
+        return ReplaceOutcome::replaced;
+    }
+    putBack(temporary, path, ours);
+    return ReplaceOutcome::moved;
+}
+
+constexpr long lockPollMilliseconds = 10;
+
 } // namespace
 
-DirectoryLock::DirectoryLock(const std::string& directory)
+DirectoryLock::DirectoryLock(const std::string& directory, std::chrono::milliseconds longest)
     : m_fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
     if (!m_fd.valid())
         return;
-    int result = 0;
-    while ((result = ::flock(m_fd.get(), LOCK_EX)) != 0 && errno == EINTR) { }
-    m_held = result == 0;
+    for (long waited = 0;; waited += lockPollMilliseconds) {
+        if (::flock(m_fd.get(), LOCK_EX | LOCK_NB) == 0) {
+            m_held = true;
+            return;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return;
+        if (waited >= longest.count()) {
+            m_waitRanOut = true;
+            return;
+        }
+        timespec pause{0, lockPollMilliseconds * 1000000L};
+        while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) { }
+    }
 }
 
-bool replaceAtomically(
+ReplaceOutcome replaceAtomically(
     const std::string& path, std::string_view bytes, const FileContent* existing, const DirectoryLock& lock)
 {
     // Created owner-only when replacing, so the content is never more open
@@ -117,15 +205,17 @@ bool replaceAtomically(
     std::string temporaryPath;
     OwnedFd fd = createTemporary(path, existing ? S_IRUSR | S_IWUSR : 0666, temporaryPath);
     if (!fd.valid())
-        return false;
-    if (!fillTemporary(fd, bytes, existing) || ::rename(temporaryPath.c_str(), path.c_str()) != 0) {
+        return ReplaceOutcome::failed;
+    if (!fillTemporary(fd, bytes, existing)) {
         ::unlink(temporaryPath.c_str());
-        return false;
+        return ReplaceOutcome::failed;
     }
+    const ReplaceOutcome outcome
+        = existing ? exchangeIn(temporaryPath, path, *existing) : createIn(temporaryPath, path);
     // The rename itself must reach the device too, or a crash could bring the old file back.
-    if (lock.fd() >= 0)
+    if (outcome == ReplaceOutcome::replaced && lock.fd() >= 0)
         (void)::fsync(lock.fd());
-    return true;
+    return outcome;
 }
 
 } // namespace varnel::platform::profile_file

@@ -1,18 +1,24 @@
 #include "platform/profile.hpp"
 #include "profile/lines.hpp"
+#include "profile/lookup.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace varnel::platform {
@@ -139,6 +145,104 @@ TEST(ProfileRobustness, HugeAndBinaryFilesNeitherCrashNorLoseBytes)
         EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), before) << "the other key is untouched";
         EXPECT_GE(readFile(file).size(), content->size());
     }
+}
+
+enum class Save { atomically, inPlace };
+
+// What a text editor writes: its whole text, renamed over the file or
+// written into it.
+bool editorSave(const fs::path& file, const std::string& text, Save how)
+{
+    const fs::path target = how == Save::atomically ? fs::path(file.string() + ".editor-tmp") : file;
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return written && (how == Save::inPlace || ::rename(target.c_str(), file.c_str()) == 0);
+}
+
+TEST(ProfileRobustness, EditorSavesDuringWritesAreKept)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    std::mt19937 random(11);
+    for (const Save how : {Save::atomically, Save::inPlace}) {
+        for (int trial = 1; trial <= 200; ++trial) {
+            SCOPED_TRACE(
+                (how == Save::atomically ? "atomic save, trial " : "in-place save, trial ") + std::to_string(trial));
+            writeFile(file, "[Editor]\r\nE=before\r\n");
+            const std::string saved = "[Editor]\r\nE=" + std::to_string(trial) + "\r\n";
+            // The editor saves once, at a moment somewhere within the writes:
+            // released with them, it first counts to a number of its own.
+            int gate[2];
+            ASSERT_EQ(::pipe(gate), 0);
+            const unsigned spins = random() % 400000;
+            const pid_t editor = startChild([&] {
+                ::close(gate[1]);
+                char ignored;
+                while (::read(gate[0], &ignored, 1) > 0) { }
+                std::atomic<unsigned> count = 0;
+                while (count.fetch_add(1, std::memory_order_relaxed) < spins) { }
+                return editorSave(file, saved, how);
+            });
+            ::close(gate[0]);
+            ::close(gate[1]);
+            SystemProfile profile;
+            for (int n = 1; n <= 15; ++n)
+                EXPECT_TRUE(profile.write(file.string(), "Files", "F" + std::to_string(n), "v"));
+            ASSERT_EQ(waitFor(editor), 0);
+            // The file is the editor's save, with any keys written after it.
+            const std::string content = readFile(file);
+            EXPECT_TRUE(content.starts_with(saved)) << content;
+            EXPECT_EQ(profile::profileLookup(content, "Editor", "E"), std::to_string(trial)) << content;
+            EXPECT_EQ(content.find("[Editor]", 1), std::string::npos) << content;
+        }
+    }
+    std::vector<std::string> left = otherEntries(dir.path(), "VARNEL.INI");
+    std::erase(left, "VARNEL.INI.editor-tmp");
+    EXPECT_TRUE(left.empty());
+}
+
+TEST(ProfileRobustness, DirectoryLockedByAnotherProgramDelaysWritesOnlyOnce)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    writeFile(file, "[S]\r\n");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    // Anyone who may read the directory can lock it, and keep it locked.
+    const pid_t locker = startChild([&] {
+        const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            return false;
+        (void)::write(ready[1], "y", 1);
+        ::pause();
+        return true;
+    });
+    char state = 'n';
+    ASSERT_EQ(::read(ready[0], &state, 1), 1);
+    const pid_t writer = startChild([&] {
+        SystemProfile profile;
+        for (int n = 1; n <= 5; ++n)
+            if (!profile.write(file.string(), "S", "k" + std::to_string(n), "v"))
+                return false;
+        return true;
+    });
+    // Today's five writes need one wait; a writer that waits for good is
+    // stopped after a minute.
+    int status = -1;
+    for (int tenths = 0; tenths < 600 && ::waitpid(writer, &status, WNOHANG) == 0; ++tenths)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (::waitpid(writer, &status, WNOHANG) == 0) {
+        ::kill(writer, SIGKILL);
+        waitFor(writer);
+        ADD_FAILURE() << "the writer still waited for the lock after a minute";
+    }
+    ::kill(locker, SIGKILL);
+    waitFor(locker);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile(file), "[S]\r\nk1=v\r\nk2=v\r\nk3=v\r\nk4=v\r\nk5=v\r\n");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/profile.hpp"
+#include "profile/encoding.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -249,6 +250,43 @@ TEST(SystemProfile, NoFileInTheWayFails)
     EXPECT_EQ(profile.read(huge.string(), "S", "k", "d"), "d");
     EXPECT_FALSE(profile.write(huge.string(), "S", "k", "2"));
     EXPECT_EQ(fs::file_size(huge), std::uintmax_t{300} << 20);
+}
+
+TEST(SystemProfile, Utf16FileIsReadAndWrittenBackInUtf16)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    const auto wide = [](const std::string& text) { return *profile::utf16LittleEndianOf(text); };
+    const std::string before = "; saved as Unicode\r\n[Files]\r\nF1=caf\xC3\xA9.log\r\n[Log]\r\nS=5\r\n";
+    writeFile(file, wide(before));
+    SystemProfile profile;
+    EXPECT_EQ(profile.read(file.string(), "Files", "F1", ""), "caf\xC3\xA9.log");
+    EXPECT_EQ(profile.read(file.string(), "Log", "S", ""), "5");
+    EXPECT_TRUE(profile.write(file.string(), "Files", "F1", "caf\xC3\xA9.log")) << "unchanged";
+    EXPECT_TRUE(profile.write(file.string(), "Log", "S", "7"));
+    EXPECT_TRUE(profile.write(file.string(), "Log", "L", "\xE2\x82\xAC.log"));
+    const std::string after
+        = "; saved as Unicode\r\n[Files]\r\nF1=caf\xC3\xA9.log\r\n[Log]\r\nS=7\r\nL=\xE2\x82\xAC.log\r\n";
+    EXPECT_EQ(readFile(file), wide(after));
+    // A value that is no UTF-8 has no place in it: nothing is written.
+    EXPECT_FALSE(profile.write(file.string(), "Log", "L", "\xE9.log"));
+    EXPECT_EQ(readFile(file), wide(after));
+    // Nor is a file whose bytes its text would not give back.
+    writeFile(file, wide(before) + "x");
+    EXPECT_FALSE(profile.write(file.string(), "Log", "S", "8"));
+    EXPECT_EQ(readFile(file), wide(before) + "x");
+}
+
+TEST(SystemProfile, ValueDifferingOnlyPastWhatAReadGivesBackIsWritten)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    const std::string common(1023, 'a');
+    writeFile(file, "[S]\r\nk=" + common + "b\r\n");
+    SystemProfile profile;
+    EXPECT_EQ(profile.read(file.string(), "S", "k", ""), common);
+    EXPECT_TRUE(profile.write(file.string(), "S", "k", common + "c"));
+    EXPECT_EQ(readFile(file), "[S]\r\nk=" + common + "c\r\n");
 }
 
 } // namespace

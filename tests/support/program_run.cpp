@@ -2,6 +2,7 @@
 
 #include "tests/support/environment.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -118,16 +119,22 @@ ProgramProcess::~ProgramProcess()
         finish();
 }
 
-ProgramResult ProgramProcess::finish()
+ProgramResult ProgramProcess::finish(std::chrono::milliseconds longest)
 {
     ProgramResult result;
     m_finished = true;
+    const auto deadline = std::chrono::steady_clock::now() + longest;
+    const auto left = [&] {
+        return static_cast<int>(std::max<long long>(0,
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count()));
+    };
     // Read both pipes until both close, so a chatty child never blocks.
     pollfd fds[2] = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}};
     int open = 0;
     for (const auto& f : fds)
         open += f.fd >= 0 ? 1 : 0;
-    while (open > 0 && poll(fds, 2, -1) > 0) {
+    while (open > 0 && poll(fds, 2, left()) > 0) {
         for (auto& f : fds) {
             if (f.fd < 0 || !(f.revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
@@ -147,7 +154,17 @@ ProgramResult ProgramProcess::finish()
     if (m_pid <= 0)
         return result;
     int status = 0;
-    waitpid(m_pid, &status, 0);
+    while (waitpid(m_pid, &status, WNOHANG) == 0) {
+        if (left() == 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+            break;
+        }
+        usleep(10000);
+    }
+    for (auto& f : fds)
+        if (f.fd >= 0)
+            close(f.fd);
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status))

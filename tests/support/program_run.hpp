@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -45,8 +46,9 @@ public:
 
     pid_t pid() const { return m_pid; }
 
-    // Reads its output until it ends and waits for it.
-    ProgramResult finish();
+    // Reads its output until it ends and waits for it; one still running
+    // after `longest` is killed (its result then has signal SIGKILL).
+    ProgramResult finish(std::chrono::milliseconds longest = std::chrono::minutes(10));
 
 private:
     pid_t m_pid = -1;
