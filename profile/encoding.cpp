@@ -1,5 +1,7 @@
 #include "profile/encoding.hpp"
 
+#include "profile/update.hpp"
+
 #include <cstdint>
 
 namespace varnel::profile {
@@ -110,6 +112,25 @@ std::optional<std::string> utf16LittleEndianOf(std::string_view text)
         }
     }
     return bytes;
+}
+
+std::string fileText(std::string_view bytes)
+{
+    return isUtf16LittleEndian(bytes) ? textOfUtf16LittleEndian(bytes) : std::string(bytes);
+}
+
+FileUpdate fileUpdate(std::string_view bytes, std::string_view section, std::string_view key, std::string_view value)
+{
+    if (!isUtf16LittleEndian(bytes))
+        return {true, profileUpdate(bytes, section, key, value)};
+    const std::string text = textOfUtf16LittleEndian(bytes);
+    if (utf16LittleEndianOf(text) != bytes)
+        return {false, std::nullopt};
+    const std::optional<std::string> updated = profileUpdate(text, section, key, value);
+    if (!updated)
+        return {true, std::nullopt};
+    std::optional<std::string> encoded = utf16LittleEndianOf(*updated);
+    return {encoded.has_value(), std::move(encoded)};
 }
 
 } // namespace varnel::profile

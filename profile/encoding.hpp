@@ -23,4 +23,20 @@ std::string textOfUtf16LittleEndian(std::string_view bytes);
 // three-byte sequence is accepted).
 std::optional<std::string> utf16LittleEndianOf(std::string_view text);
 
+// The text the format rules work on: a UTF-16LE file's as UTF-8, any other
+// file's bytes as they are.
+std::string fileText(std::string_view bytes);
+
+// A settings file's bytes after writing one key, in the file's own encoding.
+struct FileUpdate {
+    bool possible = true; // false: the file cannot be written without harm
+    std::optional<std::string> bytes; // nullopt: the file holds that value already
+};
+
+// As profileUpdate, on the file's text: a UTF-16LE file is written back in
+// UTF-16LE, so it never ends up in two encodings. Not possible for a
+// UTF-16LE file whose text would not give its bytes back exactly (an odd
+// last byte), nor for a value that is no UTF-8 going into one.
+FileUpdate fileUpdate(std::string_view bytes, std::string_view section, std::string_view key, std::string_view value);
+
 } // namespace varnel::profile

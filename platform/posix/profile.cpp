@@ -26,35 +26,6 @@ constexpr std::chrono::milliseconds lockWait{5000};
 // while it was being written.
 constexpr int maxAttempts = 20;
 
-// The text the format rules work on: a UTF-16LE file's as UTF-8.
-std::string textOf(const std::string& bytes)
-{
-    return profile::isUtf16LittleEndian(bytes) ? profile::textOfUtf16LittleEndian(bytes) : bytes;
-}
-
-// The file's bytes after a write: `bytes` empty when the file already holds
-// the value, `possible` false when it cannot be written without harm.
-struct Update {
-    bool possible = true;
-    std::optional<std::string> bytes;
-};
-
-Update updatedBytes(const std::string& bytes, std::string_view section, std::string_view key, std::string_view value)
-{
-    // A UTF-16LE file is changed in its text and written back in UTF-16LE,
-    // so it never ends up in two encodings; one whose text would not give
-    // its bytes back exactly (an odd last byte) is not written at all.
-    const bool wide = profile::isUtf16LittleEndian(bytes);
-    const std::string text = textOf(bytes);
-    if (wide && profile::utf16LittleEndianOf(text) != bytes)
-        return {false, std::nullopt};
-    std::optional<std::string> updated = profile::profileUpdate(text, section, key, value);
-    if (!updated || !wide)
-        return {true, std::move(updated)};
-    std::optional<std::string> encoded = profile::utf16LittleEndianOf(*updated);
-    return {encoded.has_value(), std::move(encoded)}; // a value that is no UTF-8 cannot go into it
-}
-
 } // namespace
 
 // One parse of the file last read, valid while the file on disk keeps the
@@ -91,7 +62,7 @@ struct SystemProfile::Cache {
             }
             path = wanted;
             version = file.content.version;
-            index.emplace(textOf(file.content.bytes));
+            index.emplace(profile::fileText(file.content.bytes));
         }
         return &*index;
     }
@@ -158,7 +129,7 @@ bool SystemProfile::write(
         const bool exists = file.outcome == ReadOutcome::read;
         if (exists && !profile_file::mayWrite(*target, file.content))
             return false;
-        const Update update = updatedBytes(file.content.bytes, section, key, value);
+        const profile::FileUpdate update = profile::fileUpdate(file.content.bytes, section, key, value);
         if (!update.possible)
             return false;
         if (!update.bytes)

@@ -3,6 +3,7 @@
 #include "platform/console.hpp"
 #include "platform/win32/file_handle.hpp"
 #include "platform/win32/named_mutex.hpp"
+#include "profile/encoding.hpp"
 #include "profile/index.hpp"
 #include "profile/lines.hpp"
 #include "profile/update.hpp"
@@ -233,7 +234,7 @@ struct SystemProfile::Cache {
                 return nullptr;
             }
             version = file.version;
-            index.emplace(file.bytes);
+            index.emplace(profile::fileText(file.bytes));
         }
         return &*index;
     }
@@ -273,9 +274,11 @@ bool SystemProfile::write(
     // A run writes back every configured name as it was read: when the parse
     // of the unchanged file already reads the new value, the write would
     // change nothing, so it costs one look instead of a lock and a fresh read.
-    if (const ProfileIndex* index = m_cache->lookUp(path)) {
+    // Only for values a read gives back whole.
+    const std::string wanted = profile::profileWholeReadForm(profile::profileWriteForm(value));
+    if (const ProfileIndex* index = m_cache->lookUp(path); index && wanted.size() < profile::maxProfileValue) {
         const std::optional<std::string> current = index->find(section, key);
-        if (current && *current == profile::profileReadForm(profile::profileWriteForm(value)))
+        if (current && *current == wanted)
             return true;
     }
     // Held from reading the file to putting the new one in its place, so a
@@ -295,9 +298,12 @@ bool SystemProfile::write(
         // the write through (an administrator, or Wine run as root).
         if (exists && (file.attributes & FILE_ATTRIBUTE_READONLY))
             return false;
-        const std::optional<std::string> updated = profile::profileUpdate(file.bytes, section, key, value);
-        if (!updated)
+        const profile::FileUpdate update = profile::fileUpdate(file.bytes, section, key, value);
+        if (!update.possible)
+            return false;
+        if (!update.bytes)
             return true; // already holds that value: nothing to write
+        const std::optional<std::string>& updated = update.bytes;
         const std::optional<std::string> temporary = writeTemporary(path, *updated);
         if (!temporary)
             return false;

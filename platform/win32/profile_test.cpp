@@ -1,5 +1,6 @@
 // The settings file through the Windows implementation, on real files.
 #include "platform/profile.hpp"
+#include "profile/encoding.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/win32/holding_process.hpp"
 
@@ -120,6 +121,30 @@ TEST(WindowsProfile, NoFileInTheWayFails)
     EXPECT_FALSE(profile.write((dir / "missing" / "VARNEL.INI").string(), "S", "k", "v"));
     EXPECT_EQ(profile.read("NUL", "S", "k", "d"), "d");
     EXPECT_FALSE(profile.write("NUL", "S", "k", "v"));
+}
+
+TEST(WindowsProfile, UnicodeFileIsReadAndWrittenBackAsUnicode)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    const auto wide = [](const std::string& text) { return *profile::utf16LittleEndianOf(text); };
+    writeFile(file, wide("[Files]\r\nF1=a.log\r\n[Log]\r\nS=5\r\n"));
+    SystemProfile profile;
+    EXPECT_EQ(profile.read(file.string(), "Files", "F1", ""), "a.log");
+    EXPECT_TRUE(profile.write(file.string(), "Log", "S", "7"));
+    EXPECT_EQ(readFile(file), wide("[Files]\r\nF1=a.log\r\n[Log]\r\nS=7\r\n"));
+}
+
+TEST(WindowsProfile, ValueDifferingOnlyPastWhatAReadGivesBackIsWritten)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    const std::string common(1023, 'a');
+    writeFile(file, "[S]\r\nk=" + common + "b\r\n");
+    SystemProfile profile;
+    EXPECT_EQ(profile.read(file.string(), "S", "k", ""), common);
+    EXPECT_TRUE(profile.write(file.string(), "S", "k", common + "c"));
+    EXPECT_EQ(readFile(file), "[S]\r\nk=" + common + "c\r\n");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Random settings content and names: lookups never crash and agree with the
 // cached index; a write reads back as written and keeps every other line.
+#include "profile/encoding.hpp"
 #include "profile/index.hpp"
 #include "profile/lines.hpp"
 #include "profile/lookup.hpp"
@@ -114,11 +115,25 @@ void checkOtherKeysKept(std::string_view before, std::string_view after, std::st
     }
 }
 
+// A UTF-16LE file: its text gives its bytes back, and a write through the
+// text reads back as written and stays in UTF-16LE.
+void checkUtf16(const Input& in)
+{
+    const std::string bytes = "\xFF\xFE" + std::string(in.content.substr(0, in.content.size() / 2 * 2));
+    require(utf16LittleEndianOf(fileText(bytes)) == bytes);
+    const FileUpdate update = fileUpdate(bytes, in.section, in.key, in.value);
+    if (!update.possible || !update.bytes)
+        return;
+    require(isUtf16LittleEndian(*update.bytes));
+    require(profileLookup(fileText(*update.bytes), in.section, in.key) == profileReadForm(profileWriteForm(in.value)));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const Input in = split(std::string_view(reinterpret_cast<const char*>(data), size));
+    checkUtf16(in);
     const auto found = profileLookup(in.content, in.section, in.key);
     require(ProfileIndex(in.content).find(in.section, in.key) == found);
     require(!found || found->size() <= maxProfileValue);
