@@ -140,6 +140,21 @@ TEST_F(WindowsProgramTest, LongNameIsProbedAndDeletedUnderItsShortForm)
     EXPECT_FALSE(fs::exists(file));
 }
 
+TEST_F(WindowsProgramTest, InstancesStartedTogetherEachWriteTheirWholeBlock)
+{
+    writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=a.log\r\nS1=100\r\n");
+    writeFile(dir / "a.log", "x");
+    const std::vector<ProgramResult> results = runTogether(4, {varnelProgram().string(), "/A"}, dir.path(), noDisplay);
+    for (const ProgramResult& result : results) {
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.standardError, "");
+    }
+    const std::string block = crlfLines({maskedHeader, separator, "O - File #1: a.log (1/100 bytes)", separator});
+    const std::string first = crlfLines(
+        {maskedHeader, separator, "C - Logfile: .\\VARNEL.LOG", "O - File #1: a.log (1/100 bytes)", separator});
+    EXPECT_EQ(maskedLog(), first + block + block + block);
+}
+
 // Windows hands the program its command line as typed; a program path in
 // quotation marks holding blanks is skipped whole, so the switch after it counts.
 TEST_F(WindowsProgramTest, SwitchAfterAQuotedProgramPathWithBlanks)

@@ -78,6 +78,13 @@ OVERLAPPED at(std::int64_t offset)
     return where;
 }
 
+bool setLength(HANDLE file, std::int64_t length)
+{
+    LARGE_INTEGER at{};
+    at.QuadPart = length;
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
 } // namespace
 
 FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& information)
@@ -91,31 +98,67 @@ FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& information)
 // and closes.
 struct File::Handle {
     OwnedHandle file;
+    std::int64_t sizeAtOpen = 0;
     std::int64_t writeOffset = 0;
     bool endMarkChecked = false;
+    bool endMarkWrittenOver = false;
     std::string buffer;
+    Status firstFailure;
 
     // No one to report to here: close() is how a caller learns of a failure.
-    ~Handle() { (void)flush(); }
+    ~Handle() { flush(); }
 
-    Status flush()
+    // Usually one write for the whole buffer; after a failure the lines go
+    // one by one, so each later line is still tried and lands whole.
+    void flush()
     {
-        std::string_view pending = buffer;
-        Status result;
-        while (!pending.empty()) {
+        const std::string pending = std::exchange(buffer, {});
+        if (pending.empty() || writeWhole(pending))
+            return;
+        for (std::size_t begin = 0; begin < pending.size();) {
+            const std::size_t end = pending.find("\r\n", begin) + 2;
+            writeWhole(std::string_view(pending).substr(begin, end - begin));
+            begin = end;
+        }
+    }
+
+    // Writes `bytes` at the write offset, all of them or, after a failure,
+    // none: what a short write left is cut off again.
+    bool writeWhole(std::string_view bytes)
+    {
+        const std::int64_t start = writeOffset;
+        while (!bytes.empty()) {
             OVERLAPPED where = at(writeOffset);
             DWORD written = 0;
-            if (!WriteFile(file.get(), pending.data(), static_cast<DWORD>(pending.size()), &written, &where)
+            if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, &where)
                 || written == 0) {
-                // A failed write loses these lines; later ones are still tried.
-                result = lastError();
-                break;
+                if (firstFailure)
+                    firstFailure = written == 0 && GetLastError() == ERROR_SUCCESS
+                        ? SystemError::fromCode(ERROR_DISK_FULL)
+                        : lastError();
+                cutBackTo(start);
+                return false;
             }
             writeOffset += written;
-            pending.remove_prefix(written);
+            bytes.remove_prefix(written);
         }
-        buffer.clear();
-        return result;
+        return true;
+    }
+
+    void cutBackTo(std::int64_t offset)
+    {
+        if (writeOffset == offset)
+            return;
+        // Never below the content found at the open: an end mark that the
+        // torn line had written over is put back.
+        const bool atEndMark = endMarkWrittenOver && offset == sizeAtOpen - 1;
+        (void)setLength(file.get(), atEndMark ? sizeAtOpen : offset);
+        if (atEndMark) {
+            OVERLAPPED where = at(offset);
+            DWORD written = 0;
+            (void)WriteFile(file.get(), &endOfFileMark, 1, &written, &where);
+        }
+        writeOffset = offset;
     }
 };
 
@@ -131,6 +174,7 @@ Result<File> File::openUnshared(std::string_view name, Links)
     const std::int64_t size = sizeOf(information);
     auto state = std::make_unique<Handle>();
     state->file = std::move(*handle);
+    state->sizeAtOpen = size;
     state->writeOffset = size;
     return File(std::move(state), size, identityOf(information));
 }
@@ -155,14 +199,15 @@ void File::appendLine(std::string_view text)
         DWORD read = 0;
         OVERLAPPED where = at(handle.writeOffset - 1);
         if (handle.writeOffset > 0 && ReadFile(handle.file.get(), &last, 1, &read, &where) && read == 1
-            && last == endOfFileMark)
+            && last == endOfFileMark) {
             --handle.writeOffset;
+            handle.endMarkWrittenOver = true;
+        }
     }
     handle.buffer.append(text);
     handle.buffer.append("\r\n");
-    // A failed write is reported by close(); the lines after it are still tried.
     if (handle.buffer.size() >= bufferLimit)
-        (void)handle.flush();
+        handle.flush();
 }
 
 Status File::close(CloseMode mode)
@@ -170,35 +215,68 @@ Status File::close(CloseMode mode)
     if (!m_handle)
         return {};
     const std::unique_ptr<Handle> handle = std::move(m_handle);
-    Status result = handle->flush();
+    handle->flush();
+    Status result = handle->firstFailure;
     if (mode == CloseMode::commitToDevice && !FlushFileBuffers(handle->file.get()) && result)
         result = lastError();
     const Status closed = handle->file.close() ? Status() : lastError();
     return result ? closed : result;
 }
 
+namespace {
+
+// Marks the file behind `handle` for deletion; it goes when the handle
+// closes.
+bool markForDeletion(HANDLE handle)
+{
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+} // namespace
+
 Status createOrReplace(std::string_view name)
 {
     // In capitals, as the program has always created it; the file system
-    // finds it under any case. Emptied only after the checks have shown that
-    // it is a disk file that nobody else holds.
+    // finds it under any case.
     std::string upper(name);
     CharUpperBuffA(upper.data(), static_cast<DWORD>(upper.size()));
-    BY_HANDLE_FILE_INFORMATION information{};
-    Result<OwnedHandle> handle = openChecked(upper, OPEN_ALWAYS, information);
-    if (!handle)
-        return handle.error();
-    if (sizeOf(information) != 0 && !SetEndOfFile(handle->get()))
+    if (namesDevice(upper))
+        return SystemError::fromCode(ERROR_INVALID_NAME);
+    // A file already there is checked (a disk file, not read-only, held by
+    // nobody) and deleted on that same handle, so a hard link keeps the old
+    // content; only when it cannot be deleted is it emptied in place.
+    OwnedHandle existing(CreateFileA(upper.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (existing.valid()) {
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (Status checked = checkOpened(existing.get(), information); !checked)
+            return checked.error();
+        if (!markForDeletion(existing.get()))
+            return setLength(existing.get(), 0) ? Status() : lastError();
+        if (!existing.close())
+            return lastError();
+    } else if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) {
+        return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+            ? heldByOtherProcess
+            : SystemError::fromCode(static_cast<int>(error));
+    }
+    // Made only where no file is: one that appeared meanwhile is another
+    // program's and is left alone.
+    OwnedHandle created(
+        CreateFileA(upper.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!created.valid())
         return lastError();
-    return {};
+    return created.close() ? Status() : lastError();
 }
 
 Status deleteMeasuredFile(std::string_view name, FileIdentity measured, std::int64_t measuredSize)
 {
     // The very file measured, opened unshared for deletion and marked on that
     // same handle: no name lookup between the check and the deletion, and
-    // nobody can hold it meanwhile. A symbolic link is opened itself, so it
-    // never matches the file measured through it and neither is removed.
+    // nobody can hold it meanwhile. A symbolic link is opened itself and is
+    // neither removed nor followed.
     const std::string path(name);
     OwnedHandle handle(CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -207,13 +285,11 @@ Status deleteMeasuredFile(std::string_view name, FileIdentity measured, std::int
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(handle.get(), &information))
         return lastError();
-    // The size too: a writer that added lines since the measurement would
-    // lose them.
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return namedThroughLink;
     if (identityOf(information) != measured || sizeOf(information) != measuredSize)
         return swappedMeanwhile;
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
-    if (!SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition, sizeof disposition))
+    if (!markForDeletion(handle.get()))
         return lastError();
     return handle.close() ? Status() : lastError();
 }

@@ -113,8 +113,11 @@ TEST(WindowsFile, AppendWritesOverAnEndMarkAndCreateEmpties)
     }
     EXPECT_EQ(readFile(path), "old\r\nnew\r\n\r\n");
 
+    // The file is deleted and made anew, so a hard link keeps the old lines.
+    ASSERT_TRUE(CreateHardLinkA((dir / "kept.log").string().c_str(), path.string().c_str(), nullptr));
     ASSERT_TRUE(createOrReplace(path.string()).ok());
     EXPECT_EQ(fs::file_size(path), 0u);
+    EXPECT_EQ(readFile(dir / "kept.log"), "old\r\nnew\r\n\r\n");
     ASSERT_TRUE(createOrReplace((dir / "fresh.log").string()).ok());
     EXPECT_TRUE(fs::exists(dir / "FRESH.LOG"));
     EXPECT_FALSE(createOrReplace((dir / "missing" / "x.log").string()).ok());
