@@ -202,6 +202,26 @@ bool putInPlace(const std::string& path, const std::string& temporary, bool exis
     return MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
 }
 
+// Between the program's ANSI texts and the UTF-8 text of a UTF-16LE file,
+// as the system's own profile functions convert: a character that the
+// code page lacks becomes its best fit or "?".
+std::string converted(std::string_view text, UINT from, UINT to)
+{
+    if (text.empty())
+        return {};
+    const int length = static_cast<int>(text.size());
+    const int wideLength = MultiByteToWideChar(from, 0, text.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    MultiByteToWideChar(from, 0, text.data(), length, wide.data(), wideLength);
+    const int outLength = WideCharToMultiByte(to, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(outLength), '\0');
+    WideCharToMultiByte(to, 0, wide.data(), wideLength, out.data(), outLength, nullptr, nullptr);
+    return out;
+}
+
+std::string ansiOf(std::string_view utf8) { return converted(utf8, CP_UTF8, CP_ACP); }
+std::string utf8Of(std::string_view ansi) { return converted(ansi, CP_ACP, CP_UTF8); }
+
 } // namespace
 
 // One parse of the file last read, valid while the file on disk keeps the
@@ -210,6 +230,7 @@ struct SystemProfile::Cache {
     std::string path;
     FileVersion version;
     std::optional<ProfileIndex> index;
+    bool wide = false; // a UTF-16LE file: its values are UTF-8
 
     // Within a run of reads the file was looked at by the run's first read.
     bool inReadRun = false;
@@ -234,6 +255,7 @@ struct SystemProfile::Cache {
                 return nullptr;
             }
             version = file.version;
+            wide = profile::isUtf16LittleEndian(file.bytes);
             index.emplace(profile::fileText(file.bytes));
         }
         return &*index;
@@ -260,6 +282,10 @@ std::string SystemProfile::read(
     std::string_view fileName, std::string_view section, std::string_view key, std::string_view defaultValue)
 {
     const ProfileIndex* index = m_cache->lookUp(std::string(fileName));
+    if (index && m_cache->wide) {
+        const std::optional<std::string> value = index->find(utf8Of(section), utf8Of(key));
+        return value ? ansiOf(*value) : std::string(defaultValue);
+    }
     std::optional<std::string> value = index ? index->find(section, key) : std::nullopt;
     return value ? std::move(*value) : std::string(defaultValue);
 }
@@ -275,10 +301,13 @@ bool SystemProfile::write(
     // of the unchanged file already reads the new value, the write would
     // change nothing, so it costs one look instead of a lock and a fresh read.
     // Only for values a read gives back whole.
-    const std::string wanted = profile::profileWholeReadForm(profile::profileWriteForm(value));
-    if (const ProfileIndex* index = m_cache->lookUp(path); index && wanted.size() < profile::maxProfileValue) {
-        const std::optional<std::string> current = index->find(section, key);
-        if (current && *current == wanted)
+    if (const ProfileIndex* index = m_cache->lookUp(path)) {
+        const bool wide = m_cache->wide;
+        const std::string wanted
+            = profile::profileWholeReadForm(profile::profileWriteForm(wide ? utf8Of(value) : std::string(value)));
+        const std::optional<std::string> current
+            = wide ? index->find(utf8Of(section), utf8Of(key)) : index->find(section, key);
+        if (wanted.size() < profile::maxProfileValue && current && *current == wanted)
             return true;
     }
     // Held from reading the file to putting the new one in its place, so a
@@ -298,7 +327,9 @@ bool SystemProfile::write(
         // the write through (an administrator, or Wine run as root).
         if (exists && (file.attributes & FILE_ATTRIBUTE_READONLY))
             return false;
-        const profile::FileUpdate update = profile::fileUpdate(file.bytes, section, key, value);
+        const profile::FileUpdate update = profile::isUtf16LittleEndian(file.bytes)
+            ? profile::fileUpdate(file.bytes, utf8Of(section), utf8Of(key), utf8Of(value))
+            : profile::fileUpdate(file.bytes, section, key, value);
         if (!update.possible)
             return false;
         if (!update.bytes)

@@ -147,5 +147,26 @@ TEST(WindowsProfile, ValueDifferingOnlyPastWhatAReadGivesBackIsWritten)
     EXPECT_EQ(readFile(file), "[S]\r\nk=" + common + "c\r\n");
 }
 
+// The program's texts are in the ANSI code page, as the names it hands to
+// the system; a Unicode file's values are converted both ways.
+TEST(WindowsProfile, UnicodeValuesComeAndGoInTheAnsiCodePage)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    const auto wide = [](const std::string& text) { return *profile::utf16LittleEndianOf(text); };
+    char ansi[8] = {};
+    BOOL lossy = FALSE;
+    ASSERT_GT(WideCharToMultiByte(CP_ACP, 0, L"\u00e9", 1, ansi, sizeof ansi, nullptr, &lossy), 0);
+    ASSERT_FALSE(lossy) << "the code page has no e acute";
+    writeFile(file, wide("[Files]\r\nF1=caf\u00e9.log\r\n"));
+    SystemProfile profile;
+    EXPECT_EQ(profile.read(file.string(), "Files", "F1", ""), "caf" + std::string(ansi) + ".log");
+    EXPECT_TRUE(profile.write(file.string(), "Files", "F2", "d" + std::string(ansi) + "j" + std::string(ansi)));
+    EXPECT_EQ(readFile(file), wide("[Files]\r\nF1=caf\u00e9.log\r\nF2=d\u00e9j\u00e9\r\n"));
+    const std::string before = readFile(file);
+    EXPECT_TRUE(profile.write(file.string(), "Files", "F1", "caf" + std::string(ansi) + ".log"));
+    EXPECT_EQ(readFile(file), before) << "the same value leaves the file alone";
+}
+
 } // namespace
 } // namespace varnel::platform
