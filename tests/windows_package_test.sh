@@ -36,6 +36,13 @@ for name in win32 win64; do
     done
     [[ "$(unzip -p "$zip" "varnel-$version-$name/varnel-task.xml" | head -c 2 | od -An -tx1 | tr -d ' ')" == fffe ]] ||
         fail "$name task is not UTF-16"
+    # Wine has no Task Scheduler service to import it into; it is at least
+    # well-formed, with the automatic switch and a "Start in" folder.
+    unzip -p "$zip" "varnel-$version-$name/varnel-task.xml" >"$scratch/task.xml"
+    xmllint --noout "$scratch/task.xml" || fail "$name task is no well-formed XML"
+    task="$(iconv -f UTF-16 -t UTF-8 "$scratch/task.xml")"
+    [[ "$task" == *"<Arguments>/A</Arguments>"* && "$task" == *"<WorkingDirectory>"* ]] ||
+        fail "$name task lacks /A or its working folder"
 done
 
 # Only system DLLs: a program linked fully static runs from a bare folder.
