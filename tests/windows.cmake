@@ -14,8 +14,7 @@ endif()
 # A read-only settings file under Wine as an unprivileged user with a prefix
 # of its own (as root Wine ignores the attribute).
 add_test(NAME windows_read_only_test
-  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_read_only_test.sh $<TARGET_FILE:varnel> ${VARNEL_WINE_RUN}
-          ${CMAKE_BINARY_DIR}/read-only-test)
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_read_only_test.sh $<TARGET_FILE:varnel> ${VARNEL_WINE_RUN})
 set_tests_properties(windows_read_only_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
 
 # Builds the zips and the installer in a scratch folder of its own (two

@@ -4,11 +4,13 @@
 # only here does Windows itself refuse to write a read-only file. The
 # program must leave the file as it is (the check adds the missing F3
 # otherwise), still run the check and still write its run log.
-#   windows_read_only_test.sh PROGRAM WINE_RUN SCRATCH_DIR
+#   windows_read_only_test.sh PROGRAM WINE_RUN
+# Works in a folder of its own under /tmp, with copies of the program and
+# the runner: the build and source folders may lie where that user cannot
+# reach.
 set -uo pipefail
-program="$1"
-wine_run="$2"
-scratch="$3"
+program_built="$1"
+wine_run_built="$2"
 user=nobody
 failures=0
 if [[ $(id -u) != 0 ]]; then
@@ -21,11 +23,16 @@ fail() {
     failures=$((failures + 1))
 }
 
+scratch="$(mktemp -d /tmp/varnel-read-only-XXXXXX)"
+trap 'rm -rf "$scratch"' EXIT
 prefix="$scratch/wine-prefix"
 work="$scratch/work"
-mkdir -p "$prefix"
-rm -rf "$work" && mkdir -p "$work"
-chown "$user" "$scratch" "$prefix" "$work"
+program="$scratch/varnel.exe"
+wine_run="$scratch/wine-run.sh"
+mkdir -p "$prefix" "$work"
+cp "$program_built" "$program"
+cp "$wine_run_built" "$wine_run"
+chown "$user" "$scratch" "$prefix" "$work" "$program" "$wine_run"
 as_user() { setpriv --reuid="$user" --regid=nogroup --clear-groups env HOME="$scratch" "$@"; }
 
 printf '[Number]\r\nNumber=3\r\n[Files]\r\nF1=big.log\r\nS1=5\r\nF2=kept.log\r\n' >"$work/VARNEL.INI"
