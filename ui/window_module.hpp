@@ -75,7 +75,8 @@ inline constexpr const char* windowModuleFileName = "libvarnel-window.so";
 inline constexpr const char* windowModuleEntry = "varnelCreateWindowModule";
 
 // Loads the window module. The failure says why it is missing or does not
-// load (Qt not installed, for instance).
+// load (Qt not installed, for instance). On Windows the module is linked
+// into the program, with no library, and always there.
 platform::Result<LoadedWindowModule, platform::Failure> loadWindowModule();
 
 } // namespace varnel::ui

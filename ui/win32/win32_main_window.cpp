@@ -1,0 +1,521 @@
+#include "ui/win32/win32_main_window.hpp"
+
+#include "ui/pictures.hpp"
+#include "ui/placement_rule.hpp"
+#include "ui/win32/dialog_template.hpp"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace varnel::ui::win32 {
+
+namespace {
+
+constexpr COLORREF pureRed = RGB(255, 0, 0);
+// The arrows' own position is never used: the bound value is stepped and
+// clamped here, so every arrow press reports its step, also at the bounds.
+constexpr int arrowsRange = 1000000;
+
+bool isStatic(const ControlDesign& design)
+{
+    return design.kind == ControlKind::label || design.kind == ControlKind::displayString;
+}
+
+bool autoWidth(const ControlDesign& design) { return design.width == 0; }
+
+const std::vector<DialogItem>& items()
+{
+    static const std::vector<DialogItem> all = mainWindowItems();
+    return all;
+}
+
+std::string windowText(HWND window)
+{
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+} // namespace
+
+HFONT dialogFont(HWND dialog) { return reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0)); }
+
+Win32MainWindow::Win32MainWindow(WindowContext& context, std::function<void()> beep)
+    : m_context(context), m_beep(std::move(beep)),
+      m_behaviour(context.values, context.settings, context.starter, *this, m_queue),
+      m_loop(m_behaviour, m_queue, *this)
+{
+    INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS | ICC_BAR_CLASSES};
+    InitCommonControlsEx(&classes);
+    const std::vector<std::uint16_t> words = dialogTemplate(items());
+    SetLastError(0);
+    // The template's words are DWORD-aligned in memory, as the vector's
+    // storage is.
+    const HWND dialog = CreateDialogIndirectParamA(GetModuleHandleA(nullptr),
+        reinterpret_cast<LPCDLGTEMPLATEA>(words.data()), nullptr, dialogProcedure, reinterpret_cast<LPARAM>(this));
+    if (!dialog) {
+        const DWORD error = GetLastError();
+        m_failure = "Windows could not create the dialog";
+        if (error != 0)
+            m_failure += " (error " + std::to_string(error) + ")";
+    }
+}
+
+Win32MainWindow::~Win32MainWindow() { close(); }
+
+INT_PTR CALLBACK Win32MainWindow::dialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        auto* window = reinterpret_cast<Win32MainWindow*>(lParam);
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        window->initialise(dialog);
+        return FALSE; // the focus is the behaviour's to give
+    }
+    auto* window = reinterpret_cast<Win32MainWindow*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    INT_PTR result = FALSE;
+    if (window && window->m_dialog == dialog && window->handleMessage(message, wParam, lParam, result))
+        return result;
+    return FALSE;
+}
+
+void Win32MainWindow::initialise(HWND dialog)
+{
+    m_dialog = dialog;
+    RECT base{0, 0, 4, 8};
+    MapDialogRect(dialog, &base);
+    m_units = DialogUnits(base.right, base.bottom);
+    m_font = dialogFont(dialog);
+    m_faceBrush = GetSysColorBrush(COLOR_3DFACE);
+    m_whiteBrush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    for (const ControlDesign& design : mainWindowDesign()) {
+        if (design.kind == ControlKind::spinBox) {
+            const HWND arrows = this->arrows(design.field);
+            SendMessageA(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(control(design.field)), 0);
+            SendMessageA(arrows, UDM_SETRANGE32, static_cast<WPARAM>(-arrowsRange), arrowsRange);
+            SendMessageA(arrows, UDM_SETPOS32, 0, 0);
+        }
+        if (design.kind == ControlKind::entry && design.picture == Picture::text)
+            SendMessageA(control(design.field), EM_LIMITTEXT, static_cast<WPARAM>(design.pictureWidth), 0);
+        if (isStatic(design) || design.binding != Binding::none)
+            showText(design);
+    }
+    SendMessageA(dialog, DM_SETDEFID, field::close, 0);
+    addTooltips();
+    centre();
+}
+
+void Win32MainWindow::addTooltips()
+{
+    m_tooltips = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_dialog, nullptr, GetModuleHandleA(nullptr),
+        nullptr);
+    if (!m_tooltips)
+        return;
+    for (const ControlDesign& design : mainWindowDesign()) {
+        if (design.tooltip.empty())
+            continue;
+        TTTOOLINFOA tool{};
+        tool.cbSize = sizeof(tool);
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = m_dialog;
+        tool.uId = reinterpret_cast<UINT_PTR>(control(design.field));
+        tool.lpszText = const_cast<char*>(design.tooltip.c_str()); // copied by the control
+        SendMessageA(m_tooltips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+bool Win32MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result)
+{
+    switch (message) {
+    case WM_COMMAND: {
+        const ControlDesign* design = findControl(LOWORD(wParam));
+        if (design && design->kind == ControlKind::button && HIWORD(wParam) == BN_CLICKED)
+            raise(Event::accepted, design->field);
+        // Escape (IDCANCEL) closes nothing.
+        result = TRUE;
+        return true;
+    }
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header->code != UDN_DELTAPOS)
+            return false;
+        const auto* step = reinterpret_cast<const NMUPDOWN*>(lParam);
+        stepSpin(static_cast<int>(header->idFrom) - arrowsIdOffset, step->iDelta);
+        SetWindowLongPtrA(m_dialog, DWLP_MSGRESULT, TRUE); // the arrows keep their own position
+        result = TRUE;
+        return true;
+    }
+    case WM_CLOSE:
+        onCloseRequested();
+        result = TRUE;
+        return true;
+    case WM_ACTIVATEAPP:
+        if (wParam && IsWindowVisible(m_dialog))
+            raise(Event::gainFocus, field::window);
+        return false;
+    case WM_PAINT:
+        paint();
+        result = TRUE;
+        return true;
+    case WM_CTLCOLORSTATIC:
+        result = reinterpret_cast<INT_PTR>(colourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+HBRUSH Win32MainWindow::colourStatic(HDC dc, HWND window)
+{
+    const ControlDesign* design = findControl(fieldOf(window));
+    if (design && design->kind == ControlKind::spinBox) {
+        // A read-only spin box still looks like a field one can step.
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return GetSysColorBrush(COLOR_WINDOW);
+    }
+    SetTextColor(dc, design && design->colour == Colour::red ? pureRed : GetSysColor(COLOR_WINDOWTEXT));
+    if (design && design->whiteBackground) {
+        SetBkColor(dc, RGB(255, 255, 255));
+        return m_whiteBrush;
+    }
+    SetBkColor(dc, GetSysColor(COLOR_3DFACE));
+    return m_faceBrush;
+}
+
+void Win32MainWindow::paint()
+{
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(m_dialog, &paint);
+    for (const ControlDesign& design : mainWindowDesign()) {
+        auto rect = paintedRect(design.field);
+        if (!rect)
+            continue;
+        if (design.kind == ControlKind::panel) {
+            // Lowered by one pixel, or raised by one pixel outside and one
+            // inside as a button face is.
+            DrawEdge(dc, &*rect, design.edge == Edge::sunken ? BDR_SUNKENOUTER : EDGE_RAISED, BF_RECT);
+            continue;
+        }
+        const HPEN pen = CreatePen(PS_SOLID, 1, pureRed);
+        const HGDIOBJ oldPen = SelectObject(dc, pen);
+        const HGDIOBJ oldBrush = SelectObject(dc, m_whiteBrush);
+        const int corner = (rect->bottom - rect->top) / 2;
+        RoundRect(dc, rect->left, rect->top, rect->right, rect->bottom, corner, corner);
+        SelectObject(dc, oldBrush);
+        SelectObject(dc, oldPen);
+        DeleteObject(pen);
+    }
+    EndPaint(m_dialog, &paint);
+}
+
+std::optional<RECT> Win32MainWindow::paintedRect(int fieldNumber) const
+{
+    const ControlDesign* design = findControl(fieldNumber);
+    if (!design || (design->kind != ControlKind::panel && design->kind != ControlKind::box))
+        return std::nullopt;
+    RECT rect{design->x, design->y, design->x + design->width, design->y + design->height};
+    MapDialogRect(m_dialog, &rect);
+    return rect;
+}
+
+HWND Win32MainWindow::control(int fieldNumber) const { return GetDlgItem(m_dialog, fieldNumber); }
+HWND Win32MainWindow::arrows(int fieldNumber) const { return GetDlgItem(m_dialog, arrowsId(fieldNumber)); }
+
+int Win32MainWindow::fieldOf(HWND window) const
+{
+    if (!m_dialog || !window || GetParent(window) != m_dialog)
+        return 0;
+    const int id = GetDlgCtrlID(window);
+    return id > arrowsIdOffset ? id - arrowsIdOffset : id;
+}
+
+int Win32MainWindow::textExtent(const std::string& text) const
+{
+    const HDC dc = GetDC(m_dialog);
+    const HGDIOBJ old = SelectObject(dc, m_font);
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(m_dialog, dc);
+    return size.cx;
+}
+
+int Win32MainWindow::fitWidth(const ControlDesign& design, const std::string& text)
+{
+    const bool widest = design.alignment == Alignment::right;
+    if (widest) {
+        // As wide as the widest text of its picture; thirty strings share
+        // three picture widths, so each is measured once.
+        if (const auto known = m_widestTexts.find(design.pictureWidth); known != m_widestTexts.end())
+            return known->second;
+    }
+    const std::string measured = widest ? std::string(static_cast<std::size_t>(design.pictureWidth), '0') : text;
+    const int width = textExtent(measured) + inkAllowance;
+    if (widest)
+        m_widestTexts[design.pictureWidth] = width;
+    return width;
+}
+
+void Win32MainWindow::showText(const ControlDesign& design)
+{
+    const std::string text = boundText(m_context.values, design);
+    const HWND window = control(design.field);
+    if (isStatic(design)) {
+        if (const auto shown = m_shown.find(design.field); shown != m_shown.end() && shown->second == text)
+            return; // it shows this already
+        m_shown[design.field] = text;
+        if (autoWidth(design)) {
+            // A left-aligned text follows the text it shows; the parent
+            // repaints what a narrower one uncovers.
+            SetWindowPos(window, nullptr, 0, 0, fitWidth(design, text), m_units.charHeight(),
+                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    SetWindowTextA(window, text.c_str());
+}
+
+void Win32MainWindow::stepSpin(int fieldNumber, int delta)
+{
+    const ControlDesign* design = findControl(fieldNumber);
+    if (!design || design->kind != ControlKind::spinBox)
+        return;
+    const std::int64_t before = boundNumber(m_context.values, *design);
+    const std::int64_t after = std::clamp<std::int64_t>(before + delta, design->minimum, design->maximum);
+    if (after == before)
+        return; // a step beyond the range raises nothing
+    storeBoundNumber(m_context.values, *design, after);
+    showText(*design);
+    raise(Event::newSelection, fieldNumber);
+}
+
+void Win32MainWindow::noticeFocus()
+{
+    const int now = fieldOf(GetFocus());
+    if (now == 0 || now == m_focusField)
+        return; // another window (a message box), or the same control again
+    const int leaving = m_focusField;
+    m_focusField = now;
+    // A field that is left takes what was typed into it first; a rejection
+    // is then handled before the selection of the new control.
+    if (leaving == field::styleSpin || leaving == field::sizeLimitEntry || leaving == field::pathEntry)
+        takeTyped(leaving, Judging::raiseRejected);
+    raise(Event::selected, now);
+}
+
+bool Win32MainWindow::takeTyped(int fieldNumber, Judging judging)
+{
+    const ControlDesign& design = *findControl(fieldNumber);
+    const std::string text = windowText(control(fieldNumber));
+    if (design.binding == Binding::editorPath) {
+        storeBoundText(m_context.values, design, text);
+        return true;
+    }
+    const auto number = readNumberPicture(text, design.pictureWidth);
+    const bool inRange
+        = number && (design.kind != ControlKind::spinBox || (*number >= design.minimum && *number <= design.maximum));
+    if (!inRange) {
+        if (judging == Judging::raiseRejected)
+            raise(Event::rejected, fieldNumber);
+        return false;
+    }
+    storeBoundNumber(m_context.values, design, *number);
+    showText(design);
+    return true;
+}
+
+void Win32MainWindow::onCloseRequested()
+{
+    // What is being typed goes into its value, without an event.
+    const int typing = fieldOf(GetFocus());
+    if (typing == field::styleSpin || typing == field::sizeLimitEntry || typing == field::pathEntry)
+        takeTyped(typing, Judging::silent);
+    raise(Event::closeWindow, field::window);
+}
+
+void Win32MainWindow::raise(Event event, int fieldNumber) { m_loop.raise({event, fieldNumber}); }
+
+void Win32MainWindow::afterMessage()
+{
+    if (!m_dialog || m_dispatching)
+        return; // a handler is still running (a message box's own loop)
+    noticeFocus();
+    m_dispatching = true;
+    m_loop.dispatchPending();
+    m_dispatching = false;
+}
+
+void Win32MainWindow::handleMessageOfLoop(MSG& message)
+{
+    if (!m_dialog || !IsDialogMessageA(m_dialog, &message)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    afterMessage();
+}
+
+void Win32MainWindow::pumpMessages()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+        handleMessageOfLoop(message);
+    }
+    afterMessage();
+}
+
+void Win32MainWindow::start()
+{
+    ShowWindow(m_dialog, SW_SHOW);
+    SetForegroundWindow(m_dialog);
+    raise(Event::openWindow, field::window);
+}
+
+void Win32MainWindow::runEventLoop()
+{
+    start();
+    afterMessage();
+    MSG message;
+    while (!closed()) {
+        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        if (got == 0) {
+            // Asked to end the process: the window closes as by Close.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            onCloseRequested();
+            afterMessage();
+            break;
+        }
+        if (got < 0)
+            break;
+        handleMessageOfLoop(message);
+    }
+}
+
+void Win32MainWindow::savePlacement() { saveWindowPlacement(m_context.settings, placementSection, *this); }
+
+void Win32MainWindow::restorePlacementAndIcon()
+{
+    restoreWindowPlacement(m_context.settings, placementSection, *this);
+    const HINSTANCE program = GetModuleHandleA(nullptr);
+    m_bigIcon = static_cast<HICON>(LoadImageA(
+        program, "FILE_ICO", IMAGE_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+    m_smallIcon = static_cast<HICON>(LoadImageA(program, "FILE_ICO", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+        GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    if (m_bigIcon)
+        SendMessageA(m_dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_bigIcon));
+    if (m_smallIcon)
+        SendMessageA(m_dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
+}
+
+void Win32MainWindow::close()
+{
+    if (m_dialog) {
+        const HWND dialog = m_dialog;
+        m_dialog = nullptr;
+        DestroyWindow(dialog); // its tooltips with it, which it owns
+        m_tooltips = nullptr;
+    }
+    for (HICON* icon : {&m_bigIcon, &m_smallIcon}) {
+        if (*icon)
+            DestroyIcon(*icon);
+        *icon = nullptr;
+    }
+}
+
+void Win32MainWindow::display(int fieldNumber)
+{
+    for (const ControlDesign& design : mainWindowDesign()) {
+        if (design.binding != Binding::none && (fieldNumber == field::window || design.field == fieldNumber))
+            showText(design);
+    }
+}
+
+void Win32MainWindow::focus(int tabStop) { SetFocus(control(tabStop)); }
+
+bool Win32MainWindow::holdsFocus(int fieldNumber) const { return fieldOf(GetFocus()) == fieldNumber; }
+
+void Win32MainWindow::refreshDisplayStrings()
+{
+    for (const ControlDesign& design : mainWindowDesign()) {
+        if (design.kind == ControlKind::displayString && boundText(m_context.values, design) != m_shown[design.field])
+            showText(design);
+    }
+}
+
+void Win32MainWindow::beep() { m_beep(); }
+
+void Win32MainWindow::showMessage(std::string_view caption, std::string_view text)
+{
+    const HWND focused = GetFocus();
+    MessageBoxA(m_dialog, std::string(text).c_str(), std::string(caption).c_str(), MB_OK);
+    // The focus goes back where it was, also where the activation comes
+    // back late.
+    SetActiveWindow(m_dialog);
+    if (focused && IsWindow(focused))
+        SetFocus(focused);
+}
+
+RECT Win32MainWindow::normalRect() const
+{
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    GetWindowPlacement(m_dialog, &placement);
+    RECT rect = placement.rcNormalPosition;
+    // The normal position is given in work-area coordinates: those of the
+    // screen shifted by a taskbar at the top or left.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (GetMonitorInfoA(MonitorFromRect(&rect, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        OffsetRect(&rect, monitor.rcWork.left - monitor.rcMonitor.left, monitor.rcWork.top - monitor.rcMonitor.top);
+    return rect;
+}
+
+int Win32MainWindow::x() const { return m_units.positionToUnitsX(normalRect().left); }
+int Win32MainWindow::y() const { return m_units.positionToUnitsY(normalRect().top); }
+
+int Win32MainWindow::width() const
+{
+    RECT client{};
+    GetClientRect(m_dialog, &client);
+    return m_units.sizeToUnitsX(client.right);
+}
+
+int Win32MainWindow::height() const
+{
+    RECT client{};
+    GetClientRect(m_dialog, &client);
+    return m_units.sizeToUnitsY(client.bottom);
+}
+
+void Win32MainWindow::setPosition(int x, int y, int, int)
+{
+    // The window is not resizable: only the place changes.
+    SetWindowPos(m_dialog, nullptr, m_units.toPixelsX(x), m_units.toPixelsY(y), 0, 0,
+        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool Win32MainWindow::isMaximized() const { return IsZoomed(m_dialog); }
+bool Win32MainWindow::isMinimized() const { return IsIconic(m_dialog); }
+
+void Win32MainWindow::setMaximized(bool maximized)
+{
+    if (maximized)
+        ShowWindow(m_dialog, SW_SHOWMAXIMIZED);
+    else if (IsZoomed(m_dialog))
+        ShowWindow(m_dialog, SW_RESTORE);
+}
+
+void Win32MainWindow::centre()
+{
+    RECT outer{};
+    GetWindowRect(m_dialog, &outer);
+    const int x = (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) / 2;
+    const int y = (GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) / 2;
+    SetWindowPos(m_dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+} // namespace varnel::ui::win32

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "ui/dialog_units.hpp"
+#include "ui/placement.hpp"
+#include "ui/window_behaviour.hpp"
+#include "ui/window_design.hpp"
+#include "ui/window_module.hpp"
+#include "ui/window_platform.hpp"
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace varnel::ui::win32 {
+
+// The main window as a native dialog: built from the design table as an
+// in-memory template, so the dialog manager places every control in dialog
+// units of the real font, driven by an IsDialogMessage loop that turns the
+// dialog's notifications and focus changes into the window's events. The
+// behaviour itself lives in WindowBehaviour.
+class Win32MainWindow final : public MainWindow, public WindowPlatform, public WindowGeometry {
+public:
+    // Creates the window hidden, centred on the screen at its designed size;
+    // `beep` is the simple beep (a seam for the tests). Check created().
+    Win32MainWindow(WindowContext& context, std::function<void()> beep);
+    ~Win32MainWindow() override;
+    Win32MainWindow(const Win32MainWindow&) = delete;
+    Win32MainWindow& operator=(const Win32MainWindow&) = delete;
+
+    // Whether the dialog exists; `failure` says why not.
+    bool created() const { return m_dialog != nullptr; }
+    const std::string& failure() const { return m_failure; }
+
+    // Restores the placement from `Main` and gives the window its icon.
+    void restorePlacementAndIcon();
+    // The first half of the event loop: shows the window and raises
+    // EVENT:OpenWindow. Tests drive the window from here on.
+    void start();
+    // Handles every message waiting for the window's thread, then the
+    // events they raised; returns at once when nothing waits.
+    void pumpMessages();
+    bool closed() const { return m_loop.closed(); }
+
+    HWND dialog() const { return m_dialog; }
+    HWND control(int fieldNumber) const;
+    HWND arrows(int fieldNumber) const;
+    HWND tooltips() const { return m_tooltips; }
+    const DialogUnits& units() const { return m_units; }
+    // The width a text without a given size gets: that of its text (or the
+    // widest text of its picture) and one pixel more, as the last glyph can
+    // be drawn a pixel beyond the measured extent (Wine does so for a colon)
+    // and a control cuts what lies outside it.
+    static constexpr int inkAllowance = 1;
+    int textExtent(const std::string& text) const;
+    // A painted panel's or the deleted box's rectangle in client pixels.
+    std::optional<RECT> paintedRect(int fieldNumber) const;
+
+    // MainWindow
+    void runEventLoop() override;
+    void savePlacement() override;
+    void close() override;
+
+    // WindowPlatform
+    void display(int fieldNumber) override;
+    void focus(int tabStop) override;
+    bool holdsFocus(int fieldNumber) const override;
+    void refreshDisplayStrings() override;
+    void beep() override;
+    void showMessage(std::string_view caption, std::string_view text) override;
+
+    // WindowGeometry, in dialog units
+    int x() const override;
+    int y() const override;
+    int width() const override;
+    int height() const override;
+    void setPosition(int x, int y, int width, int height) override;
+    bool isMaximized() const override;
+    void setMaximized(bool maximized) override;
+    bool isMinimized() const override;
+    bool isResizable() const override { return false; }
+
+private:
+    enum class Judging { raiseRejected, silent };
+
+    static INT_PTR CALLBACK dialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result);
+    void initialise(HWND dialog);
+    void addTooltips();
+    void handleMessageOfLoop(MSG& message);
+    void afterMessage();
+    void noticeFocus();
+    bool takeTyped(int fieldNumber, Judging judging);
+    void stepSpin(int fieldNumber, int delta);
+    void onCloseRequested();
+    void paint();
+    HBRUSH colourStatic(HDC dc, HWND control);
+    void showText(const ControlDesign& design);
+    int fitWidth(const ControlDesign& design, const std::string& text);
+    int fieldOf(HWND window) const;
+    void raise(Event event, int fieldNumber);
+    void centre();
+    RECT normalRect() const;
+
+    WindowContext& m_context;
+    std::function<void()> m_beep;
+    EventQueue m_queue;
+    WindowBehaviour m_behaviour;
+    WindowEventLoop m_loop;
+    DialogUnits m_units{1, 1};
+    HWND m_dialog = nullptr;
+    HWND m_tooltips = nullptr;
+    HFONT m_font = nullptr;
+    HBRUSH m_faceBrush = nullptr;
+    HBRUSH m_whiteBrush = nullptr;
+    HICON m_bigIcon = nullptr;
+    HICON m_smallIcon = nullptr;
+    std::map<int, std::string> m_shown;
+    std::map<int, int> m_widestTexts; // picture width to pixels
+    std::string m_failure;
+    int m_focusField = 0;
+    bool m_dispatching = false;
+};
+
+// The main window's font as the dialog manager made it from the template:
+// the font of its first control.
+HFONT dialogFont(HWND dialog);
+
+} // namespace varnel::ui::win32

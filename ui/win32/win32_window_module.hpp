@@ -1,0 +1,16 @@
+#pragma once
+
+#include "ui/window_module.hpp"
+
+namespace varnel::ui::win32 {
+
+// The window module on Windows: the native dialog, linked into the program
+// (a dialog needs nothing beyond the system's own libraries).
+class Win32WindowModule final : public WindowModule {
+public:
+    std::unique_ptr<MainWindow> openMainWindow(WindowContext& context, std::string& reason) override;
+    void beep() override;
+    bool showStopMessage(std::string_view caption, std::string_view text) override;
+};
+
+} // namespace varnel::ui::win32
