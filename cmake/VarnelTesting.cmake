@@ -10,6 +10,14 @@ if(VARNEL_TESTS AND CMAKE_CROSSCOMPILING AND WIN32)
   add_test(NAME wine_server_stop COMMAND ${VARNEL_WINE_RUN} --server stop ${VARNEL_WINE_PREFIX})
   set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 600)
   set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine)
+  # The display the session's windows open on, there before the server and
+  # gone after it (wine-display.sh says why).
+  set(VARNEL_WINE_DISPLAY_SCRIPT "${CMAKE_SOURCE_DIR}/cmake/toolchains/wine-display.sh")
+  add_test(NAME wine_display_start COMMAND sh ${VARNEL_WINE_DISPLAY_SCRIPT} start ${VARNEL_WINE_PREFIX})
+  add_test(NAME wine_display_stop COMMAND sh ${VARNEL_WINE_DISPLAY_SCRIPT} stop ${VARNEL_WINE_PREFIX})
+  set_tests_properties(wine_display_start PROPERTIES FIXTURES_SETUP wine_display)
+  set_tests_properties(wine_display_stop PROPERTIES FIXTURES_CLEANUP wine_display)
+  set_tests_properties(wine_server_start wine_server_stop PROPERTIES FIXTURES_REQUIRED wine_display)
 endif()
 
 # Where a test program finds the build and source folders: under Wine a

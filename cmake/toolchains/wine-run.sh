@@ -2,7 +2,9 @@
 # Runs a Windows program under Wine for the tests and benchmarks:
 #   wine-run.sh PREFIX PROGRAM.exe [ARGS...]
 # PREFIX is the Wine prefix (each build folder has its own); the program
-# gets no display, so no window can open and a run stays headless.
+# gets no display, so no window can open and a run stays headless, unless
+# VARNEL_WINE_DISPLAY is set: then it gets the test run's display, the one
+# that wine-display.sh wrote to PREFIX.display.
 #   wine-run.sh --server start|stop PREFIX
 # starts or stops the one wineserver that all tests of a run share. Without
 # it every program waits some seconds at its end for Wine's service
@@ -27,6 +29,15 @@ if [ "$1" = --server ]; then
     case $2 in
     start)
         mkdir -p "$WINEPREFIX"
+        # Wine's desktop starts on the display of the session's first
+        # program: the window tests' display, when there is one. A server
+        # left from an earlier run may have its desktop elsewhere (or none),
+        # so it makes way.
+        if [ -f "$3.display" ]; then
+            DISPLAY=$(cat "$3.display")
+            export DISPLAY
+            "$(server)" -k </dev/null >/dev/null 2>&1 || true
+        fi
         # Fails when a server for the prefix runs already, which is as good.
         "$(server)" -p </dev/null >/dev/null 2>&1 || true
         # The first use makes the prefix; done once here, not in a test.
@@ -41,6 +52,10 @@ fi
 
 export WINEPREFIX="$1"
 shift
+if [ -n "${VARNEL_WINE_DISPLAY:-}" ] && [ -f "$WINEPREFIX.display" ]; then
+    DISPLAY=$(cat "$WINEPREFIX.display")
+    export DISPLAY
+fi
 # A 64-bit program handed straight to the 64-bit loader starts in less than
 # half the time; the PE header's machine field tells which it is.
 pe=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')

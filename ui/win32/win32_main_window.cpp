@@ -92,6 +92,7 @@ void Win32MainWindow::initialise(HWND dialog)
     for (const ControlDesign& design : mainWindowDesign()) {
         if (design.kind == ControlKind::spinBox) {
             const HWND arrows = this->arrows(design.field);
+            fitArrows(design);
             SendMessageA(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(control(design.field)), 0);
             SendMessageA(arrows, UDM_SETRANGE32, static_cast<WPARAM>(-arrowsRange), arrowsRange);
             SendMessageA(arrows, UDM_SETPOS32, 0, 0);
@@ -104,6 +105,18 @@ void Win32MainWindow::initialise(HWND dialog)
     SendMessageA(dialog, DM_SETDEFID, field::close, 0);
     addTooltips();
     centre();
+}
+
+void Win32MainWindow::fitArrows(const ControlDesign& design)
+{
+    // The box and its arrows together cover the designed rectangle to the
+    // pixel, whatever the rounding of their two widths.
+    RECT box{};
+    GetWindowRect(control(design.field), &box);
+    MapWindowPoints(nullptr, m_dialog, reinterpret_cast<POINT*>(&box), 2);
+    const RECT designed = designRect(m_dialog, design);
+    SetWindowPos(arrows(design.field), nullptr, box.right, designed.top, designed.right - box.right,
+        designed.bottom - designed.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32MainWindow::addTooltips()
@@ -210,14 +223,20 @@ void Win32MainWindow::paint()
     EndPaint(m_dialog, &paint);
 }
 
+RECT designRect(HWND dialog, const ControlDesign& design)
+{
+    // Place and size each in pixels, as the dialog manager maps a template.
+    RECT place{design.x, design.y, design.width, design.height};
+    MapDialogRect(dialog, &place);
+    return {place.left, place.top, place.left + place.right, place.top + place.bottom};
+}
+
 std::optional<RECT> Win32MainWindow::paintedRect(int fieldNumber) const
 {
     const ControlDesign* design = findControl(fieldNumber);
     if (!design || (design->kind != ControlKind::panel && design->kind != ControlKind::box))
         return std::nullopt;
-    RECT rect{design->x, design->y, design->x + design->width, design->y + design->height};
-    MapDialogRect(m_dialog, &rect);
-    return rect;
+    return designRect(m_dialog, *design);
 }
 
 HWND Win32MainWindow::control(int fieldNumber) const { return GetDlgItem(m_dialog, fieldNumber); }

@@ -88,6 +88,7 @@ private:
     static INT_PTR CALLBACK dialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result);
     void initialise(HWND dialog);
+    void fitArrows(const ControlDesign& design);
     void addTooltips();
     void handleMessageOfLoop(MSG& message);
     void afterMessage();
@@ -124,8 +125,10 @@ private:
     bool m_dispatching = false;
 };
 
-// The main window's font as the dialog manager made it from the template:
-// the font of its first control.
+// The main window's font as the dialog manager made it from the template.
 HFONT dialogFont(HWND dialog);
+
+// A control's designed rectangle in the dialog's client pixels.
+RECT designRect(HWND dialog, const ControlDesign& design);
 
 } // namespace varnel::ui::win32

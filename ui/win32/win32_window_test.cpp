@@ -1,0 +1,623 @@
+// The real native dialog under Wine on a real X display, driven with the
+// mouse and key messages a user's input produces, over real settings files.
+#include "platform/profile.hpp"
+#include "platform/program_starter.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "ui/win32/win32_main_window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Rectangles compare and print as the tests need them (found with RECT).
+bool operator==(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::ostream& operator<<(std::ostream& out, const RECT& r)
+{
+    return out << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
+}
+
+namespace varnel::ui::win32 {
+namespace {
+
+// Starts nothing; tells what it was asked to start.
+class RecordingStarter final : public platform::ProgramStarter {
+public:
+    void run(std::string_view commandLine) override { lines.emplace_back(commandLine); }
+    std::vector<std::string> lines;
+};
+
+// What a message box showed before it answered itself with OK.
+struct ShownMessage {
+    std::string caption;
+    std::string text;
+    bool icon = false;
+};
+
+std::string textOf(HWND window)
+{
+    char text[512] = {};
+    GetWindowTextA(window, text, sizeof(text));
+    return text;
+}
+
+// Every message box of this thread is answered as soon as it is shown.
+class MessageAnswerer {
+public:
+    MessageAnswerer()
+    {
+        s_current = this;
+        m_hook = SetWindowsHookExA(WH_CBT, hook, nullptr, GetCurrentThreadId());
+    }
+    ~MessageAnswerer()
+    {
+        UnhookWindowsHookEx(m_hook);
+        s_current = nullptr;
+    }
+    std::vector<ShownMessage> shown;
+
+private:
+    static LRESULT CALLBACK hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HCBT_ACTIVATE && s_current) {
+            const auto box = reinterpret_cast<HWND>(wParam);
+            char windowClass[16] = {};
+            GetClassNameA(box, windowClass, sizeof(windowClass));
+            if (std::string(windowClass) == "#32770" && GetDlgItem(box, 0xFFFF)) {
+                ShownMessage message{textOf(box), textOf(GetDlgItem(box, 0xFFFF))};
+                EnumChildWindows(
+                    box,
+                    [](HWND child, LPARAM found) -> BOOL {
+                        const bool icon = (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON
+                            && IsWindowVisible(child) && SendMessageA(child, STM_GETICON, 0, 0) != 0;
+                        *reinterpret_cast<bool*>(found) |= icon;
+                        return TRUE;
+                    },
+                    reinterpret_cast<LPARAM>(&message.icon));
+                s_current->shown.push_back(message);
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline MessageAnswerer* s_current = nullptr;
+    HHOOK m_hook;
+};
+
+class Win32WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_window = open();
+        ASSERT_TRUE(m_window->created()) << m_window->failure();
+        EXPECT_FALSE(IsWindowVisible(m_window->dialog())); // hidden until its loop starts
+        m_window->start();
+        settle();
+    }
+    void TearDown() override { m_window->close(); }
+
+    std::unique_ptr<Win32MainWindow> open()
+    {
+        auto window = std::make_unique<Win32MainWindow>(m_context, [this] { ++m_beeps; });
+        if (window->created())
+            window->restorePlacementAndIcon();
+        return window;
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            m_window->pumpMessages();
+            Sleep(5);
+        }
+    }
+    HWND control(int field) const { return m_window->control(field); }
+    int focused() const { return GetDlgCtrlID(GetFocus()); }
+    std::string shown(int field) const { return textOf(control(field)); }
+
+    void clickAt(HWND window, POINT at)
+    {
+        const LPARAM where = MAKELPARAM(at.x, at.y);
+        PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
+        PostMessageA(window, WM_LBUTTONUP, 0, where);
+        settle();
+    }
+    void click(int field)
+    {
+        RECT client{};
+        GetClientRect(control(field), &client);
+        clickAt(control(field), {client.right / 2, client.bottom / 2});
+    }
+    void key(UINT virtualKey)
+    {
+        const HWND target = GetFocus();
+        PostMessageA(target, WM_KEYDOWN, virtualKey, 1);
+        PostMessageA(target, WM_KEYUP, virtualKey, 0xC0000001);
+        settle();
+    }
+    void typeInto(int field, const std::string& text)
+    {
+        click(field);
+        SendMessageA(control(field), EM_SETSEL, 0, -1);
+        for (const char c : text)
+            PostMessageA(control(field), WM_CHAR, static_cast<unsigned char>(c), 1);
+        settle();
+    }
+    std::string ini() const
+    {
+        const auto path = m_dir / "VARNEL.INI";
+        return std::filesystem::exists(path) ? test::readFile(path) : "";
+    }
+    // A child's rectangle in the dialog's client pixels.
+    RECT placeOf(HWND child) const
+    {
+        RECT rect{};
+        GetWindowRect(child, &rect);
+        MapWindowPoints(nullptr, m_window->dialog(), reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    }
+    int textWidth(const std::string& text) const
+    {
+        const HDC dc = GetDC(m_window->dialog());
+        SelectObject(dc, dialogFont(m_window->dialog()));
+        SIZE size{};
+        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        ReleaseDC(m_window->dialog(), dc);
+        return size.cx;
+    }
+
+    test::TempDir m_dir;
+    test::CurrentDir m_cwd{m_dir.path()};
+    platform::SystemProfile m_profile;
+    settings::Settings m_settings{m_profile};
+    settings::ProgramValues m_values;
+    RecordingStarter m_starter;
+    WindowContext m_context{m_values, m_settings, m_starter};
+    MessageAnswerer m_answerer;
+    int m_beeps = 0;
+    std::unique_ptr<Win32MainWindow> m_window;
+};
+
+TEST_F(Win32WindowTest, EveryControlLiesWhereItsDesignPutsIt)
+{
+    for (const ControlDesign& design : mainWindowDesign()) {
+        SCOPED_TRACE("field " + std::to_string(design.field));
+        // Place and size each through MapDialogRect, as the dialog manager
+        // maps its template.
+        RECT place{design.x, design.y, design.width, design.height};
+        MapDialogRect(m_window->dialog(), &place);
+        RECT expected{place.left, place.top, place.left + place.right, place.top + place.bottom};
+        if (design.kind == ControlKind::panel || design.kind == ControlKind::box) {
+            EXPECT_EQ(m_window->paintedRect(design.field), std::optional<RECT>(expected));
+            EXPECT_EQ(control(design.field), nullptr);
+            continue;
+        }
+        const HWND child = control(design.field);
+        ASSERT_NE(child, nullptr);
+        RECT actual = placeOf(child);
+        if (design.kind == ControlKind::spinBox) {
+            const RECT arrows = placeOf(m_window->arrows(design.field));
+            EXPECT_EQ(arrows.left, actual.right); // the pair fills the box
+            UnionRect(&actual, &actual, &arrows);
+        }
+        if (design.width == 0) {
+            // As wide as its text (right-aligned: its picture's widest) and
+            // one line high.
+            const std::string widest = design.alignment == Alignment::right
+                ? std::string(static_cast<std::size_t>(design.pictureWidth), '0')
+                : boundText(m_values, design);
+            expected.right = expected.left + textWidth(widest) + Win32MainWindow::inkAllowance;
+            expected.bottom = expected.top + m_window->units().charHeight();
+        }
+        EXPECT_EQ(actual, expected);
+        const bool tabStop = design.kind == ControlKind::button || design.kind == ControlKind::entry;
+        EXPECT_EQ((GetWindowLongA(child, GWL_STYLE) & WS_TABSTOP) != 0, tabStop);
+        if (design.kind == ControlKind::label || design.kind == ControlKind::button)
+            EXPECT_EQ(shown(design.field), design.text);
+    }
+}
+
+TEST_F(Win32WindowTest, FocusStartsOnOpenIniAndTabFollowsTheFieldNumbers)
+{
+    EXPECT_EQ(focused(), 88);
+    std::vector<int> order;
+    for (int i = 0; i < 9; ++i) {
+        key(VK_TAB);
+        order.push_back(focused());
+    }
+    EXPECT_EQ(order, (std::vector<int>{89, 91, 92, 97, 98, 106, 107, 108, 88}));
+    // Tabbing over Save with no definition selected performed Save.
+    ASSERT_EQ(m_answerer.shown.size(), 1u);
+    EXPECT_EQ(m_answerer.shown[0].caption, "Varnel Reminder");
+}
+
+TEST_F(Win32WindowTest, TabOntoSaveSavesAndAClickWithoutLeavingDoesNot)
+{
+    m_values.editor.selectedDefinition = 3;
+    m_window->display(0);
+    typeInto(108, "C:\\logs\\app.log");
+    typeInto(107, "5000");
+    click(89); // Help, then Tab onto Save
+    key(VK_TAB);
+    EXPECT_EQ(focused(), 91);
+    EXPECT_EQ(ini(), "[Files]\r\nF3=C:\\logs\\app.log\r\n");
+    EXPECT_EQ(shown(24), "C:\\logs\\app.log");
+    EXPECT_EQ(shown(23), "5,000");
+    EXPECT_EQ(m_starter.lines, (std::vector<std::string>{"notepad.exe .\\readme.txt"}));
+    std::filesystem::remove(m_dir / "VARNEL.INI");
+    click(91);
+    key(VK_SPACE); // pressing the focused Save does nothing either
+    EXPECT_EQ(ini(), "");
+    EXPECT_EQ(m_beeps, 0);
+}
+
+TEST_F(Win32WindowTest, SaveWithoutDefinitionShowsTheReminder)
+{
+    click(91);
+    ASSERT_EQ(m_answerer.shown.size(), 1u);
+    EXPECT_EQ(m_answerer.shown[0].caption, "Varnel Reminder");
+    EXPECT_EQ(m_answerer.shown[0].text, "You cannot save File Definition #0.\nChoose a value between 1 and 15.");
+    EXPECT_FALSE(m_answerer.shown[0].icon);
+    EXPECT_EQ(m_beeps, 1);
+    EXPECT_EQ(ini(), "");
+    EXPECT_EQ(focused(), 91); // the focus came back
+}
+
+TEST_F(Win32WindowTest, SteppingTheDefinitionSpinLoadsTheRow)
+{
+    m_values.definition(1).sizeLimit = 500;
+    m_values.definition(1).name.store("C:\\logs\\app.log");
+    m_values.definition(2).style = 2;
+    m_values.definition(2).name.store("C:\\logs\\ex20240101.log"); // as the pass left it
+    typeInto(108, "kept");
+    click(90);
+    EXPECT_EQ(focused(), 90); // not a Tab stop, but it takes the focus when clicked
+    key(VK_DOWN); // at 0: nothing changes, nothing loads
+    EXPECT_EQ(shown(108), "kept");
+    key(VK_UP);
+    EXPECT_EQ(shown(90), "1");
+    EXPECT_EQ(shown(107), "500");
+    EXPECT_EQ(shown(108), "C:\\logs\\app.log");
+    // The upper arrow, clicked.
+    const HWND arrows = m_window->arrows(90);
+    RECT area{};
+    GetClientRect(arrows, &area);
+    clickAt(arrows, {area.right / 2, area.bottom / 4});
+    EXPECT_EQ(shown(90), "2");
+    EXPECT_EQ(shown(107), "0");
+    EXPECT_EQ(shown(108), "C:\\logs\\ex20240101.log");
+    key(VK_DOWN);
+    key(VK_DOWN);
+    EXPECT_EQ(shown(108), "");
+    EXPECT_EQ(m_values.editor.sizeLimit, 0);
+    for (int i = 0; i < 20; ++i)
+        key(VK_UP);
+    EXPECT_EQ(m_values.editor.selectedDefinition, 15); // the range ends at 15
+}
+
+TEST_F(Win32WindowTest, StyleSpinDescribesEachStep)
+{
+    const std::pair<UINT, const char*> steps[] = {
+        {VK_UP, "AAAAMMDD-1"},
+        {VK_UP, "AAAAMMDD-2"},
+        {VK_UP, "AAAAMMDD-3"},
+        {VK_UP, "AAAAMMDD-3"},
+        {VK_DOWN, "AAAAMMDD-2"},
+        {VK_DOWN, "AAAAMMDD-1"},
+        {VK_DOWN, "normal"},
+    };
+    click(96);
+    for (const auto& [virtualKey, text] : steps) {
+        key(virtualKey);
+        EXPECT_EQ(shown(101), text);
+    }
+    // A typed and accepted style changes the style, not the description.
+    typeInto(96, "2");
+    click(88);
+    EXPECT_EQ(m_values.editor.style, 2);
+    EXPECT_EQ(shown(101), "normal");
+}
+
+TEST_F(Win32WindowTest, TypedTextThatDoesNotFitIsRejectedBeforeSave)
+{
+    struct Row {
+        const char* name;
+        int field;
+        const char* typed;
+        const char* shownAgain;
+        int focusAfter;
+    };
+    const Row rows[] = {
+        {"style out of range", 96, "7", "1", 97},
+        {"size limit not a number", 107, "12x", "1,234", 107},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_beeps = 0;
+        m_values.editor.selectedDefinition = 1;
+        m_values.editor.style = 1;
+        m_values.editor.sizeLimit = 1234;
+        m_window->display(0);
+        typeInto(row.field, row.typed);
+        click(91);
+        EXPECT_EQ(m_beeps, 1);
+        EXPECT_EQ(shown(row.field), row.shownAgain);
+        EXPECT_EQ(m_values.editor.style, 1);
+        EXPECT_EQ(m_values.editor.sizeLimit, 1234);
+        EXPECT_EQ(focused(), row.focusAfter);
+        EXPECT_EQ(ini(), ""); // Save did not run
+    }
+}
+
+TEST_F(Win32WindowTest, OkStoresTheNumberInUse)
+{
+    m_values.numberInUse.store("2.7");
+    m_window->display(0);
+    EXPECT_EQ(shown(103), "2.");
+    click(105);
+    for (int i = 0; i < 12; ++i)
+        key(VK_UP);
+    PostMessageA(control(105), WM_CHAR, '9', 1); // read-only: typing changes nothing
+    settle();
+    EXPECT_EQ(shown(105), "12");
+    click(106);
+    EXPECT_EQ(shown(103), "12");
+    EXPECT_EQ(m_values.numberInUse.str(), "12");
+    EXPECT_EQ(ini(), "");
+}
+
+TEST_F(Win32WindowTest, NotepadButtonsNameTheFilesOfTheCurrentDirectory)
+{
+    m_values.runLogPath.store("C:\\elsewhere.log");
+    click(88);
+    click(89);
+    click(97);
+    EXPECT_EQ(m_starter.lines,
+        (std::vector<std::string>{
+            "notepad.exe .\\VARNEL.INI", "notepad.exe .\\readme.txt", "notepad.exe .\\VARNEL.LOG"}));
+}
+
+TEST_F(Win32WindowTest, ClosingWhileTypingAPathSavesNothing)
+{
+    m_values.editor.selectedDefinition = 1;
+    typeInto(108, "C:\\typed");
+    PostMessageA(m_window->dialog(), WM_SYSCOMMAND, SC_CLOSE, 0); // as Alt+F4 or the title bar
+    settle();
+    EXPECT_TRUE(m_window->closed());
+    EXPECT_EQ(m_values.editor.path.str(), "C:\\typed");
+    EXPECT_EQ(ini(), "");
+    EXPECT_TRUE(m_values.definition(1).name.isBlank());
+}
+
+TEST_F(Win32WindowTest, CloseButtonEndsTheLoopAndEscapeDoesNot)
+{
+    key(VK_ESCAPE);
+    EXPECT_FALSE(m_window->closed());
+    PostMessageA(control(98), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    PostMessageA(control(98), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    m_window->runEventLoop(); // returns once the close is handled
+    EXPECT_TRUE(m_window->closed());
+}
+
+TEST_F(Win32WindowTest, EnterInAnEntryPressesClose)
+{
+    click(108);
+    EXPECT_EQ(LOWORD(SendMessageA(m_window->dialog(), DM_GETDEFID, 0, 0)), 98);
+    key(VK_RETURN);
+    EXPECT_TRUE(m_window->closed());
+}
+
+TEST_F(Win32WindowTest, RefreshShowsEveryChangedValue)
+{
+    m_values.definition(1).name.store("C:\\a\\much\\longer\\name.log");
+    m_values.definition(1).statusLetter = 'D';
+    m_values.definition(2).currentSize = 1234567;
+    m_values.deletedCount = 12;
+    m_values.editor.styleDescription.store("AAAAMMDD-3");
+    m_window->refreshDisplayStrings();
+    EXPECT_EQ(shown(14), "C:\\a\\much\\longer\\name.log");
+    EXPECT_EQ(shown(11), "D");
+    EXPECT_EQ(shown(17), "1,234,567");
+    EXPECT_EQ(shown(111), "12");
+    EXPECT_EQ(shown(101), "AAAAMMDD-3");
+    // A left-aligned string follows its text; a right-aligned one keeps
+    // its picture's width.
+    EXPECT_EQ(placeOf(control(11)).right - placeOf(control(11)).left, textWidth("D") + 1);
+    const RECT current = placeOf(control(17));
+    EXPECT_EQ(current.right - current.left, textWidth("0000000000000") + 1);
+    EXPECT_EQ(GetWindowLongA(control(17), GWL_STYLE) & SS_TYPEMASK, SS_RIGHT);
+}
+
+TEST_F(Win32WindowTest, AttributesColoursAndTooltips)
+{
+    const HWND dialog = m_window->dialog();
+    EXPECT_EQ(textOf(dialog), "Varnel  v.1.2");
+    const HDC dc = GetDC(dialog);
+    SelectObject(dc, dialogFont(dialog));
+    char face[LF_FACESIZE] = {};
+    GetTextFaceA(dc, sizeof(face), face);
+    ReleaseDC(dialog, dc);
+    // Wine stands Liberation Sans in for Arial, as fonts-liberation offers it.
+    EXPECT_TRUE(std::string(face) == "Arial" || std::string(face) == "Liberation Sans") << face;
+    RECT client{};
+    GetClientRect(dialog, &client);
+    const DialogUnits& units = m_window->units();
+    EXPECT_EQ(client.right, units.toPixelsX(415));
+    EXPECT_EQ(client.bottom, units.toPixelsY(224));
+    const LONG style = GetWindowLongA(dialog, GWL_STYLE);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_NE(SendMessageA(dialog, WM_GETICON, ICON_BIG, 0), 0);
+    EXPECT_NE(SendMessageA(dialog, WM_GETICON, ICON_SMALL, 0), 0);
+    EXPECT_EQ(GetWindowLongA(control(98), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+
+    // The colours each text is drawn in, as the dialog hands them out.
+    struct Row {
+        int field;
+        COLORREF text;
+        COLORREF background;
+    };
+    const COLORREF red = RGB(255, 0, 0), white = RGB(255, 255, 255);
+    const Row rows[] = {
+        {10, red, GetSysColor(COLOR_3DFACE)},
+        {101, red, GetSysColor(COLOR_3DFACE)},
+        {110, red, white},
+        {111, red, white},
+        {2, GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_3DFACE)},
+    };
+    const HDC memory = CreateCompatibleDC(nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE("field " + std::to_string(row.field));
+        const auto brush = reinterpret_cast<HBRUSH>(SendMessageA(
+            dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(memory), reinterpret_cast<LPARAM>(control(row.field))));
+        EXPECT_NE(brush, nullptr);
+        EXPECT_EQ(GetTextColor(memory), row.text);
+        EXPECT_EQ(GetBkColor(memory), row.background);
+    }
+    DeleteDC(memory);
+
+    for (const ControlDesign& design : mainWindowDesign()) {
+        if (design.kind != ControlKind::button)
+            continue;
+        SCOPED_TRACE("field " + std::to_string(design.field));
+        char text[128] = {};
+        TTTOOLINFOA tool{};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = dialog;
+        tool.uId = reinterpret_cast<UINT_PTR>(control(design.field));
+        tool.lpszText = text;
+        SendMessageA(m_window->tooltips(), TTM_GETTEXTA, sizeof(text), reinterpret_cast<LPARAM>(&tool));
+        EXPECT_EQ(std::string(text), design.tooltip);
+    }
+}
+
+// Placement: each start opens a window afresh over the same settings file,
+// as the program does.
+class Win32PlacementTest : public Win32WindowTest {
+protected:
+    void SetUp() override { }
+    void TearDown() override { }
+    void writeMain(const std::string& main)
+    {
+        test::writeFile(m_dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n" + main);
+    }
+    std::string mainSection() const
+    {
+        const std::string text = ini();
+        const auto at = text.find("[Main]");
+        return at == std::string::npos ? "" : text.substr(at);
+    }
+    RECT outer(const Win32MainWindow& window) const
+    {
+        RECT rect{};
+        GetWindowRect(window.dialog(), &rect);
+        return rect;
+    }
+    void expectCentred(const Win32MainWindow& window) const
+    {
+        const RECT rect = outer(window);
+        EXPECT_EQ(rect.left, (GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2);
+        EXPECT_EQ(rect.top, (GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 2);
+    }
+    void closeAndSave(std::unique_ptr<Win32MainWindow>& window)
+    {
+        window->savePlacement();
+        window->close();
+        window.reset();
+    }
+};
+
+TEST_F(Win32PlacementTest, FirstStartCentredThenReopensWhereItWasLeft)
+{
+    writeMain("");
+    auto window = open();
+    ASSERT_TRUE(window->created());
+    expectCentred(*window);
+    EXPECT_FALSE(window->isMaximized());
+    const DialogUnits units = window->units();
+    window->setPosition(60, 50, 0, 0); // as a user drags it
+    closeAndSave(window);
+    EXPECT_EQ(mainSection(),
+        "[Main]\r\nMaximize=No\r\nXPosit=60\r\nYPosit=50\r\nWidth="
+            + std::to_string(units.sizeToUnitsX(units.toPixelsX(415)))
+            + "\r\nHeight=" + std::to_string(units.sizeToUnitsY(units.toPixelsY(224))) + "\r\n");
+
+    // The next start: there again, at its own size whatever Width says.
+    writeMain("[Main]\r\nMaximize=No\r\nXPosit=60\r\nYPosit=50\r\nWidth=1\r\nHeight=1\r\n");
+    window = open();
+    const RECT rect = outer(*window);
+    EXPECT_EQ(rect.left, units.toPixelsX(60));
+    EXPECT_EQ(rect.top, units.toPixelsY(50));
+    RECT client{};
+    GetClientRect(window->dialog(), &client);
+    EXPECT_EQ(client.right, units.toPixelsX(415));
+    closeAndSave(window);
+    EXPECT_EQ(mainSection().rfind("[Main]\r\nMaximize=No\r\nXPosit=60\r\nYPosit=50\r\n", 0), 0u) << ini();
+}
+
+TEST_F(Win32PlacementTest, WhatIsRestoredFromMain)
+{
+    struct Row {
+        const char* name;
+        const char* main;
+        bool centred;
+        bool maximized;
+    };
+    const Row rows[] = {
+        {"XPosit 0", "Maximize=Yes\r\nXPosit=0\r\nYPosit=50\r\n", true, false},
+        {"XPosit text", "Maximize=Yes\r\nXPosit=abc\r\nYPosit=50\r\n", true, false},
+        {"YPosit 0", "Maximize=Yes\r\nXPosit=50\r\nYPosit=0\r\n", true, true},
+        {"yes in small letters", "Maximize=yes\r\nXPosit=50\r\nYPosit=40\r\n", false, false},
+        {"negative", "Maximize=No\r\nXPosit=-20\r\nYPosit=-10\r\n", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeMain(std::string("[Main]\r\n") + row.main);
+        auto window = open();
+        ASSERT_TRUE(window->created());
+        EXPECT_EQ(window->isMaximized(), row.maximized);
+        EXPECT_EQ(IsWindowVisible(window->dialog()) != 0, row.maximized); // only maximizing shows it early
+        if (row.centred && !row.maximized)
+            expectCentred(*window);
+        if (std::string(row.name) == "negative") {
+            EXPECT_EQ(outer(*window).left, window->units().toPixelsX(-20));
+            EXPECT_EQ(outer(*window).top, window->units().toPixelsY(-10));
+        }
+        window->close();
+    }
+}
+
+TEST_F(Win32PlacementTest, MaximizedAtCloseSavesYesAndTheRestoredPlace)
+{
+    writeMain("[Main]\r\nMaximize=Yes\r\nXPosit=50\r\nYPosit=40\r\n");
+    auto window = open();
+    ASSERT_TRUE(window->created());
+    EXPECT_TRUE(window->isMaximized());
+    closeAndSave(window);
+    EXPECT_EQ(mainSection().rfind("[Main]\r\nMaximize=Yes\r\nXPosit=50\r\nYPosit=40\r\n", 0), 0u) << ini();
+}
+
+TEST_F(Win32PlacementTest, MinimizedAtCloseLeavesMainUnchanged)
+{
+    const std::string main = "[Main]\r\nMaximize=No\r\nXPosit=50\r\nYPosit=40\r\nWidth=415\r\nHeight=224\r\n";
+    writeMain(main);
+    auto window = open();
+    ASSERT_TRUE(window->created());
+    window->start();
+    ShowWindow(window->dialog(), SW_MINIMIZE);
+    EXPECT_TRUE(window->isMinimized());
+    closeAndSave(window);
+    EXPECT_EQ(mainSection(), main);
+}
+
+} // namespace
+} // namespace varnel::ui::win32
