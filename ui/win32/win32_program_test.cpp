@@ -1,0 +1,203 @@
+// The real varnel.exe under Wine on a real X display: the window after a
+// check pass, where it reopens, what its Close writes, and a screenshot.
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <wincodec.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <thread>
+#include <vector>
+
+namespace varnel::ui::win32 {
+namespace {
+
+constexpr const char* title = "Varnel  v.1.2";
+
+std::filesystem::path binaryDir()
+{
+    const char* dir = std::getenv("VARNEL_BINARY_DIR");
+    return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+}
+
+// varnel.exe started in a folder; ended (by its id) with the object unless
+// it has ended by itself.
+class Program {
+public:
+    explicit Program(const std::filesystem::path& folder)
+    {
+        std::string commandLine = "\"" + (binaryDir() / "varnel.exe").string() + "\"";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        const std::string cwd = folder.string();
+        if (CreateProcessA(
+                nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &startup, &m_process)) {
+            CloseHandle(m_process.hThread);
+            m_started = true;
+        }
+    }
+    ~Program()
+    {
+        if (!m_started)
+            return;
+        if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT)
+            TerminateProcess(m_process.hProcess, 1);
+        CloseHandle(m_process.hProcess);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool started() const { return m_started; }
+    std::optional<DWORD> waitForExit(DWORD milliseconds)
+    {
+        if (WaitForSingleObject(m_process.hProcess, milliseconds) != WAIT_OBJECT_0)
+            return std::nullopt;
+        DWORD code = 0;
+        GetExitCodeProcess(m_process.hProcess, &code);
+        return code;
+    }
+    // The program's main window once it is shown; nullptr after `seconds`.
+    HWND waitForWindow(double seconds) const
+    {
+        for (double waited = 0; waited < seconds; waited += 0.05) {
+            HWND window = nullptr;
+            while ((window = FindWindowExA(nullptr, window, nullptr, title)) != nullptr) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                if (owner == m_process.dwProcessId && IsWindowVisible(window))
+                    return window;
+            }
+            Sleep(50);
+        }
+        return nullptr;
+    }
+
+private:
+    PROCESS_INFORMATION m_process{};
+    bool m_started = false;
+};
+
+// The window's pixels on the screen, rows from the top, 32-bit BGRX.
+std::vector<std::uint32_t> grab(HWND window, RECT& rect)
+{
+    GetWindowRect(window, &rect);
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// Writes the pixels as a PNG file through the system's imaging codecs.
+bool writePng(const std::filesystem::path& file, std::vector<std::uint32_t>& pixels, int width, int height)
+{
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+        return false;
+    bool written = false;
+    IWICImagingFactory* factory = nullptr;
+    IWICStream* stream = nullptr;
+    IWICBitmapEncoder* encoder = nullptr;
+    IWICBitmapFrameEncode* frame = nullptr;
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGR;
+    const UINT stride = static_cast<UINT>(width) * 4;
+    if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+            reinterpret_cast<void**>(&factory)))
+        && SUCCEEDED(factory->CreateStream(&stream))
+        && SUCCEEDED(stream->InitializeFromFilename(file.wstring().c_str(), GENERIC_WRITE))
+        && SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder))
+        && SUCCEEDED(encoder->Initialize(stream, WICBitmapEncoderNoCache))
+        && SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr))
+        && SUCCEEDED(frame->SetSize(static_cast<UINT>(width), static_cast<UINT>(height)))
+        && SUCCEEDED(frame->SetPixelFormat(&format)) && IsEqualGUID(format, GUID_WICPixelFormat32bppBGR)
+        && SUCCEEDED(frame->WritePixels(static_cast<UINT>(height), stride, stride * static_cast<UINT>(height),
+            reinterpret_cast<BYTE*>(pixels.data())))
+        && SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit()))
+        written = true;
+    for (IUnknown* object : std::initializer_list<IUnknown*>{frame, encoder, stream, factory})
+        if (object)
+            object->Release();
+    CoUninitialize();
+    return written;
+}
+
+int key(const std::string& ini, const std::string& name)
+{
+    std::smatch match;
+    if (!std::regex_search(ini, match, std::regex("\\r\\n" + name + "=(-?[0-9]+)\\r\\n")))
+        return -99999;
+    return std::stoi(match[1]);
+}
+
+TEST(Win32ProgramTest, WindowAfterThePassReopensWhereItWasClosed)
+{
+    test::TempDir dir;
+    test::writeFile(dir / "big.log", std::string(800, 'x'));
+    test::writeFile(dir / "small.log", std::string(567, 'y'));
+    test::writeFile(dir / "VARNEL.INI",
+        "[Number]\r\nNumber=2\r\n[Files]\r\nF1=.\\big.log\r\nS1=500\r\nF2=.\\small.log\r\n"
+        "S2=1234567\r\nF3=C:\\logs\\ex\r\nY3=1\r\n[Main]\r\nXPosit=20\r\nYPosit=20\r\n");
+    Program first(dir.path());
+    ASSERT_TRUE(first.started());
+    const HWND window = first.waitForWindow(60);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(dir / "big.log")); // the pass ran before the window showed
+
+    // Drawn and idle: two grabs a moment apart show the same pixels.
+    RECT rect{};
+    std::vector<std::uint32_t> pixels, previous;
+    for (int i = 0; i < 100 && (pixels.empty() || pixels != previous); ++i) {
+        Sleep(100);
+        previous = std::move(pixels);
+        pixels = grab(window, rect);
+    }
+    const auto folder = binaryDir() / "screenshots";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(writePng(folder / "main-window-windows.png", pixels, rect.right - rect.left, rect.bottom - rect.top));
+
+    // Moved by the user, then closed: the place is kept in dialog units.
+    RECT base{0, 0, 4, 8};
+    MapDialogRect(window, &base);
+    SetWindowPos(window, nullptr, 90, 75, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(first.waitForExit(30000), std::optional<DWORD>(0));
+    const std::string ini = test::readFile(dir / "VARNEL.INI");
+    EXPECT_NE(ini.find("\r\n[Main]\r\nMaximize=No\r\nXPosit="), std::string::npos) << ini;
+    const int x = key(ini, "XPosit"), y = key(ini, "YPosit");
+    EXPECT_EQ(x, (90 * 4 + base.right / 2) / base.right);
+    EXPECT_EQ(y, (75 * 8 + base.bottom / 2) / base.bottom);
+    EXPECT_NE(ini.find("\r\nY15=0\r\n"), std::string::npos); // the rest was written back first
+
+    Program second(dir.path());
+    const HWND again = second.waitForWindow(60);
+    ASSERT_NE(again, nullptr);
+    RECT place{};
+    GetWindowRect(again, &place);
+    EXPECT_EQ(place.left, (x * base.right + 2) / 4);
+    EXPECT_EQ(place.top, (y * base.bottom + 4) / 8);
+    PostMessageA(again, WM_CLOSE, 0, 0);
+    EXPECT_EQ(second.waitForExit(30000), std::optional<DWORD>(0));
+}
+
+} // namespace
+} // namespace varnel::ui::win32
