@@ -1,5 +1,6 @@
 #include "ui/win32/win32_window_module.hpp"
 
+#include "platform/dynamic_library.hpp"
 #include "ui/win32/win32_main_window.hpp"
 
 namespace varnel::ui {
@@ -13,15 +14,14 @@ void simpleBeep() { MessageBeep(0xFFFFFFFF); }
 
 } // namespace
 
-std::unique_ptr<MainWindow> Win32WindowModule::openMainWindow(WindowContext& context, std::string& reason)
+platform::Result<std::unique_ptr<MainWindow>, platform::Failure> Win32WindowModule::openMainWindow(
+    WindowContext& context)
 {
     auto window = std::make_unique<Win32MainWindow>(context, simpleBeep);
-    if (!window->created()) {
-        reason = window->failure();
-        return nullptr;
-    }
+    if (!window->created())
+        return platform::Failure{window->failure()};
     window->restorePlacementAndIcon();
-    return window;
+    return std::unique_ptr<MainWindow>(std::move(window));
 }
 
 void Win32WindowModule::beep() { simpleBeep(); }
@@ -33,7 +33,7 @@ bool Win32WindowModule::showStopMessage(std::string_view caption, std::string_vi
 
 } // namespace win32
 
-std::optional<LoadedWindowModule> loadWindowModule(std::string&)
+platform::Result<LoadedWindowModule, platform::Failure> loadWindowModule()
 {
     // Linked in: there is no library to load and nothing to fail.
     return LoadedWindowModule(nullptr, std::make_unique<win32::Win32WindowModule>());

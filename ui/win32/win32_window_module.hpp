@@ -8,9 +8,9 @@ namespace varnel::ui::win32 {
 // (a dialog needs nothing beyond the system's own libraries).
 class Win32WindowModule final : public WindowModule {
 public:
-    std::unique_ptr<MainWindow> openMainWindow(WindowContext& context, std::string& reason) override;
+    platform::Result<std::unique_ptr<MainWindow>, platform::Failure> openMainWindow(WindowContext& context) override;
     void beep() override;
-    bool showStopMessage(std::string_view caption, std::string_view text) override;
+    [[nodiscard]] bool showStopMessage(std::string_view caption, std::string_view text) override;
 };
 
 } // namespace varnel::ui::win32
