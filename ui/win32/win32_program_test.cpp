@@ -141,6 +141,28 @@ bool writePng(const std::filesystem::path& file, std::vector<std::uint32_t>& pix
     return written;
 }
 
+// The dialog's base units, found from its designed client size (another
+// process's dialog cannot be asked for them).
+struct DialogBase {
+    int width = 0, height = 0;
+    int clientWidth = 0;
+};
+
+DialogBase baseOf(HWND window)
+{
+    RECT client{};
+    GetClientRect(window, &client);
+    DialogBase base;
+    base.clientWidth = client.right;
+    for (int w = 1; w < 40 && base.width == 0; ++w)
+        if ((415 * w + 2) / 4 == client.right)
+            base.width = w;
+    for (int h = 1; h < 60 && base.height == 0; ++h)
+        if ((224 * h + 4) / 8 == client.bottom)
+            base.height = h;
+    return base;
+}
+
 int key(const std::string& ini, const std::string& name)
 {
     std::smatch match;
@@ -176,16 +198,20 @@ TEST(Win32ProgramTest, WindowAfterThePassReopensWhereItWasClosed)
     EXPECT_TRUE(writePng(folder / "main-window-windows.png", pixels, rect.right - rect.left, rect.bottom - rect.top));
 
     // Moved by the user, then closed: the place is kept in dialog units.
-    RECT base{0, 0, 4, 8};
-    MapDialogRect(window, &base);
+    const DialogBase base = baseOf(window);
+    ASSERT_GT(base.width, 0);
+    ASSERT_GT(base.height, 0);
     SetWindowPos(window, nullptr, 90, 75, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     PostMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(first.waitForExit(30000), std::optional<DWORD>(0));
     const std::string ini = test::readFile(dir / "VARNEL.INI");
-    EXPECT_NE(ini.find("\r\n[Main]\r\nMaximize=No\r\nXPosit="), std::string::npos) << ini;
+    // The keys already there keep their lines; Maximize is added.
+    EXPECT_NE(ini.find("\r\n[Main]\r\nXPosit="), std::string::npos) << ini;
+    EXPECT_NE(ini.find("\r\nMaximize=No\r\n"), std::string::npos) << ini;
     const int x = key(ini, "XPosit"), y = key(ini, "YPosit");
-    EXPECT_EQ(x, (90 * 4 + base.right / 2) / base.right);
-    EXPECT_EQ(y, (75 * 8 + base.bottom / 2) / base.bottom);
+    EXPECT_EQ(x, (90 * 4 + base.width / 2) / base.width);
+    EXPECT_EQ(y, (75 * 8 + base.height / 2) / base.height);
+    EXPECT_EQ(key(ini, "Width"), (base.clientWidth * 4 + base.width - 1) / base.width);
     EXPECT_NE(ini.find("\r\nY15=0\r\n"), std::string::npos); // the rest was written back first
 
     Program second(dir.path());
@@ -193,8 +219,8 @@ TEST(Win32ProgramTest, WindowAfterThePassReopensWhereItWasClosed)
     ASSERT_NE(again, nullptr);
     RECT place{};
     GetWindowRect(again, &place);
-    EXPECT_EQ(place.left, (x * base.right + 2) / 4);
-    EXPECT_EQ(place.top, (y * base.bottom + 4) / 8);
+    EXPECT_EQ(place.left, (x * base.width + 2) / 4);
+    EXPECT_EQ(place.top, (y * base.height + 4) / 8);
     PostMessageA(again, WM_CLOSE, 0, 0);
     EXPECT_EQ(second.waitForExit(30000), std::optional<DWORD>(0));
 }

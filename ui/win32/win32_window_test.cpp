@@ -219,8 +219,9 @@ TEST_F(Win32WindowTest, EveryControlLiesWhereItsDesignPutsIt)
         EXPECT_EQ(actual, expected);
         const bool tabStop = design.kind == ControlKind::button || design.kind == ControlKind::entry;
         EXPECT_EQ((GetWindowLongA(child, GWL_STYLE) & WS_TABSTOP) != 0, tabStop);
-        if (design.kind == ControlKind::label || design.kind == ControlKind::button)
+        if (design.kind == ControlKind::label || design.kind == ControlKind::button) {
             EXPECT_EQ(shown(design.field), design.text);
+        }
     }
 }
 
@@ -586,8 +587,9 @@ TEST_F(Win32PlacementTest, WhatIsRestoredFromMain)
         ASSERT_TRUE(window->created());
         EXPECT_EQ(window->isMaximized(), row.maximized);
         EXPECT_EQ(IsWindowVisible(window->dialog()) != 0, row.maximized); // only maximizing shows it early
-        if (row.centred && !row.maximized)
+        if (row.centred && !row.maximized) {
             expectCentred(*window);
+        }
         if (std::string(row.name) == "negative") {
             EXPECT_EQ(outer(*window).left, window->units().toPixelsX(-20));
             EXPECT_EQ(outer(*window).top, window->units().toPixelsY(-10));
