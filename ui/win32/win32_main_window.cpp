@@ -1,7 +1,6 @@
 #include "ui/win32/win32_main_window.hpp"
 
 #include "ui/pictures.hpp"
-#include "ui/placement_rule.hpp"
 #include "ui/win32/dialog_template.hpp"
 
 #include <commctrl.h>
@@ -414,11 +413,11 @@ void Win32MainWindow::runEventLoop()
     }
 }
 
-void Win32MainWindow::savePlacement() { saveWindowPlacement(m_context.settings, placementSection, *this); }
+void Win32MainWindow::savePlacement() { saveWindowPlacement(m_context.settings, *this); }
 
 void Win32MainWindow::restorePlacementAndIcon()
 {
-    restoreWindowPlacement(m_context.settings, placementSection, *this);
+    restoreWindowPlacement(m_context.settings, *this);
     const HINSTANCE program = GetModuleHandleA(nullptr);
     m_bigIcon = static_cast<HICON>(LoadImageA(
         program, "FILE_ICO", IMAGE_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
