@@ -64,6 +64,13 @@ public:
     std::vector<ShownMessage> shown;
 
 private:
+    static BOOL CALLBACK findIcon(HWND child, LPARAM found)
+    {
+        const bool icon = (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child)
+            && SendMessageA(child, STM_GETICON, 0, 0) != 0;
+        *reinterpret_cast<bool*>(found) |= icon;
+        return TRUE;
+    }
     static LRESULT CALLBACK hook(int code, WPARAM wParam, LPARAM lParam)
     {
         if (code == HCBT_ACTIVATE && s_current) {
@@ -72,15 +79,7 @@ private:
             GetClassNameA(box, windowClass, sizeof(windowClass));
             if (std::string(windowClass) == "#32770" && GetDlgItem(box, 0xFFFF)) {
                 ShownMessage message{textOf(box), textOf(GetDlgItem(box, 0xFFFF))};
-                EnumChildWindows(
-                    box,
-                    [](HWND child, LPARAM found) -> BOOL {
-                        const bool icon = (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON
-                            && IsWindowVisible(child) && SendMessageA(child, STM_GETICON, 0, 0) != 0;
-                        *reinterpret_cast<bool*>(found) |= icon;
-                        return TRUE;
-                    },
-                    reinterpret_cast<LPARAM>(&message.icon));
+                EnumChildWindows(box, findIcon, reinterpret_cast<LPARAM>(&message.icon));
                 s_current->shown.push_back(message);
                 PostMessageA(box, WM_COMMAND, IDOK, 0);
             }
