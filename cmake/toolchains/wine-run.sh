@@ -37,6 +37,7 @@ if [ "$1" = --server ]; then
             DISPLAY=$(cat "$3.display")
             export DISPLAY
             "$(server)" -k </dev/null >/dev/null 2>&1 || true
+            "$(server)" -w </dev/null >/dev/null 2>&1 || true
         fi
         # Fails when a server for the prefix runs already, which is as good.
         "$(server)" -p </dev/null >/dev/null 2>&1 || true
