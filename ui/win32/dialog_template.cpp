@@ -15,14 +15,14 @@ namespace {
 // in a higher control as the name column is.
 std::uint32_t staticStyle(const ControlDesign& design)
 {
-    const std::uint32_t alignment = design.alignment == Alignment::right ? SS_RIGHT : SS_LEFTNOWORDWRAP;
+    const std::uint32_t alignment = textAlignment(design) == Alignment::right ? SS_RIGHT : SS_LEFTNOWORDWRAP;
     return WS_CHILD | WS_VISIBLE | alignment | SS_NOPREFIX | SS_CENTERIMAGE;
 }
 
 std::uint32_t editStyle(const ControlDesign& design)
 {
     std::uint32_t style = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL;
-    if (design.alignment == Alignment::right)
+    if (textAlignment(design) == Alignment::right)
         style |= ES_RIGHT;
     if (design.kind == ControlKind::entry)
         style |= WS_TABSTOP;

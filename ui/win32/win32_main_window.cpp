@@ -1,5 +1,6 @@
 #include "ui/win32/win32_main_window.hpp"
 
+#include "ui/keep_on_screen.hpp"
 #include "ui/pictures.hpp"
 #include "ui/win32/dialog_template.hpp"
 
@@ -28,6 +29,27 @@ const std::vector<DialogItem>& items()
 {
     static const std::vector<DialogItem> all = mainWindowItems();
     return all;
+}
+
+// The spin boxes step by their arrows and the arrow keys only: a turn of
+// the mouse wheel over them is no step.
+LRESULT CALLBACK withoutWheel(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_MOUSEWHEEL)
+        return 0;
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+BOOL CALLBACK addWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM screens)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoA(monitor, &info)) {
+        const RECT& work = info.rcWork;
+        reinterpret_cast<std::vector<ScreenArea>*>(screens)->push_back(
+            {work.left, work.top, work.right - work.left, work.bottom - work.top});
+    }
+    return TRUE;
 }
 
 std::string windowText(HWND window)
@@ -95,6 +117,8 @@ void Win32MainWindow::initialise(HWND dialog)
             SendMessageA(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(control(design.field)), 0);
             SendMessageA(arrows, UDM_SETRANGE32, static_cast<WPARAM>(-arrowsRange), arrowsRange);
             SendMessageA(arrows, UDM_SETPOS32, 0, 0);
+            SetWindowSubclass(arrows, withoutWheel, 0, 0);
+            SetWindowSubclass(control(design.field), withoutWheel, 0, 0);
         }
         if (design.kind == ControlKind::entry && design.picture == Picture::text)
             SendMessageA(control(design.field), EM_LIMITTEXT, static_cast<WPARAM>(design.pictureWidth), 0);
@@ -145,6 +169,10 @@ bool Win32MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, 
         const ControlDesign* design = findControl(LOWORD(wParam));
         if (design && design->kind == ControlKind::button && HIWORD(wParam) == BN_CLICKED)
             raise(Event::accepted, design->field);
+        // Only the user's own keystrokes: text that the window puts in is
+        // no typing.
+        if (design && HIWORD(wParam) == EN_CHANGE && !m_puttingText)
+            m_typing.insert(design->field);
         // Escape (IDCANCEL) closes nothing.
         result = TRUE;
         return true;
@@ -262,7 +290,7 @@ int Win32MainWindow::textExtent(const std::string& text) const
 
 int Win32MainWindow::fitWidth(const ControlDesign& design, const std::string& text)
 {
-    const bool widest = design.alignment == Alignment::right;
+    const bool widest = textAlignment(design) == Alignment::right;
     if (widest) {
         // As wide as the widest text of its picture; thirty strings share
         // three picture widths, so each is measured once.
@@ -291,7 +319,10 @@ void Win32MainWindow::showText(const ControlDesign& design)
                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
+    m_typing.erase(design.field);
+    m_puttingText = true;
     SetWindowTextA(window, text.c_str());
+    m_puttingText = false;
 }
 
 void Win32MainWindow::stepSpin(int fieldNumber, int delta)
@@ -447,8 +478,14 @@ void Win32MainWindow::close()
 void Win32MainWindow::display(int fieldNumber)
 {
     for (const ControlDesign& design : mainWindowDesign()) {
-        if (design.binding != Binding::none && (fieldNumber == field::window || design.field == fieldNumber))
-            showText(design);
+        if (design.binding == Binding::none || (fieldNumber != field::window && design.field != fieldNumber))
+            continue;
+        // The whole window is shown again when the user comes back from
+        // another program: the field being typed into keeps its text, which
+        // is judged when it is left, so no keystroke is lost.
+        if (fieldNumber == field::window && design.field == m_focusField && m_typing.count(design.field))
+            continue;
+        showText(design);
     }
 }
 
@@ -511,9 +548,16 @@ int Win32MainWindow::height() const
 
 void Win32MainWindow::setPosition(int x, int y, int, int)
 {
-    // The window is not resizable: only the place changes.
-    SetWindowPos(m_dialog, nullptr, m_units.toPixelsX(x), m_units.toPixelsY(y), 0, 0,
-        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The window is not resizable: only the place changes. A place that no
+    // screen here can show (saved on another display, or beyond any
+    // coordinate a display has) is brought onto one.
+    std::vector<ScreenArea> screens;
+    EnumDisplayMonitors(nullptr, nullptr, addWorkArea, reinterpret_cast<LPARAM>(&screens));
+    RECT outer{};
+    GetWindowRect(m_dialog, &outer);
+    const ScreenArea placed = keepOnScreen(
+        {m_units.toPixelsX(x), m_units.toPixelsY(y), outer.right - outer.left, outer.bottom - outer.top}, screens);
+    SetWindowPos(m_dialog, nullptr, placed.x, placed.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool Win32MainWindow::isMaximized() const { return IsZoomed(m_dialog); }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace varnel::ui::win32 {
@@ -120,9 +121,11 @@ private:
     HICON m_smallIcon = nullptr;
     std::map<int, std::string> m_shown;
     std::map<int, int> m_widestTexts; // picture width to pixels
+    std::set<int> m_typing; // fields the user typed into since they were last shown
     std::string m_failure;
     int m_focusField = 0;
     bool m_dispatching = false;
+    bool m_puttingText = false;
 };
 
 // The main window's font as the dialog manager made it from the template.

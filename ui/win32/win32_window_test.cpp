@@ -209,7 +209,7 @@ TEST_F(Win32WindowTest, EveryControlLiesWhereItsDesignPutsIt)
         if (design.width == 0) {
             // As wide as its text (right-aligned: its picture's widest) and
             // one line high.
-            const std::string widest = design.alignment == Alignment::right
+            const std::string widest = textAlignment(design) == Alignment::right
                 ? std::string(static_cast<std::size_t>(design.pictureWidth), '0')
                 : boundText(m_values, design);
             expected.right = expected.left + textWidth(widest) + Win32MainWindow::inkAllowance;
@@ -236,6 +236,38 @@ TEST_F(Win32WindowTest, FocusStartsOnOpenIniAndTabFollowsTheFieldNumbers)
     // Tabbing over Save with no definition selected performed Save.
     ASSERT_EQ(m_answerer.shown.size(), 1u);
     EXPECT_EQ(m_answerer.shown[0].caption, "Varnel Reminder");
+}
+
+TEST_F(Win32WindowTest, TabFromAClickedSpinBoxGoesToTheNextTabStop)
+{
+    const std::pair<int, int> rows[] = {{90, 91}, {96, 97}, {105, 106}};
+    for (const auto& [spin, next] : rows) {
+        SCOPED_TRACE("field " + std::to_string(spin));
+        click(spin);
+        EXPECT_EQ(focused(), spin);
+        key(VK_TAB);
+        EXPECT_EQ(focused(), next);
+    }
+}
+
+TEST_F(Win32WindowTest, SpinBoxesStepByTheirArrowsOnly)
+{
+    click(90);
+    PostMessageA(control(90), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    PostMessageA(m_window->arrows(90), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    key(VK_PRIOR);
+    EXPECT_EQ(m_values.editor.selectedDefinition, 0);
+    EXPECT_EQ(shown(90), "0");
+}
+
+TEST_F(Win32WindowTest, ComingBackFromAnotherProgramKeepsWhatIsBeingTyped)
+{
+    typeInto(108, "C:\\half typed");
+    SendMessageA(m_window->dialog(), WM_ACTIVATEAPP, TRUE, 0); // back from Notepad: the refresh step
+    settle();
+    EXPECT_EQ(shown(108), "C:\\half typed");
+    key(VK_TAB); // left: now it is taken
+    EXPECT_EQ(m_values.editor.path.str(), "C:\\half typed");
 }
 
 TEST_F(Win32WindowTest, TabOntoSaveSavesAndAClickWithoutLeavingDoesNot)
@@ -566,18 +598,21 @@ TEST_F(Win32PlacementTest, FirstStartCentredThenReopensWhereItWasLeft)
 
 TEST_F(Win32PlacementTest, WhatIsRestoredFromMain)
 {
+    enum class Place { centred, saved, onTheScreen, any };
     struct Row {
         const char* name;
         const char* main;
-        bool centred;
+        Place place;
         bool maximized;
     };
     const Row rows[] = {
-        {"XPosit 0", "Maximize=Yes\r\nXPosit=0\r\nYPosit=50\r\n", true, false},
-        {"XPosit text", "Maximize=Yes\r\nXPosit=abc\r\nYPosit=50\r\n", true, false},
-        {"YPosit 0", "Maximize=Yes\r\nXPosit=50\r\nYPosit=0\r\n", true, true},
-        {"yes in small letters", "Maximize=yes\r\nXPosit=50\r\nYPosit=40\r\n", false, false},
-        {"negative", "Maximize=No\r\nXPosit=-20\r\nYPosit=-10\r\n", false, false},
+        {"XPosit 0", "Maximize=Yes\r\nXPosit=0\r\nYPosit=50\r\n", Place::centred, false},
+        {"XPosit text", "Maximize=Yes\r\nXPosit=abc\r\nYPosit=50\r\n", Place::centred, false},
+        {"YPosit 0", "Maximize=Yes\r\nXPosit=50\r\nYPosit=0\r\n", Place::any, true},
+        {"yes in small letters", "Maximize=yes\r\nXPosit=50\r\nYPosit=40\r\n", Place::saved, false},
+        // Saved on a display that is not there: brought onto the screen.
+        {"left of and above the screen", "Maximize=No\r\nXPosit=-20\r\nYPosit=-10\r\n", Place::onTheScreen, false},
+        {"far to the right", "Maximize=No\r\nXPosit=30000\r\nYPosit=40\r\n", Place::onTheScreen, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -586,12 +621,25 @@ TEST_F(Win32PlacementTest, WhatIsRestoredFromMain)
         ASSERT_TRUE(window->created());
         EXPECT_EQ(window->isMaximized(), row.maximized);
         EXPECT_EQ(IsWindowVisible(window->dialog()) != 0, row.maximized); // only maximizing shows it early
-        if (row.centred && !row.maximized) {
+        const RECT rect = outer(*window);
+        const DialogUnits& units = window->units();
+        switch (row.place) {
+        case Place::centred:
             expectCentred(*window);
-        }
-        if (std::string(row.name) == "negative") {
-            EXPECT_EQ(outer(*window).left, window->units().toPixelsX(-20));
-            EXPECT_EQ(outer(*window).top, window->units().toPixelsY(-10));
+            break;
+        case Place::saved:
+            EXPECT_EQ(rect.left, units.toPixelsX(50));
+            EXPECT_EQ(rect.top, units.toPixelsY(40));
+            break;
+        case Place::onTheScreen:
+            EXPECT_GE(rect.left, 0);
+            EXPECT_GE(rect.top, 0);
+            EXPECT_LE(rect.right, GetSystemMetrics(SM_CXSCREEN));
+            EXPECT_LE(rect.bottom, GetSystemMetrics(SM_CYSCREEN));
+            EXPECT_TRUE(rect.left == 0 || rect.right == GetSystemMetrics(SM_CXSCREEN)); // moved the shortest way
+            break;
+        case Place::any:
+            break;
         }
         window->close();
     }
