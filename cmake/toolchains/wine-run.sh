@@ -5,7 +5,7 @@
 # gets no display, so no window can open and a run stays headless, unless
 # VARNEL_WINE_DISPLAY is set: then it gets the test run's display, the one
 # that wine-display.sh wrote to PREFIX.display.
-#   wine-run.sh --server start|stop PREFIX
+#   wine-run.sh --server start|stop PREFIX [KEEPER.exe]
 # starts or stops the one wineserver that all tests of a run share. Without
 # it every program waits some seconds at its end for Wine's service
 # processes to let go of the caller's output pipe.
@@ -41,6 +41,17 @@ if [ "$1" = --server ]; then
         fi
         # Fails when a server for the prefix runs already, which is as good.
         "$(server)" -p </dev/null >/dev/null 2>&1 || true
+        # The desktop is held on that display for the whole session (the
+        # keeper's source says why).
+        if [ -n "${DISPLAY:-}" ] && [ -n "${4:-}" ]; then
+            rm -f "$3.desktop"
+            VARNEL_WINE_DISPLAY=1 "$0" "$3" "$4" "Z:$3.desktop" </dev/null >/dev/null 2>&1 &
+            for _ in $(seq 300); do
+                [ -e "$3.desktop" ] && break
+                sleep 0.1
+            done
+            [ -e "$3.desktop" ] || echo "wine-run.sh: no desktop on $DISPLAY" >&2
+        fi
         # The first use makes the prefix; done once here, not in a test.
         /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
         ;;
