@@ -5,6 +5,7 @@
 #include "pass/run_log.hpp"
 #include "platform/command_line.hpp"
 #include "platform/console.hpp"
+#include "platform/end_request.hpp"
 #include "platform/process.hpp"
 #include "ui/placement_rule.hpp"
 
@@ -65,6 +66,10 @@ void Application::run(std::string_view commandLine)
         platform::printErrorLine("Varnel: cannot open the main window: " + m_windowFailure);
         return;
     }
+    // From here on an end signal closes the window as Close does, so the
+    // settings are written back; the exit routine is not cut off either.
+    const platform::EndRequestWatch endRequests;
+    m_windowContext.endRequestDescriptor = endRequests.descriptor();
     m_window->runEventLoop();
     exitRoutine();
 }

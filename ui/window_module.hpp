@@ -20,6 +20,10 @@ struct WindowContext {
     settings::ProgramValues& values;
     settings::Settings& settings;
     platform::ProgramStarter& starter;
+    // Readable once the program has been asked to end (an end signal while
+    // the window is shown): the window then closes as its Close does. -1
+    // when nothing is watched.
+    int endRequestDescriptor = -1;
 };
 
 // The main window as the start-up sequence drives it.

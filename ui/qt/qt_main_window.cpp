@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 
 #include <algorithm>
 
@@ -359,6 +360,15 @@ void QtMainWindow::start()
 void QtMainWindow::runEventLoop()
 {
     start();
+    // An end request (an end signal) is answered as Close is.
+    std::unique_ptr<QSocketNotifier> endRequests;
+    if (m_context.endRequestDescriptor >= 0) {
+        endRequests = std::make_unique<QSocketNotifier>(m_context.endRequestDescriptor, QSocketNotifier::Read);
+        QObject::connect(endRequests.get(), &QSocketNotifier::activated, this, [this, &endRequests] {
+            endRequests->setEnabled(false);
+            onCloseRequested();
+        });
+    }
     QEventLoop loop;
     m_eventLoop = &loop;
     if (!m_loop.closed())

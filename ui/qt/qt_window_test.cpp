@@ -1,5 +1,6 @@
 // The real main window on Qt's offscreen platform, driven with key presses
 // and mouse clicks as a user would, over real settings files.
+#include "platform/end_request.hpp"
 #include "platform/profile.hpp"
 #include "platform/program_starter.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -17,10 +18,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 using namespace varnel;
 using ui::qt::QtMainWindow;
@@ -76,6 +79,7 @@ private slots:
     void spinsStepOneByTheArrowsOnly();
     void deletedCountIsRightAlignedInItsPositions();
     void closeButtonEndsTheLoop();
+    void endSignalClosesTheWindowAsCloseDoes();
     void layout_data();
     void layout();
     void paintedTextsLookAsLabels_data();
@@ -503,6 +507,19 @@ void QtWindowTest::closeButtonEndsTheLoop()
     QTimer::singleShot(0, this, [this] { click(98); });
     m_fixture->window->runEventLoop(); // returns once the close is handled
     QVERIFY(m_fixture->window->closed());
+}
+
+void QtWindowTest::endSignalClosesTheWindowAsCloseDoes()
+{
+    const platform::EndRequestWatch endRequests;
+    m_fixture->context.endRequestDescriptor = endRequests.descriptor();
+    QVERIFY(endRequests.descriptor() >= 0);
+    // A real SIGTERM to this process: it ends neither the test nor the loop
+    // at once, but closes the window.
+    QTimer::singleShot(0, this, [] { ::kill(::getpid(), SIGTERM); });
+    m_fixture->window->runEventLoop();
+    QVERIFY(m_fixture->window->closed());
+    m_fixture->context.endRequestDescriptor = -1;
 }
 
 void QtWindowTest::layout_data()

@@ -1,0 +1,26 @@
+#pragma once
+
+namespace varnel::platform {
+
+// While the object lives, SIGTERM, SIGINT and SIGHUP no longer end the
+// process at once: each one becomes a request to end that the window's event
+// loop answers as it answers Close, so the settings are written back. One
+// object at a time; the signals' default actions come back with its end.
+class EndRequestWatch {
+public:
+    EndRequestWatch();
+    ~EndRequestWatch();
+    EndRequestWatch(const EndRequestWatch&) = delete;
+    EndRequestWatch& operator=(const EndRequestWatch&) = delete;
+
+    // A descriptor that becomes readable once such a request has come, for
+    // an event loop to watch beside its own events; -1 where the system
+    // offers none.
+    [[nodiscard]] int descriptor() const { return m_readEnd; }
+
+private:
+    int m_readEnd = -1;
+    int m_writeEnd = -1;
+};
+
+} // namespace varnel::platform

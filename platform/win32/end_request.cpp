@@ -1,0 +1,10 @@
+#include "platform/end_request.hpp"
+
+namespace varnel::platform {
+
+// Ctrl+C and the closing of the console are answered by the console handler
+// of the process; the window sees no request of its own.
+EndRequestWatch::EndRequestWatch() = default;
+EndRequestWatch::~EndRequestWatch() = default;
+
+} // namespace varnel::platform
