@@ -3,6 +3,7 @@
 #include "platform/posix/owned_fd.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <dirent.h>
@@ -106,6 +107,24 @@ bool stillTheVersion(const std::string& path, const FileContent& expected)
         && now.content.bytes == expected.bytes;
 }
 
+// Whether some process has the file open for writing: an editor saving in
+// place, whose lines would go to the old file once ours has its name. A read
+// lease is refused exactly then; where no lease can be taken (not the
+// owner), nobody can tell and the answer is no.
+bool openForWriting(const std::string& path)
+{
+    const OwnedFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.valid())
+        return false;
+    // A lease break would be signalled; SIGURG is ignored, SIGIO would end us.
+    (void)::fcntl(fd.get(), F_SETSIG, SIGURG);
+    if (::fcntl(fd.get(), F_SETLEASE, F_RDLCK) == 0) {
+        (void)::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    return errno == EAGAIN || errno == EWOULDBLOCK;
+}
+
 bool sameFile(const std::string& path, const struct stat& file)
 {
     struct stat status { };
@@ -162,7 +181,7 @@ ReplaceOutcome exchangeIn(const std::string& temporary, const std::string& path,
         ::unlink(temporary.c_str());
         return error == EINVAL || error == ENOENT ? ReplaceOutcome::moved : ReplaceOutcome::failed;
     }
-    if (stillTheVersion(temporary, existing)) {
+    if (stillTheVersion(temporary, existing) && !openForWriting(temporary)) {
         ::unlink(temporary.c_str()); // the old version
         return ReplaceOutcome::replaced;
     }
