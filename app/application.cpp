@@ -70,6 +70,9 @@ void Application::run(std::string_view commandLine)
     // settings are written back; the exit routine is not cut off either.
     const platform::EndRequestWatch endRequests;
     m_windowContext.endRequestDescriptor = endRequests.descriptor();
+    // The window may run the exit routine inside its own message handling,
+    // where nothing thrown may pass: an error there ends it with its line.
+    m_windowContext.finishNow = [this] { (void)exitCodeAfter([this] { exitRoutine(); }); };
     m_window->runEventLoop();
     exitRoutine();
 }
@@ -132,6 +135,9 @@ void Application::runCheckPassWithRunLog()
 
 void Application::exitRoutine()
 {
+    if (m_exitRoutineDone)
+        return; // the window ran it already, as its session ended
+    m_exitRoutineDone = true;
     m_settings.writeSettingsBack(m_values);
     if (m_values.windowOpen) {
         m_window->savePlacement();

@@ -59,6 +59,7 @@ private:
     std::optional<ui::LoadedWindowModule> m_windowModule;
     std::unique_ptr<ui::MainWindow> m_window;
     std::string m_windowFailure;
+    bool m_exitRoutineDone = false;
 };
 
 // Runs `body` and gives the exit code, 0 on every way out: anything thrown

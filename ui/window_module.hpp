@@ -5,6 +5,7 @@
 #include "settings/settings.hpp"
 #include "settings/values.hpp"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,12 @@ struct WindowContext {
     // the window is shown): the window then closes as its Close does. -1
     // when nothing is watched.
     int endRequestDescriptor = -1;
+    // The exit routine (settings and placement written back, the window
+    // closed), for a window whose system may end the process as soon as it
+    // has told the window so (a Windows session's end): the window closes as
+    // its Close does and then runs this before it answers. It runs once; the
+    // start-up sequence does not run it again. Empty when nothing is watched.
+    std::function<void()> finishNow{};
 };
 
 // The main window as the start-up sequence drives it.

@@ -191,6 +191,16 @@ bool Win32MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, 
         onCloseRequested();
         result = TRUE;
         return true;
+    case WM_QUERYENDSESSION:
+        // Nothing is lost when the session ends: its end writes back.
+        SetWindowLongPtrA(m_dialog, DWLP_MSGRESULT, TRUE);
+        result = TRUE;
+        return true;
+    case WM_ENDSESSION:
+        if (wParam)
+            onSessionEnd();
+        result = TRUE;
+        return true;
     case WM_ACTIVATEAPP:
         if (wParam && IsWindowVisible(m_dialog))
             raise(Event::gainFocus, field::window);
@@ -381,6 +391,16 @@ void Win32MainWindow::onCloseRequested()
     if (typing == field::styleSpin || typing == field::sizeLimitEntry || typing == field::pathEntry)
         takeTyped(typing, Judging::silent);
     raise(Event::closeWindow, field::window);
+}
+
+void Win32MainWindow::onSessionEnd()
+{
+    // Windows may end the process as soon as this message is answered, so
+    // the window closes as by Close and the exit routine runs before that.
+    onCloseRequested();
+    afterMessage(); // nothing while a message box of a handler is open
+    if (m_context.finishNow)
+        m_context.finishNow();
 }
 
 void Win32MainWindow::raise(Event event, int fieldNumber) { m_loop.raise({event, fieldNumber}); }

@@ -97,6 +97,7 @@ private:
     bool takeTyped(int fieldNumber, Judging judging);
     void stepSpin(int fieldNumber, int delta);
     void onCloseRequested();
+    void onSessionEnd();
     void paint();
     HBRUSH colourStatic(HDC dc, HWND control);
     void showText(const ControlDesign& design);

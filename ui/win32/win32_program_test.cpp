@@ -55,6 +55,9 @@ public:
     Program& operator=(const Program&) = delete;
 
     bool started() const { return m_started; }
+    // Ends the process at once, as Windows may once a session's end has
+    // been answered.
+    void terminate() { TerminateProcess(m_process.hProcess, 1); }
     std::optional<DWORD> waitForExit(DWORD milliseconds)
     {
         if (WaitForSingleObject(m_process.hProcess, milliseconds) != WAIT_OBJECT_0)
@@ -223,6 +226,49 @@ TEST(Win32ProgramTest, WindowAfterThePassReopensWhereItWasClosed)
     EXPECT_EQ(place.top, (y * base.height + 4) / 8);
     PostMessageA(again, WM_CLOSE, 0, 0);
     EXPECT_EQ(second.waitForExit(30000), std::optional<DWORD>(0));
+}
+
+// A session's end (log off, shut down) while the window is shown writes
+// back as Close does before it is answered: the process may end right after.
+TEST(Win32ProgramTest, SessionEndWritesBackBeforeItIsAnswered)
+{
+    test::TempDir dir;
+    const std::string settings = "[Number]\r\nNumber=1\r\n[Files]\r\nF1=.\\kept.log\r\nS1=500\r\n";
+    test::writeFile(dir / "kept.log", "x");
+    test::writeFile(dir / "VARNEL.INI", settings);
+    Program program(dir.path());
+    ASSERT_TRUE(program.started());
+    const HWND window = program.waitForWindow(60);
+    ASSERT_NE(window, nullptr);
+    const DialogBase base = baseOf(window);
+    ASSERT_GT(base.width, 0);
+    ASSERT_GT(base.height, 0);
+    SetWindowPos(window, nullptr, 60, 45, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+
+    const auto send = [&](UINT message, WPARAM wParam) {
+        DWORD_PTR answer = 0;
+        EXPECT_NE(SendMessageTimeoutA(window, message, wParam, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &answer), 0);
+        return answer;
+    };
+    // Asked, then called off: the window stays and nothing is written.
+    EXPECT_EQ(send(WM_QUERYENDSESSION, 0), static_cast<DWORD_PTR>(TRUE));
+    send(WM_ENDSESSION, FALSE);
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_FALSE(program.waitForExit(0).has_value());
+    EXPECT_EQ(test::readFile(dir / "VARNEL.INI"), settings);
+
+    // Asked and ended.
+    EXPECT_EQ(send(WM_QUERYENDSESSION, 0), static_cast<DWORD_PTR>(TRUE));
+    send(WM_ENDSESSION, TRUE);
+    program.terminate();
+    ASSERT_TRUE(program.waitForExit(30000).has_value());
+    const std::string ini = test::readFile(dir / "VARNEL.INI");
+    EXPECT_NE(ini.find("\r\nY15=0\r\n"), std::string::npos) << ini; // the settings
+    EXPECT_NE(ini.find("\r\n[Main]\r\n"), std::string::npos) << ini;
+    EXPECT_EQ(key(ini, "XPosit"), (60 * 4 + base.width / 2) / base.width) << ini;
+    EXPECT_EQ(key(ini, "YPosit"), (45 * 8 + base.height / 2) / base.height) << ini;
+    EXPECT_NE(ini.find("\r\nMaximize=No\r\n"), std::string::npos) << ini;
+    EXPECT_TRUE(std::filesystem::exists(dir / "kept.log"));
 }
 
 } // namespace
