@@ -5,6 +5,14 @@ varnel_add_gtest(windows_e2e_test
   LIBS varnel_test_support)
 add_dependencies(windows_e2e_test varnel holder)
 
+# The program's subsystem, and its output through a pipe, into a file and
+# onto the console of a starter that handed over no handles.
+add_test(NAME windows_subsystem_test
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_subsystem_test.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:varnel>
+          $<TARGET_FILE:bare_starter> ${VARNEL_WINE_RUN} ${VARNEL_WINE_PREFIX} ${PROJECT_VERSION})
+set_tests_properties(windows_subsystem_test PROPERTIES FIXTURES_REQUIRED wine)
+add_dependencies(windows_e2e_test bare_starter)
+
 # The tests below run once, in the 32-bit test build: each needs a Wine
 # prefix of its own or builds both programs.
 if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")

@@ -8,11 +8,57 @@ namespace varnel::platform {
 
 namespace {
 
+bool usable(HANDLE stream)
+{
+    return stream != nullptr && stream != INVALID_HANDLE_VALUE && GetFileType(stream) != FILE_TYPE_UNKNOWN;
+}
+
+// The program is of the window subsystem, so a start from Explorer or the
+// Task Scheduler opens no console. Whatever standard handles the starter
+// handed over (a redirection, a pipe) are used as they are; a start from a
+// console without redirection hands over none, and the line then goes to
+// the starter's console, attached only while it is written, so that a
+// Ctrl+C typed there later does not end the window.
+class Stream {
+public:
+    explicit Stream(DWORD which) : m_handle(GetStdHandle(which))
+    {
+        if (usable(m_handle))
+            return;
+        m_handle = nullptr;
+        m_attached = AttachConsole(ATTACH_PARENT_PROCESS) != 0;
+        // Wine attaches a program of the window subsystem to its starter's
+        // console by itself, so the attachment may fail and the console
+        // still be there.
+        m_console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+            OPEN_EXISTING, 0, nullptr);
+        if (m_console != INVALID_HANDLE_VALUE)
+            m_handle = m_console;
+    }
+    ~Stream()
+    {
+        if (m_console != INVALID_HANDLE_VALUE)
+            CloseHandle(m_console);
+        if (m_attached)
+            FreeConsole();
+    }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    HANDLE handle() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+    HANDLE m_console = INVALID_HANDLE_VALUE;
+    bool m_attached = false;
+};
+
 // One line with CR LF, as Windows consoles and log files expect it.
 void writeLine(DWORD which, std::string_view text)
 {
-    const HANDLE stream = GetStdHandle(which);
-    if (stream == nullptr || stream == INVALID_HANDLE_VALUE)
+    const Stream output(which);
+    const HANDLE stream = output.handle();
+    if (stream == nullptr)
         return;
     // Every line end in CR LF, as a console and a redirected file expect it.
     std::string line;

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# varnel.exe is a program of the window subsystem (no console opens beside
+# its window), and its lines still arrive where the starter sends them: a
+# pipe and a file (Wine hands a Unix process's descriptors over), or the
+# starter's console when it handed over no handles, as a console does.
+#   windows_subsystem_test.sh OBJDUMP PROGRAM BARE_STARTER WINE_RUN PREFIX VERSION
+set -uo pipefail
+objdump="$1"
+program="$2"
+bare_starter="$3"
+wine_run="$4"
+prefix="$5"
+version="$6"
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+subsystem="$("$objdump" -p "$program" | grep '^Subsystem')"
+[[ $subsystem =~ ^Subsystem[[:space:]]+00000002[[:space:]] ]] || fail "not of the window subsystem: $subsystem"
+
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 1
+
+# Standard output through a pipe and into a file, each line with CR LF.
+piped="$("$wine_run" "$prefix" "$program" --version </dev/null 2>/dev/null | od -An -c | tr -s ' \n' ' ')"
+expected="$(printf 'varnel %s\r\n' "$version" | od -An -c | tr -s ' \n' ' ')"
+[[ $piped == "$expected" ]] || fail "--version through a pipe gave: $piped"
+"$wine_run" "$prefix" "$program" --help </dev/null >help.txt 2>/dev/null
+grep -q '^  /A, /a     automatic run' help.txt || fail "--help into a file gave: $(cat help.txt)"
+
+# Standard error through a pipe, standard output left empty: a start
+# without a display ends with its line.
+: >VARNEL.INI
+errors="$("$wine_run" "$prefix" "$program" 2>&1 >output.txt </dev/null | tr -d '\r')"
+[[ $errors == "Varnel: cannot open the main window: "* ]] || fail "standard error through a pipe gave: $errors"
+[[ ! -s output.txt ]] || fail "standard output got: $(cat output.txt)"
+
+# A console on a pseudo terminal; the program finds no standard handles and
+# writes to the console it was started from.
+on_console="$(script -qec "'$wine_run' '$prefix' '$bare_starter' '$program' --version" /dev/null </dev/null |
+    tr -d '\000\r' | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g')"
+[[ $on_console == *"varnel $version"* ]] || fail "--version on the starter's console gave: $on_console"
+
+exit $((failures > 0))
