@@ -1,4 +1,5 @@
 #include "platform/console.hpp"
+#include "platform/error_text.hpp"
 
 #include <cstring>
 #include <unistd.h>
@@ -26,22 +27,9 @@ void printErrorLine(std::string_view text) { writeLine(STDERR_FILENO, text); }
 
 void printOutputLine(std::string_view text) { writeLine(STDOUT_FILENO, text); }
 
-std::string errorText(const SystemError& error)
-{
-    switch (error.kind) {
-    case SystemError::Kind::heldByOtherProcess:
-        return "held open by another program";
-    case SystemError::Kind::swappedMeanwhile:
-        return "replaced by another file meanwhile";
-    case SystemError::Kind::namedThroughLink:
-        return "a symbolic link";
-    case SystemError::Kind::untrustedLink:
-        return "a symbolic link that belongs neither to root nor to this user";
-    case SystemError::Kind::system:
-        break;
-    }
-    // The program never sets a locale, so these are the C library's English texts.
-    return std::strerror(error.code);
-}
+// The program never sets a locale, so these are the C library's English texts.
+std::string errorCodeText(int code) { return std::strerror(code); }
+
+std::string_view trustedLinkOwner() { return "root"; }
 
 } // namespace varnel::platform

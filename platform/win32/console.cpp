@@ -1,4 +1,5 @@
 #include "platform/console.hpp"
+#include "platform/error_text.hpp"
 #include "platform/win32/error_text.hpp"
 
 #include <string>
@@ -102,21 +103,8 @@ std::string systemErrorText(unsigned long code)
     return std::string(text, length);
 }
 
-std::string errorText(const SystemError& error)
-{
-    switch (error.kind) {
-    case SystemError::Kind::heldByOtherProcess:
-        return "held open by another program";
-    case SystemError::Kind::swappedMeanwhile:
-        return "replaced by another file meanwhile";
-    case SystemError::Kind::namedThroughLink:
-        return "a symbolic link";
-    case SystemError::Kind::untrustedLink:
-        return "a symbolic link that belongs neither to an administrator nor to this user";
-    case SystemError::Kind::system:
-        break;
-    }
-    return systemErrorText(static_cast<unsigned long>(error.code));
-}
+std::string errorCodeText(int code) { return systemErrorText(static_cast<unsigned long>(code)); }
+
+std::string_view trustedLinkOwner() { return "an administrator"; }
 
 } // namespace varnel::platform
