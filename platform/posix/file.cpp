@@ -1,6 +1,7 @@
 #include "platform/file.hpp"
 
 #include "platform/console.hpp"
+#include "platform/line_appender.hpp"
 #include "platform/path.hpp"
 #include "platform/posix/exclusive_open.hpp"
 #include "platform/posix/file_identity.hpp"
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -18,9 +20,6 @@ namespace varnel::platform {
 
 namespace {
 
-// Other tools end text files with this byte; the first new line replaces it.
-constexpr char endOfFileMark = 0x1A;
-constexpr std::size_t bufferLimit = 8192;
 constexpr int maxLinkHops = 40;
 // O_NONBLOCK: a lease held by another process fails the open at once instead
 // of making it wait; it does not change regular file I/O.
@@ -152,64 +151,34 @@ Status deleteAside(const std::string& path, const OwnedFd& descriptor, FileIdent
 
 // The descriptor with the lines not yet written. Going away, it writes them
 // and closes.
-struct File::Handle {
-    OwnedFd descriptor;
-    std::int64_t sizeAtOpen = 0;
-    std::int64_t writeOffset = 0;
-    bool endMarkChecked = false;
-    bool endMarkWrittenOver = false;
-    std::string buffer;
-    Status firstFailure;
-
+struct File::Handle : LineAppender {
+    Handle(OwnedFd opened, std::int64_t size) : LineAppender(size), descriptor(std::move(opened)) { }
     // No one to report to here: close() is how a caller learns of a failure.
-    ~Handle() { flush(); }
+    ~Handle() override { flush(); }
 
-    // Usually one write for the whole buffer; after a failure the lines go
-    // one by one, so each later line is still tried and lands whole.
-    void flush()
-    {
-        const std::string pending = std::exchange(buffer, {});
-        if (pending.empty() || writeWhole(pending))
-            return;
-        for (std::size_t begin = 0; begin < pending.size();) {
-            const std::size_t end = pending.find("\r\n", begin) + 2;
-            writeWhole(std::string_view(pending).substr(begin, end - begin));
-            begin = end;
-        }
-    }
+    OwnedFd descriptor;
 
-    // Writes `bytes` at the write offset, all of them or, after a failure,
-    // none: what a short write left is cut off again.
-    bool writeWhole(std::string_view bytes)
+protected:
+    Result<std::size_t> writeAt(std::int64_t offset, std::string_view bytes) override
     {
-        const std::int64_t start = writeOffset;
-        while (!bytes.empty()) {
-            const ssize_t written = pwrite(descriptor.get(), bytes.data(), bytes.size(), writeOffset);
+        for (;;) {
+            const ssize_t written = pwrite(descriptor.get(), bytes.data(), bytes.size(), offset);
             if (written < 0 && errno == EINTR)
                 continue;
-            if (written <= 0) {
-                if (firstFailure)
-                    firstFailure = SystemError::fromCode(written < 0 ? errno : ENOSPC);
-                cutBackTo(start);
-                return false;
-            }
-            writeOffset += written;
-            bytes.remove_prefix(static_cast<std::size_t>(written));
+            if (written <= 0)
+                return SystemError::fromCode(written < 0 ? errno : ENOSPC);
+            return static_cast<std::size_t>(written);
         }
-        return true;
     }
 
-    void cutBackTo(std::int64_t offset)
+    void cutTo(std::int64_t length) override { (void)ftruncate(descriptor.get(), length); }
+
+    std::optional<char> byteAt(std::int64_t offset) override
     {
-        if (writeOffset == offset)
-            return;
-        // Never below the content found at the open: an end mark that the
-        // torn line had written over is put back.
-        const bool atEndMark = endMarkWrittenOver && offset == sizeAtOpen - 1;
-        (void)ftruncate(descriptor.get(), atEndMark ? sizeAtOpen : offset);
-        if (atEndMark)
-            (void)pwrite(descriptor.get(), &endOfFileMark, 1, offset);
-        writeOffset = offset;
+        char byte = 0;
+        if (pread(descriptor.get(), &byte, 1, offset) != 1)
+            return std::nullopt;
+        return byte;
     }
 };
 
@@ -223,11 +192,7 @@ Result<File> File::openUnshared(std::string_view name, Links links)
     if (!descriptor)
         return descriptor.error();
     const auto size = static_cast<std::int64_t>(status.st_size);
-    auto handle = std::make_unique<Handle>();
-    handle->descriptor = std::move(*descriptor);
-    handle->sizeAtOpen = size;
-    handle->writeOffset = size;
-    return File(std::move(handle), size, identityOf(status));
+    return File(std::make_unique<Handle>(std::move(*descriptor), size), size, identityOf(status));
 }
 
 File::File(std::unique_ptr<Handle> handle, std::int64_t size, FileIdentity identity)
@@ -241,22 +206,8 @@ File::~File() = default;
 
 void File::appendLine(std::string_view text)
 {
-    if (!m_handle)
-        return;
-    Handle& handle = *m_handle;
-    if (!handle.endMarkChecked) {
-        handle.endMarkChecked = true;
-        char last = 0;
-        if (handle.writeOffset > 0 && pread(handle.descriptor.get(), &last, 1, handle.writeOffset - 1) == 1
-            && last == endOfFileMark) {
-            --handle.writeOffset;
-            handle.endMarkWrittenOver = true;
-        }
-    }
-    handle.buffer.append(text);
-    handle.buffer.append("\r\n");
-    if (handle.buffer.size() >= bufferLimit)
-        handle.flush();
+    if (m_handle)
+        m_handle->appendLine(text);
 }
 
 Status File::close(CloseMode mode)
@@ -265,7 +216,7 @@ Status File::close(CloseMode mode)
         return {};
     const std::unique_ptr<Handle> handle = std::move(m_handle);
     handle->flush();
-    Status result = handle->firstFailure;
+    Status result = handle->firstFailure();
     if (mode == CloseMode::commitToDevice && fsync(handle->descriptor.get()) != 0 && result)
         result = lastError();
     const Status closed = handle->descriptor.close();

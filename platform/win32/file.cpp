@@ -1,16 +1,14 @@
 #include "platform/file.hpp"
 
+#include "platform/line_appender.hpp"
 #include "platform/win32/file_handle.hpp"
 
+#include <optional>
 #include <windows.h>
 
 namespace varnel::platform {
 
 namespace {
-
-// Other tools end text files with this byte; the first new line replaces it.
-constexpr char endOfFileMark = 0x1A;
-constexpr std::size_t bufferLimit = 8192;
 
 SystemError lastError()
 {
@@ -96,69 +94,34 @@ FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& information)
 
 // The open file with the lines not yet written. Going away, it writes them
 // and closes.
-struct File::Handle {
-    OwnedHandle file;
-    std::int64_t sizeAtOpen = 0;
-    std::int64_t writeOffset = 0;
-    bool endMarkChecked = false;
-    bool endMarkWrittenOver = false;
-    std::string buffer;
-    Status firstFailure;
-
+struct File::Handle : LineAppender {
+    Handle(OwnedHandle opened, std::int64_t size) : LineAppender(size), file(std::move(opened)) { }
     // No one to report to here: close() is how a caller learns of a failure.
-    ~Handle() { flush(); }
+    ~Handle() override { flush(); }
 
-    // Usually one write for the whole buffer; after a failure the lines go
-    // one by one, so each later line is still tried and lands whole.
-    void flush()
+    OwnedHandle file;
+
+protected:
+    Result<std::size_t> writeAt(std::int64_t offset, std::string_view bytes) override
     {
-        const std::string pending = std::exchange(buffer, {});
-        if (pending.empty() || writeWhole(pending))
-            return;
-        for (std::size_t begin = 0; begin < pending.size();) {
-            const std::size_t end = pending.find("\r\n", begin) + 2;
-            writeWhole(std::string_view(pending).substr(begin, end - begin));
-            begin = end;
-        }
+        OVERLAPPED where = at(offset);
+        DWORD written = 0;
+        if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, &where) || written == 0)
+            return written == 0 && GetLastError() == ERROR_SUCCESS ? SystemError::fromCode(ERROR_DISK_FULL)
+                                                                   : lastError();
+        return static_cast<std::size_t>(written);
     }
 
-    // Writes `bytes` at the write offset, all of them or, after a failure,
-    // none: what a short write left is cut off again.
-    bool writeWhole(std::string_view bytes)
-    {
-        const std::int64_t start = writeOffset;
-        while (!bytes.empty()) {
-            OVERLAPPED where = at(writeOffset);
-            DWORD written = 0;
-            if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, &where)
-                || written == 0) {
-                if (firstFailure)
-                    firstFailure = written == 0 && GetLastError() == ERROR_SUCCESS
-                        ? SystemError::fromCode(ERROR_DISK_FULL)
-                        : lastError();
-                cutBackTo(start);
-                return false;
-            }
-            writeOffset += written;
-            bytes.remove_prefix(written);
-        }
-        return true;
-    }
+    void cutTo(std::int64_t length) override { (void)setLength(file.get(), length); }
 
-    void cutBackTo(std::int64_t offset)
+    std::optional<char> byteAt(std::int64_t offset) override
     {
-        if (writeOffset == offset)
-            return;
-        // Never below the content found at the open: an end mark that the
-        // torn line had written over is put back.
-        const bool atEndMark = endMarkWrittenOver && offset == sizeAtOpen - 1;
-        (void)setLength(file.get(), atEndMark ? sizeAtOpen : offset);
-        if (atEndMark) {
-            OVERLAPPED where = at(offset);
-            DWORD written = 0;
-            (void)WriteFile(file.get(), &endOfFileMark, 1, &written, &where);
-        }
-        writeOffset = offset;
+        char byte = 0;
+        DWORD read = 0;
+        OVERLAPPED where = at(offset);
+        if (!ReadFile(file.get(), &byte, 1, &read, &where) || read != 1)
+            return std::nullopt;
+        return byte;
     }
 };
 
@@ -172,11 +135,7 @@ Result<File> File::openUnshared(std::string_view name, Links)
     if (!handle)
         return handle.error();
     const std::int64_t size = sizeOf(information);
-    auto state = std::make_unique<Handle>();
-    state->file = std::move(*handle);
-    state->sizeAtOpen = size;
-    state->writeOffset = size;
-    return File(std::move(state), size, identityOf(information));
+    return File(std::make_unique<Handle>(std::move(*handle), size), size, identityOf(information));
 }
 
 File::File(std::unique_ptr<Handle> handle, std::int64_t size, FileIdentity identity)
@@ -190,24 +149,8 @@ File::~File() = default;
 
 void File::appendLine(std::string_view text)
 {
-    if (!m_handle)
-        return;
-    Handle& handle = *m_handle;
-    if (!handle.endMarkChecked) {
-        handle.endMarkChecked = true;
-        char last = 0;
-        DWORD read = 0;
-        OVERLAPPED where = at(handle.writeOffset - 1);
-        if (handle.writeOffset > 0 && ReadFile(handle.file.get(), &last, 1, &read, &where) && read == 1
-            && last == endOfFileMark) {
-            --handle.writeOffset;
-            handle.endMarkWrittenOver = true;
-        }
-    }
-    handle.buffer.append(text);
-    handle.buffer.append("\r\n");
-    if (handle.buffer.size() >= bufferLimit)
-        handle.flush();
+    if (m_handle)
+        m_handle->appendLine(text);
 }
 
 Status File::close(CloseMode mode)
@@ -216,7 +159,7 @@ Status File::close(CloseMode mode)
         return {};
     const std::unique_ptr<Handle> handle = std::move(m_handle);
     handle->flush();
-    Status result = handle->firstFailure;
+    Status result = handle->firstFailure();
     if (mode == CloseMode::commitToDevice && !FlushFileBuffers(handle->file.get()) && result)
         result = lastError();
     const Status closed = handle->file.close() ? Status() : lastError();

@@ -1,0 +1,74 @@
+#include "platform/line_appender.hpp"
+
+#include <utility>
+
+namespace varnel::platform {
+
+namespace {
+
+// Other tools end text files with this byte; the first new line replaces it.
+constexpr char endOfFileMark = 0x1A;
+constexpr std::size_t bufferLimit = 8192;
+
+} // namespace
+
+void LineAppender::appendLine(std::string_view text)
+{
+    if (!m_endMarkChecked) {
+        m_endMarkChecked = true;
+        if (m_writeOffset > 0 && byteAt(m_writeOffset - 1) == endOfFileMark) {
+            --m_writeOffset;
+            m_endMarkWrittenOver = true;
+        }
+    }
+    m_buffer.append(text);
+    m_buffer.append("\r\n");
+    if (m_buffer.size() >= bufferLimit)
+        flush();
+}
+
+void LineAppender::flush()
+{
+    const std::string pending = std::exchange(m_buffer, {});
+    if (pending.empty() || writeWhole(pending))
+        return;
+    for (std::size_t begin = 0; begin < pending.size();) {
+        const std::size_t end = pending.find("\r\n", begin) + 2;
+        writeWhole(std::string_view(pending).substr(begin, end - begin));
+        begin = end;
+    }
+}
+
+// Writes `bytes` at the write offset, all of them or, after a failure,
+// none: what a short write left is cut off again.
+bool LineAppender::writeWhole(std::string_view bytes)
+{
+    const std::int64_t start = m_writeOffset;
+    while (!bytes.empty()) {
+        const Result<std::size_t> written = writeAt(m_writeOffset, bytes);
+        if (!written) {
+            if (m_firstFailure)
+                m_firstFailure = written.error();
+            cutBackTo(start);
+            return false;
+        }
+        m_writeOffset += static_cast<std::int64_t>(*written);
+        bytes.remove_prefix(*written);
+    }
+    return true;
+}
+
+void LineAppender::cutBackTo(std::int64_t offset)
+{
+    if (m_writeOffset == offset)
+        return;
+    // Never below the content found at the open: an end mark that the torn
+    // line had written over is put back.
+    const bool atEndMark = m_endMarkWrittenOver && offset == m_sizeAtOpen - 1;
+    cutTo(atEndMark ? m_sizeAtOpen : offset);
+    if (atEndMark)
+        (void)writeAt(offset, std::string_view(&endOfFileMark, 1));
+    m_writeOffset = offset;
+}
+
+} // namespace varnel::platform
