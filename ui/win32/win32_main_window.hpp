@@ -38,7 +38,7 @@ public:
     // Restores the placement from `Main` and gives the window its icon.
     void restorePlacementAndIcon();
     // The first half of the event loop: shows the window and raises
-    // EVENT:OpenWindow. Tests drive the window from here on.
+    // `Event::openWindow`. Tests drive the window from here on.
     void start();
     // Handles every message waiting for the window's thread, then the
     // events they raised; returns at once when nothing waits.
