@@ -10,6 +10,7 @@
 #include "ui/placement_rule.hpp"
 
 #include <exception>
+#include <string>
 
 namespace varnel::app {
 
@@ -20,7 +21,7 @@ namespace {
 bool answeredInformationRequest(const settings::ParameterText& parameter)
 {
     if (parameter == "--help") {
-        platform::printOutputLine(usageText);
+        platform::printOutputLine(std::string(usageText) + " See " + std::string(platform::guideName()) + ".");
         return true;
     }
     if (parameter == "--version") {

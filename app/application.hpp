@@ -19,7 +19,7 @@ namespace varnel::app {
 inline constexpr std::string_view refusalCaption = "Halt";
 inline constexpr std::string_view refusalText = "Invalid number of files to check! (max. 15)";
 
-// What --help and --version print.
+// What --help and --version print; --help ends with where the guide is.
 inline constexpr std::string_view usageText
     = "Usage: varnel [/A | /T | --help | --version]\n"
       "Checks the files listed in VARNEL.INI in the current directory, deletes each one\n"
@@ -31,7 +31,7 @@ inline constexpr std::string_view usageText
       "  --help     show this text and end\n"
       "  --version  show the version and end\n"
       "\n"
-      "Only the first parameter counts. The exit code is always 0. See varnel(1).";
+      "Only the first parameter counts. The exit code is always 0.";
 inline constexpr std::string_view versionText = "varnel " VARNEL_VERSION;
 
 // One start of the program, from reading the settings to the exit routine.

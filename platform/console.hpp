@@ -15,6 +15,10 @@ void printErrorLine(std::string_view text);
 // The same on standard output.
 void printOutputLine(std::string_view text);
 
+// Where a user finds the whole guide: the man page where the system has
+// them, else the readme shipped beside the program.
+[[nodiscard]] std::string_view guideName();
+
 // The reason for a failure, in English.
 [[nodiscard]] std::string errorText(const SystemError& error);
 

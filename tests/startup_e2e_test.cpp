@@ -119,6 +119,7 @@ TEST_F(StartupTest, HelpAndVersionRunNoPass)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.standardOutput.starts_with("Usage: varnel [/A | /T | --help | --version]\n"))
         << help.standardOutput;
+    EXPECT_TRUE(help.standardOutput.ends_with(" See varnel(1).\n")) << help.standardOutput;
     EXPECT_EQ(help.standardError, "");
     const auto version = runVarnel({"--version"});
     EXPECT_EQ(version.exitCode, 0);

@@ -31,6 +31,8 @@ expected="$(printf 'varnel %s\r\n' "$version" | od -An -c | tr -s ' \n' ' ')"
 [[ $piped == "$expected" ]] || fail "--version through a pipe gave: $piped"
 "$wine_run" "$prefix" "$program" --help </dev/null >help.txt 2>/dev/null
 grep -q '^  /A, /a     automatic run' help.txt || fail "--help into a file gave: $(cat help.txt)"
+# There is no man page on Windows: the guide is the readme beside the program.
+grep -q 'See readme.txt\.'$'\r''$' help.txt || fail "--help names another guide: $(tail -n 1 help.txt)"
 
 # Standard error through a pipe, standard output left empty: a start
 # without a display ends with its line.

@@ -30,6 +30,8 @@ void printOutputLine(std::string_view text) { writeLine(STDOUT_FILENO, text); }
 // The program never sets a locale, so these are the C library's English texts.
 std::string errorCodeText(int code) { return std::strerror(code); }
 
+std::string_view guideName() { return "varnel(1)"; }
+
 std::string_view trustedLinkOwner() { return "root"; }
 
 } // namespace varnel::platform

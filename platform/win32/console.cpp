@@ -105,6 +105,8 @@ std::string systemErrorText(unsigned long code)
 
 std::string errorCodeText(int code) { return systemErrorText(static_cast<unsigned long>(code)); }
 
+std::string_view guideName() { return "readme.txt"; }
+
 std::string_view trustedLinkOwner() { return "an administrator"; }
 
 } // namespace varnel::platform
