@@ -32,14 +32,16 @@ protected:
     }
     void SetUp() override { ASSERT_TRUE(s_session->ready()) << "Xvfb or openbox did not start"; }
 
-    std::unique_ptr<BackgroundProcess> start()
+    std::unique_ptr<BackgroundProcess> start(bool closedStandardDescriptors = false)
     {
         const char* source = std::getenv("VARNEL_SOURCE_DIR");
-        return std::make_unique<BackgroundProcess>(std::vector<std::string>{test::varnelProgram().string()},
-            m_dir.path(),
-            std::vector<std::string>{"DISPLAY=" + s_session->display(), "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY=",
-                std::string("LSAN_OPTIONS=suppressions=") + (source ? source : ".")
-                    + "/ui/qt/lsan.supp:print_suppressions=0"});
+        test::ProcessOptions options;
+        options.extraEnv = {"DISPLAY=" + s_session->display(), "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY=",
+            std::string("LSAN_OPTIONS=suppressions=") + (source ? source : ".")
+                + "/ui/qt/lsan.supp:print_suppressions=0"};
+        options.closedStandardDescriptors = closedStandardDescriptors;
+        return std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{test::varnelProgram().string()}, m_dir.path(), options);
     }
 
     xcb_window_t waitForWindow()
@@ -248,6 +250,27 @@ TEST_F(X11WindowTest, MinimizedAtCloseLeavesMainUnchanged)
     closeAndWait(*program, window);
     EXPECT_EQ(mainSection(), main);
     EXPECT_NE(ini().find("Y15=0"), std::string::npos); // the rest was written back
+}
+
+// Started from a service or a script with standard input, output and error
+// closed, the window still opens and closes: the program takes 0, 1 and 2
+// onto /dev/null before anything else, so the X connection or a settings
+// file never lands on one of them, where a stray line to standard error would
+// write into it.
+TEST_F(X11WindowTest, ClosedStandardDescriptorsStillOpenAndCloseTheWindow)
+{
+    writeIni("");
+    auto program = start(true);
+    const xcb_window_t window = waitForWindow();
+    ASSERT_NE(window, 0u);
+    for (int fd = 0; fd <= 2; ++fd) {
+        const std::filesystem::path link
+            = std::filesystem::path("/proc") / std::to_string(program->pid()) / "fd" / std::to_string(fd);
+        std::error_code error;
+        EXPECT_EQ(std::filesystem::read_symlink(link, error), "/dev/null") << "descriptor " << fd;
+    }
+    closeAndWait(*program, window);
+    EXPECT_EQ(mainSection().rfind("[Main]\r\nMaximize=No\r\nXPosit=", 0), 0u) << ini();
 }
 
 // Not compared with anything: a picture of the real window for people.

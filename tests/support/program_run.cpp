@@ -209,6 +209,12 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const
     m_pid = launch(argv, workDir, options, -1, -1, {});
 }
 
+BackgroundProcess::BackgroundProcess(
+    const std::vector<std::string>& argv, const std::filesystem::path& workDir, const ProcessOptions& options)
+    : m_pid(launch(argv, workDir, options, -1, -1, {}))
+{
+}
+
 BackgroundProcess::~BackgroundProcess()
 {
     if (m_pid <= 0)

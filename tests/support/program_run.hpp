@@ -65,6 +65,10 @@ class BackgroundProcess {
 public:
     BackgroundProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
         const std::vector<std::string>& extraEnv = {});
+    // As above, with the streams arranged as `options` says; its start gate
+    // is not used.
+    BackgroundProcess(
+        const std::vector<std::string>& argv, const std::filesystem::path& workDir, const ProcessOptions& options);
     ~BackgroundProcess();
     BackgroundProcess(const BackgroundProcess&) = delete;
     BackgroundProcess& operator=(const BackgroundProcess&) = delete;
