@@ -187,6 +187,15 @@ Alignment textAlignment(const ControlDesign& control)
     return control.picture == Picture::number ? Alignment::right : control.alignment;
 }
 
+bool displayShows(const ControlDesign& control, int fieldNumber, std::optional<int> fieldBeingTyped)
+{
+    if (control.binding == Binding::none)
+        return false;
+    if (fieldNumber != field::window)
+        return control.field == fieldNumber;
+    return control.field != fieldBeingTyped;
+}
+
 std::int64_t boundNumber(const settings::ProgramValues& values, const ControlDesign& control)
 {
     const auto& editor = values.editor;

@@ -3,6 +3,7 @@
 #include "settings/values.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,12 @@ const ControlDesign* findControl(int field);
 // right-aligns its number in its character positions whatever the control's
 // own alignment, so "0", "1" and "15" end at the same place.
 [[nodiscard]] Alignment textAlignment(const ControlDesign& control);
+
+// Whether a display of `fieldNumber` (one field, or field::window for the
+// whole window) shows `control` again. The whole window is shown again when
+// the user comes back from another program: the field being typed into
+// keeps its text, which is judged when it is left, so no keystroke is lost.
+[[nodiscard]] bool displayShows(const ControlDesign& control, int fieldNumber, std::optional<int> fieldBeingTyped);
 
 // The text a display string or entry shows for its bound value, formatted
 // by its picture; a label's own text.

@@ -59,5 +59,30 @@ TEST(WindowDesignTest, BoundTextsFollowThePictures)
     EXPECT_EQ(boundText(values, *findControl(field::openIni)), "Open INI");
 }
 
+TEST(WindowDesignTest, DisplayShowsWhatItNamesAndKeepsTheFieldBeingTyped)
+{
+    const ControlDesign& path = *findControl(field::pathEntry);
+    const ControlDesign& limit = *findControl(field::sizeLimitEntry);
+    const ControlDesign& label = *findControl(field::firstHeading);
+    struct Row {
+        const char* name;
+        const ControlDesign& control;
+        int fieldNumber;
+        std::optional<int> beingTyped;
+        bool shown;
+    };
+    const Row rows[] = {
+        {"the field itself", path, field::pathEntry, std::nullopt, true},
+        {"the field itself, typed into", path, field::pathEntry, field::pathEntry, true},
+        {"another field", limit, field::pathEntry, std::nullopt, false},
+        {"the whole window", path, field::window, std::nullopt, true},
+        {"the whole window, this one typed into", path, field::window, field::pathEntry, false},
+        {"the whole window, another one typed into", limit, field::window, field::pathEntry, true},
+        {"a label has nothing to show again", label, field::window, std::nullopt, false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(displayShows(row.control, row.fieldNumber, row.beingTyped), row.shown) << row.name;
+}
+
 } // namespace
 } // namespace varnel::ui

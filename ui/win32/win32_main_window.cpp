@@ -497,15 +497,11 @@ void Win32MainWindow::close()
 
 void Win32MainWindow::display(int fieldNumber)
 {
+    const std::optional<int> beingTyped
+        = m_typing.count(m_focusField) ? std::optional<int>(m_focusField) : std::nullopt;
     for (const ControlDesign& design : mainWindowDesign()) {
-        if (design.binding == Binding::none || (fieldNumber != field::window && design.field != fieldNumber))
-            continue;
-        // The whole window is shown again when the user comes back from
-        // another program: the field being typed into keeps its text, which
-        // is judged when it is left, so no keystroke is lost.
-        if (fieldNumber == field::window && design.field == m_focusField && m_typing.count(design.field))
-            continue;
-        showText(design);
+        if (displayShows(design, fieldNumber, beingTyped))
+            showText(design);
     }
 }
 
