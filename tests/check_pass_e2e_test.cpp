@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -25,18 +24,6 @@ using namespace std::chrono;
 
 class CheckPassTest : public ProgramTest {
 protected:
-    // The report lines of a run log holding one block for a fresh log.
-    std::string reportLines()
-    {
-        const std::string log = maskedLog();
-        const std::string opening = crlfLines({maskedHeader, separator, "C - Logfile: .\\VARNEL.LOG"});
-        EXPECT_TRUE(log.starts_with(opening)) << log;
-        EXPECT_TRUE(log.ends_with(separator + "\r\n")) << log;
-        if (log.size() < opening.size() + 71)
-            return log;
-        return log.substr(opening.size(), log.size() - opening.size() - 71);
-    }
-
     void writeSettings(const std::string& files)
     {
         fs::remove(dir / "VARNEL.LOG");
@@ -82,22 +69,7 @@ TEST_F(CheckPassTest, StatusLettersFollowTheTable)
     }
 }
 
-// The date the program saw, from the day/month/year columns of its header.
-year_month_day headerDate(const std::string& log)
-{
-    const auto number = [&](std::size_t at, std::size_t width) { return std::stoi(log.substr(at, width)); };
-    return year{number(8, 4)} / month{static_cast<unsigned>(number(5, 2))} / day{static_cast<unsigned>(number(2, 2))};
-}
-
-std::string eightDigits(sys_days date)
-{
-    const year_month_day ymd{date};
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-        static_cast<unsigned>(ymd.day()));
-    return text;
-}
-
+// Today by the machine's local clock.
 sys_days localToday()
 {
     const std::time_t now = std::time(nullptr);
@@ -109,29 +81,7 @@ sys_days localToday()
 
 TEST_F(CheckPassTest, DatedDefinitionsProbeTheDailyLogOfDaysAgo)
 {
-    const std::string settings = "[Number]\r\nNumber=3\r\n[Files]\r\n"
-                                 "F1=logs\\ex\r\nS1=500\r\nY1=1\r\nF2=logs\\em\r\nY2=2\r\nF3=logs\\mi\r\nY3=3\r\n";
-    writeSettings(settings);
-    fs::create_directory(dir / "logs");
-    // The program reads its own clock; the files are laid out for today and
-    // tomorrow, and what it did is judged by the date in its header.
-    for (const sys_days today : {localToday(), localToday() + days{1}}) {
-        writeFile(dir / "logs" / ("ex" + eightDigits(today - days{1}) + ".log"), "not empty");
-        writeFile(dir / "logs" / ("em" + eightDigits(today - days{2}) + ".log"), "");
-    }
-    runAutomatic();
-    const sys_days seen{headerDate(readFile(dir / "VARNEL.LOG"))};
-    const std::string ex = "ex" + eightDigits(seen - days{1}) + ".log";
-    const std::string em = "em" + eightDigits(seen - days{2}) + ".log";
-    const std::string mi = "mi" + eightDigits(seen - days{3}) + ".log";
-    EXPECT_EQ(reportLines(),
-        crlfLines({"D - File #1: logs\\" + ex + " (9/0 bytes)", "  - File #2: logs\\" + em + " (0/0 bytes)",
-            "N - File #3: logs\\" + mi + " (0/0 bytes)"}));
-    EXPECT_FALSE(fs::exists(dir / "logs" / ex));
-    EXPECT_TRUE(fs::exists(dir / "logs" / em));
-    // F keys keep the configured names, without the date; an automatic run
-    // writes nothing else, so the size limits stay too.
-    EXPECT_EQ(readFile(dir / "VARNEL.INI"), settings);
+    expectDatedDefinitionsProbeTheDailyLogOfDaysAgo(localToday());
 }
 
 TEST_F(CheckPassTest, HeldReadOnlyAndDirectoryFilesGiveNAndStay)

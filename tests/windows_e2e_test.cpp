@@ -5,7 +5,6 @@
 #include "tests/support/win32/holding_process.hpp"
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,22 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
-// The date the program saw, from the day/month/year columns of its header.
-sys_days headerDate(const std::string& log)
-{
-    const auto number = [&](std::size_t at, std::size_t width) { return std::stoi(log.substr(at, width)); };
-    return year{number(8, 4)} / month{static_cast<unsigned>(number(5, 2))} / day{static_cast<unsigned>(number(2, 2))};
-}
-
-std::string eightDigits(sys_days date)
-{
-    const year_month_day ymd{date};
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-        static_cast<unsigned>(ymd.day()));
-    return text;
-}
-
+// Today by the system's local time.
 sys_days localToday()
 {
     SYSTEMTIME now{};
@@ -40,20 +24,7 @@ sys_days localToday()
     return year{now.wYear} / month{now.wMonth} / day{now.wDay};
 }
 
-class WindowsProgramTest : public ProgramTest {
-protected:
-    // The lines of the one block in a run log that this start created.
-    std::string reportLines()
-    {
-        const std::string log = maskedLog();
-        const std::string opening = crlfLines({maskedHeader, separator, "C - Logfile: .\\VARNEL.LOG"});
-        EXPECT_TRUE(log.starts_with(opening)) << log;
-        EXPECT_TRUE(log.ends_with(separator + "\r\n")) << log;
-        if (log.size() < opening.size() + separator.size() + 2)
-            return log;
-        return log.substr(opening.size(), log.size() - opening.size() - separator.size() - 2);
-    }
-};
+using WindowsProgramTest = ProgramTest;
 
 TEST_F(WindowsProgramTest, StatusLettersAndNamesThatAreNoFile)
 {
@@ -94,31 +65,9 @@ TEST_F(WindowsProgramTest, StatusLettersAndNamesThatAreNoFile)
     SetFileAttributesA((dir / "ro.log").string().c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// Dated definitions with the system's own local time: the files are laid
-// out for today and tomorrow, and what the program did is judged by the date
-// in its header (the month and year ends are the unit tests' matter, with a
-// set clock).
 TEST_F(WindowsProgramTest, DatedDefinitionsProbeTheDailyLogOfDaysAgo)
 {
-    const std::string settings = "[Number]\r\nNumber=3\r\n[Files]\r\n"
-                                 "F1=logs\\ex\r\nS1=500\r\nY1=1\r\nF2=logs\\em\r\nY2=2\r\nF3=logs\\mi\r\nY3=3\r\n";
-    writeFile(dir / "VARNEL.INI", settings);
-    fs::create_directory(dir / "logs");
-    for (const sys_days today : {localToday(), localToday() + days{1}}) {
-        writeFile(dir / "logs" / ("ex" + eightDigits(today - days{1}) + ".log"), "not empty");
-        writeFile(dir / "logs" / ("em" + eightDigits(today - days{2}) + ".log"), "");
-    }
-    runAutomatic();
-    const sys_days seen = headerDate(readFile(dir / "VARNEL.LOG"));
-    const std::string ex = "ex" + eightDigits(seen - days{1}) + ".log";
-    const std::string em = "em" + eightDigits(seen - days{2}) + ".log";
-    const std::string mi = "mi" + eightDigits(seen - days{3}) + ".log";
-    EXPECT_EQ(reportLines(),
-        crlfLines({"D - File #1: logs\\" + ex + " (9/0 bytes)", "  - File #2: logs\\" + em + " (0/0 bytes)",
-            "N - File #3: logs\\" + mi + " (0/0 bytes)"}));
-    EXPECT_FALSE(fs::exists(dir / "logs" / ex));
-    EXPECT_TRUE(fs::exists(dir / "logs" / em));
-    EXPECT_EQ(readFile(dir / "VARNEL.INI"), settings) << "F keep the names without the date";
+    expectDatedDefinitionsProbeTheDailyLogOfDaysAgo(localToday());
 }
 
 // The share modes another program may open a log with: none of them lets
