@@ -3,6 +3,7 @@
 #include "platform/path.hpp"
 #include "platform/posix/profile_file.hpp"
 #include "platform/posix/profile_replace.hpp"
+#include "platform/profile_cache.hpp"
 #include "profile/encoding.hpp"
 #include "profile/index.hpp"
 #include "profile/lines.hpp"
@@ -28,43 +29,19 @@ constexpr int maxAttempts = 20;
 
 } // namespace
 
-// One parse of the file last read, valid while the file on disk keeps the
-// same version. A run reads some sixty keys of one file.
-struct SystemProfile::Cache {
-    std::string path;
-    FileVersion version;
-    std::optional<ProfileIndex> index;
-
-    // Within a run of reads the file was looked at by the run's first read.
-    bool inReadRun = false;
-    bool checkedInRun = false;
-
+// The parse of the file last read, and what this run learnt of its lock.
+struct SystemProfile::Cache : ProfileCache<FileVersion> {
     // Another program kept the settings directory locked past the wait.
     bool lockWaitRanOut = false;
 
-    const ProfileIndex* lookUp(const std::string& wanted)
+    const ProfileIndex* lookUp(const std::string& path)
     {
-        if (inReadRun && checkedInRun && wanted == path)
-            return index ? &*index : nullptr;
-        checkedInRun = inReadRun;
-        const std::optional<FileVersion> now = profile_file::versionOf(wanted);
-        if (!now) {
-            index.reset();
-            path = wanted;
-            return nullptr;
-        }
-        if (!index || wanted != path || *now != version) {
-            ReadResult file = profile_file::readWholeFile(wanted);
-            if (file.outcome != ReadOutcome::read) {
-                index.reset();
-                path = wanted;
-                return nullptr;
-            }
-            path = wanted;
-            version = file.content.version;
-            index.emplace(profile::fileText(file.content.bytes));
-        }
-        return &*index;
+        return ProfileCache::lookUp(path, profile_file::versionOf, [](const std::string& name) -> std::optional<Read> {
+            ReadResult file = profile_file::readWholeFile(name);
+            if (file.outcome != ReadOutcome::read)
+                return std::nullopt;
+            return Read{file.content.version, std::move(file.content.bytes)};
+        });
     }
 };
 
@@ -72,17 +49,9 @@ SystemProfile::SystemProfile() : m_cache(std::make_unique<Cache>()) { }
 
 SystemProfile::~SystemProfile() = default;
 
-void SystemProfile::beginReadRun()
-{
-    m_cache->inReadRun = true;
-    m_cache->checkedInRun = false;
-}
+void SystemProfile::beginReadRun() { m_cache->beginReadRun(); }
 
-void SystemProfile::endReadRun()
-{
-    m_cache->inReadRun = false;
-    m_cache->checkedInRun = false;
-}
+void SystemProfile::endReadRun() { m_cache->endReadRun(); }
 
 std::string SystemProfile::read(
     std::string_view fileName, std::string_view section, std::string_view key, std::string_view defaultValue)
@@ -121,7 +90,7 @@ bool SystemProfile::write(
         printErrorLine("Varnel: another program has kept the folder of " + *target
             + " locked for 5 seconds; the settings are written without waiting for it");
     }
-    m_cache->index.reset();
+    m_cache->forget();
     for (int attempt = 0; attempt < maxAttempts; ++attempt) {
         const ReadResult file = profile_file::readWholeFile(*target);
         if (file.outcome == ReadOutcome::failed)

@@ -1,6 +1,7 @@
 #include "platform/profile.hpp"
 
 #include "platform/console.hpp"
+#include "platform/profile_cache.hpp"
 #include "platform/win32/file_handle.hpp"
 #include "platform/win32/named_mutex.hpp"
 #include "profile/encoding.hpp"
@@ -224,41 +225,15 @@ std::string utf8Of(std::string_view ansi) { return converted(ansi, CP_ACP, CP_UT
 
 } // namespace
 
-// One parse of the file last read, valid while the file on disk keeps the
-// same version. A run reads some sixty keys of one file.
-struct SystemProfile::Cache {
-    std::string path;
-    FileVersion version;
-    std::optional<ProfileIndex> index;
-    bool wide = false; // a UTF-16LE file: its values are UTF-8
-
-    // Within a run of reads the file was looked at by the run's first read.
-    bool inReadRun = false;
-    bool checkedInRun = false;
-
-    const ProfileIndex* lookUp(const std::string& wanted)
+struct SystemProfile::Cache : ProfileCache<FileVersion> {
+    const ProfileIndex* lookUp(const std::string& path)
     {
-        if (inReadRun && checkedInRun && wanted == path)
-            return index ? &*index : nullptr;
-        checkedInRun = inReadRun;
-        const std::optional<FileVersion> now = versionOf(wanted);
-        if (!now) {
-            index.reset();
-            path = wanted;
-            return nullptr;
-        }
-        if (!index || wanted != path || !(*now == version)) {
-            FileContent file = readWholeFile(wanted);
-            path = wanted;
-            if (file.outcome != ReadOutcome::read) {
-                index.reset();
-                return nullptr;
-            }
-            version = file.version;
-            wide = profile::isUtf16LittleEndian(file.bytes);
-            index.emplace(profile::fileText(file.bytes));
-        }
-        return &*index;
+        return ProfileCache::lookUp(path, versionOf, [](const std::string& name) -> std::optional<Read> {
+            FileContent file = readWholeFile(name);
+            if (file.outcome != ReadOutcome::read)
+                return std::nullopt;
+            return Read{file.version, std::move(file.bytes)};
+        });
     }
 };
 
@@ -266,23 +241,15 @@ SystemProfile::SystemProfile() : m_cache(std::make_unique<Cache>()) { }
 
 SystemProfile::~SystemProfile() = default;
 
-void SystemProfile::beginReadRun()
-{
-    m_cache->inReadRun = true;
-    m_cache->checkedInRun = false;
-}
+void SystemProfile::beginReadRun() { m_cache->beginReadRun(); }
 
-void SystemProfile::endReadRun()
-{
-    m_cache->inReadRun = false;
-    m_cache->checkedInRun = false;
-}
+void SystemProfile::endReadRun() { m_cache->endReadRun(); }
 
 std::string SystemProfile::read(
     std::string_view fileName, std::string_view section, std::string_view key, std::string_view defaultValue)
 {
     const ProfileIndex* index = m_cache->lookUp(std::string(fileName));
-    if (index && m_cache->wide) {
+    if (index && m_cache->wide()) {
         const std::optional<std::string> value = index->find(utf8Of(section), utf8Of(key));
         return value ? ansiOf(*value) : std::string(defaultValue);
     }
@@ -302,7 +269,7 @@ bool SystemProfile::write(
     // change nothing, so it costs one look instead of a lock and a fresh read.
     // Only for values a read gives back whole.
     if (const ProfileIndex* index = m_cache->lookUp(path)) {
-        const bool wide = m_cache->wide;
+        const bool wide = m_cache->wide();
         const std::string wanted
             = profile::profileWholeReadForm(profile::profileWriteForm(wide ? utf8Of(value) : std::string(value)));
         const std::optional<std::string> current
@@ -317,7 +284,7 @@ bool SystemProfile::write(
         printErrorLine("Varnel: another program holds the settings lock of " + path + "; writing without it");
     else
         removeLeftovers(path);
-    m_cache->index.reset();
+    m_cache->forget();
     for (int attempt = 0; attempt < replaceAttempts; ++attempt) {
         const FileContent file = readWholeFile(path);
         if (file.outcome == ReadOutcome::failed)
