@@ -4,6 +4,11 @@ add_library(varnel_options INTERFACE)
 target_compile_options(varnel_options INTERFACE -Wall -Wextra -Wpedantic)
 if(VARNEL_WERROR)
   target_compile_options(varnel_options INTERFACE -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12's optimizer reports an overlap inside std::string's own copying
+    # that cannot happen (GCC bug 105329); it stays a warning.
+    target_compile_options(varnel_options INTERFACE -Wno-error=restrict)
+  endif()
 endif()
 if(VARNEL_SANITIZE)
   set(VARNEL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
