@@ -187,7 +187,8 @@ TEST_F(CheckPassTest, WriterInATightLoopNeverLosesALine)
                     std::this_thread::sleep_for(pause);
             }
         });
-        for (int round = 0; round < 15; ++round) {
+        // Sixty starts at each pace: a loss in one start of twenty would show.
+        for (int round = 0; round < 60; ++round) {
             const ProgramResult result = runVarnel({"/A"});
             EXPECT_EQ(result.exitCode, 0);
             // The one line allowed: the writer made a new file while the old
@@ -216,7 +217,8 @@ TEST_F(CheckPassTest, FileSwappedInUnderTheNameIsNeverDeletedUnmeasured)
     const std::string large(20, 'L');
     const std::string small = "small";
     int deletions = 0;
-    for (int round = 0; round < 100; ++round) {
+    // Enough rounds that a wrong deletion in one of twenty would show.
+    for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
         fs::remove(dir / "VARNEL.LOG");
         writeFile(dir / "a.log", large);
@@ -295,7 +297,8 @@ TEST_F(CheckPassTest, EndSignalsDuringThePassWaitUntilItsBlockIsComplete)
     for (int n = 1; n <= 15; ++n)
         settings += "F" + std::to_string(n) + "=f" + std::to_string(n) + ".log\r\n";
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        for (int round = 0; round < 10; ++round) {
+        // Sixty of each: a lost report line in one of twenty would show.
+        for (int round = 0; round < 60; ++round) {
             SCOPED_TRACE("signal " + std::to_string(signal) + ", round " + std::to_string(round));
             writeSettings(settings);
             for (int n = 1; n <= 15; ++n)
