@@ -146,15 +146,21 @@ TEST_F(WindowsProgramTest, InstancesStartedTogetherEachWriteTheirWholeBlock)
 {
     writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=a.log\r\nS1=100\r\n");
     writeFile(dir / "a.log", "x");
-    const std::vector<ProgramResult> results = runTogether(4, {varnelProgram().string(), "/A"}, dir.path(), noDisplay);
-    for (const ProgramResult& result : results) {
-        EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(result.standardError, "");
-    }
     const std::string block = crlfLines({maskedHeader, separator, "O - File #1: a.log (1/100 bytes)", separator});
     const std::string first = crlfLines(
         {maskedHeader, separator, "C - Logfile: .\\VARNEL.LOG", "O - File #1: a.log (1/100 bytes)", separator});
-    EXPECT_EQ(maskedLog(), first + block + block + block);
+    // Sixty rounds: a lost block in one round of twenty would show.
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        fs::remove(dir / "VARNEL.LOG");
+        const std::vector<ProgramResult> results
+            = runTogether(4, {varnelProgram().string(), "/A"}, dir.path(), noDisplay);
+        for (const ProgramResult& result : results) {
+            EXPECT_EQ(result.exitCode, 0);
+            EXPECT_EQ(result.standardError, "");
+        }
+        ASSERT_EQ(maskedLog(), first + block + block + block);
+    }
 }
 
 // Windows hands the program its command line as typed; a program path in
