@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/profile.hpp"
+#include "settings/settings.hpp"
+#include "settings/values.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <filesystem>
+#include <string>
+
+namespace varnel::ui {
+
+// What a window test works over: a current folder of its own, the settings
+// file there that Save and the exit routine write, and the program-wide
+// values.
+class WindowTestFolder {
+protected:
+    WindowTestFolder() : m_cwd(m_dir.path()) { }
+
+    // The settings file's bytes; empty while nothing wrote it.
+    [[nodiscard]] std::string ini() const
+    {
+        const auto path = m_dir / "VARNEL.INI";
+        return std::filesystem::exists(path) ? test::readFile(path) : "";
+    }
+
+    test::TempDir m_dir;
+    test::CurrentDir m_cwd;
+    platform::SystemProfile profile;
+    settings::Settings settings{profile};
+    settings::ProgramValues values;
+};
+
+} // namespace varnel::ui
