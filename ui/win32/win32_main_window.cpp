@@ -346,7 +346,13 @@ void Win32MainWindow::afterMessage()
 
 void Win32MainWindow::handleMessageOfLoop(MSG& message)
 {
-    if (!m_dialog || !IsDialogMessageA(m_dialog, &message)) {
+    // The window has no mnemonics (its texts show "&" as it stands), so a
+    // character goes straight to the control with the focus: the dialog
+    // manager's search for one would take the blank after the "&" of "File
+    // Path & Name" for a mnemonic and move the focus on, between the down
+    // and the up of the Space that presses a button.
+    const bool character = message.message == WM_CHAR || message.message == WM_SYSCHAR;
+    if (!m_dialog || character || !IsDialogMessageA(m_dialog, &message)) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }

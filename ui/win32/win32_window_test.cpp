@@ -141,6 +141,20 @@ protected:
         PostMessageA(target, WM_KEYUP, virtualKey, 0xC0000001);
         settle();
     }
+    // A key as the user presses it, through the system's input: down, the
+    // character it makes, up, each where the focus is at that moment.
+    void press(WORD virtualKey)
+    {
+        INPUT keys[2] = {};
+        for (INPUT& input : keys) {
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = virtualKey;
+            input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
+        }
+        keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, keys, sizeof(INPUT));
+        settle();
+    }
     void typeInto(int field, const std::string& text)
     {
         click(field);
@@ -288,6 +302,49 @@ TEST_F(Win32WindowTest, TabOntoSaveSavesAndAClickWithoutLeavingDoesNot)
     key(VK_SPACE); // pressing the focused Save does nothing either
     EXPECT_EQ(ini(), "");
     EXPECT_EQ(m_beeps, 0);
+}
+
+TEST_F(Win32WindowTest, SpaceOnAFocusedButtonPressesIt)
+{
+    struct Row {
+        const char* name;
+        int button;
+        std::vector<std::string> started;
+        bool closes;
+    };
+    const Row rows[] = {
+        {"Open INI", field::openIni, {"notepad.exe .\\VARNEL.INI"}, false},
+        {"Help", field::help, {"notepad.exe .\\readme.txt"}, false},
+        {"Save, which saved as it took the focus", field::save, {}, false},
+        {"Open Log", field::openLog, {"notepad.exe .\\VARNEL.LOG"}, false},
+        {"Close", field::close, {}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_window->focus(row.button);
+        settle();
+        m_starter.lines.clear();
+        m_answerer.shown.clear();
+        press(VK_SPACE);
+        EXPECT_EQ(m_starter.lines, row.started);
+        EXPECT_EQ(m_window->closed(), row.closes);
+        if (!row.closes) {
+            EXPECT_EQ(focused(), row.button);
+        }
+        EXPECT_TRUE(m_answerer.shown.empty()); // Save did not run again
+    }
+}
+
+TEST_F(Win32WindowTest, KeysTypedIntoAnEntryAreItsText)
+{
+    click(field::pathEntry);
+    for (const WORD virtualKey : {WORD('A'), WORD(VK_SPACE), WORD('B')})
+        press(virtualKey);
+    EXPECT_EQ(shown(field::pathEntry), "a b");
+    EXPECT_EQ(focused(), field::pathEntry);
+    press(VK_TAB);
+    EXPECT_EQ(m_values.editor.path.str(), "a b");
+    EXPECT_EQ(focused(), field::openIni);
 }
 
 TEST_F(Win32WindowTest, SaveWithoutDefinitionShowsTheReminder)
