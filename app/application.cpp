@@ -94,7 +94,6 @@ void Application::openMainWindow(const settings::ParameterText& parameter)
         return;
     }
     m_window = std::move(*window);
-    m_values.windowOpen = true;
 }
 
 void Application::resetRunValues()
@@ -140,7 +139,7 @@ void Application::exitRoutine()
         return; // the window ran it already, as its session ended
     m_exitRoutineDone = true;
     m_settings.writeSettingsBack(m_values);
-    if (m_values.windowOpen) {
+    if (m_window) {
         m_window->savePlacement();
         m_window->close();
     }

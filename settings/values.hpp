@@ -66,7 +66,6 @@ struct ProgramValues {
     ProbedPathText probedPath;
 
     EditorValues editor;
-    bool windowOpen = false;
 
     // Slot n, counted from 1 as the window and the keys count.
     [[nodiscard]] FileDefinition& definition(int n) { return definitions.at(static_cast<std::size_t>(n - 1)); }

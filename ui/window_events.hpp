@@ -4,15 +4,15 @@
 
 namespace varnel::ui {
 
-// The events the window platform delivers, by their numbers.
-enum class Event : int {
-    accepted = 1,
-    newSelection = 2,
-    rejected = 26,
-    selected = 257,
-    closeWindow = 513,
-    openWindow = 515,
-    gainFocus = 518,
+// The events the window platform delivers.
+enum class Event {
+    accepted,
+    newSelection,
+    rejected,
+    selected,
+    closeWindow,
+    openWindow,
+    gainFocus,
 };
 
 // Field numbers of the controls the window's behaviour names; the order of

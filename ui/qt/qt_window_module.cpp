@@ -41,18 +41,6 @@ bool waylandPluginInstalled()
     return !platforms.entryList({QStringLiteral("libqwayland*.so")}, QDir::Files).isEmpty();
 }
 
-// The window owns the Qt view; closing it destroys the widgets.
-class ModuleMainWindow final : public MainWindow {
-public:
-    explicit ModuleMainWindow(std::unique_ptr<QtMainWindow> window) : m_window(std::move(window)) { }
-    void runEventLoop() override { m_window->runEventLoop(); }
-    void savePlacement() override { m_window->savePlacement(); }
-    void close() override { m_window->close(); }
-
-private:
-    std::unique_ptr<QtMainWindow> m_window;
-};
-
 } // namespace
 
 QtWindowModule::~QtWindowModule() = default;
@@ -88,7 +76,7 @@ platform::Result<std::unique_ptr<MainWindow>, platform::Failure> QtWindowModule:
         return toolkit.error();
     auto window = std::make_unique<QtMainWindow>(context, [] { QApplication::beep(); });
     window->restorePlacementAndIcon();
-    return std::unique_ptr<MainWindow>(std::make_unique<ModuleMainWindow>(std::move(window)));
+    return std::unique_ptr<MainWindow>(std::move(window));
 }
 
 void QtWindowModule::beep()
