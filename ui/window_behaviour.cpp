@@ -17,13 +17,6 @@ bool savesToBaseName(std::int64_t style) { return style < 0 || settings::isDated
 
 } // namespace
 
-WindowEvent EventQueue::take()
-{
-    const WindowEvent event = m_events.front();
-    m_events.pop_front();
-    return event;
-}
-
 settings::StyleDescriptionText styleDescription(std::int64_t style)
 {
     if (!settings::isDatedStyle(style))

@@ -1,31 +1,8 @@
 #include "ui/window_view.hpp"
 
-#include "ui/pictures.hpp"
-
 #include <algorithm>
 
 namespace varnel::ui {
-
-bool takesTyping(const ControlDesign& control)
-{
-    return control.kind == ControlKind::entry
-        || (control.kind == ControlKind::spinBox && control.typing == Typing::allowed);
-}
-
-bool storeTyped(settings::ProgramValues& values, const ControlDesign& control, std::string_view text)
-{
-    if (control.binding == Binding::editorPath) {
-        storeBoundText(values, control, text);
-        return true;
-    }
-    const auto number = readNumberPicture(text, control.pictureWidth);
-    if (!number)
-        return false;
-    if (control.kind == ControlKind::spinBox && (*number < control.minimum || *number > control.maximum))
-        return false;
-    storeBoundNumber(values, control, *number);
-    return true;
-}
 
 WindowView::WindowView(WindowContext& context, std::function<void()> beep)
     : m_context(context), m_beep(std::move(beep)),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/bindings.hpp"
 #include "ui/window_behaviour.hpp"
 #include "ui/window_design.hpp"
 #include "ui/window_module.hpp"
@@ -12,16 +13,6 @@
 #include <string>
 
 namespace varnel::ui {
-
-// Whether the user can type into the control: the entries, and a spin box
-// designed to take typing (the style spin).
-[[nodiscard]] bool takesTyping(const ControlDesign& control);
-
-// Judges text typed into an entry or spin box and stores it into the bound
-// value: the path as it stands; a number when the text reads as the field's
-// number picture and, in a spin box, lies within its range. False when the
-// text is rejected; the value then keeps what it held.
-[[nodiscard]] bool storeTyped(settings::ProgramValues& values, const ControlDesign& control, std::string_view text);
 
 // The part of the main window that both toolkits share: the queue, the
 // behaviour and the loop behind it; what was typed where and when it is

@@ -76,54 +76,6 @@ protected:
     RecordingView view{context, beeps};
 };
 
-TEST(TypedTextTest, OnlyTheEntriesAndTheStyleSpinTakeTyping)
-{
-    std::vector<int> typable;
-    for (const ControlDesign& control : mainWindowDesign()) {
-        if (takesTyping(control))
-            typable.push_back(control.field);
-    }
-    EXPECT_EQ(typable, (std::vector<int>{field::styleSpin, field::sizeLimitEntry, field::pathEntry}));
-}
-
-TEST(TypedTextTest, WhatTypedTextBecomes)
-{
-    struct Row {
-        const char* name;
-        int field;
-        const char* typed;
-        bool stored;
-        std::int64_t number; // the bound number afterwards
-    };
-    const Row rows[] = {
-        {"a size limit with its commas", field::sizeLimitEntry, " 5,000 ", true, 5000},
-        {"an empty size limit is 0", field::sizeLimitEntry, "", true, 0},
-        {"a negative size limit", field::sizeLimitEntry, "-12", true, -12},
-        {"letters in a size limit", field::sizeLimitEntry, "12x", false, 77},
-        {"more positions than the picture has", field::sizeLimitEntry, "12345678901234", false, 77},
-        {"a style in the range", field::styleSpin, "3", true, 3},
-        {"a style above the range", field::styleSpin, "7", false, 77},
-        {"a style below the range", field::styleSpin, "-1", false, 77},
-        {"a style that is no number", field::styleSpin, "one", false, 77},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        settings::ProgramValues values;
-        values.editor.sizeLimit = 77;
-        values.editor.style = 77;
-        const ControlDesign& control = *findControl(row.field);
-        EXPECT_EQ(storeTyped(values, control, row.typed), row.stored);
-        EXPECT_EQ(boundNumber(values, control), row.number);
-    }
-}
-
-TEST(TypedTextTest, APathIsStoredAsTyped)
-{
-    settings::ProgramValues values;
-    EXPECT_TRUE(storeTyped(values, *findControl(field::pathEntry), "C:\\logs\\12x.log"));
-    EXPECT_EQ(values.editor.path, "C:\\logs\\12x.log");
-}
-
 TEST_F(WindowViewTest, ANumberTypedAndLeftIsStoredAndShownAsItsPicture)
 {
     view.userFocus(field::sizeLimitEntry);
