@@ -28,6 +28,7 @@ inline constexpr int newValueSpin = 105;
 inline constexpr int ok = 106;
 inline constexpr int sizeLimitEntry = 107;
 inline constexpr int pathEntry = 108;
+inline constexpr int deletedLabel = 110;
 inline constexpr int deletedCount = 111;
 inline constexpr int last = 111;
 } // namespace field

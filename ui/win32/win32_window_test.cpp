@@ -240,13 +240,15 @@ TEST_F(Win32WindowTest, EveryControlLiesWhereItsDesignPutsIt)
 
 TEST_F(Win32WindowTest, FocusStartsOnOpenIniAndTabFollowsTheFieldNumbers)
 {
-    EXPECT_EQ(focused(), 88);
+    EXPECT_EQ(focused(), field::openIni);
     std::vector<int> order;
     for (int i = 0; i < 9; ++i) {
         key(VK_TAB);
         order.push_back(focused());
     }
-    EXPECT_EQ(order, (std::vector<int>{89, 91, 92, 97, 98, 106, 107, 108, 88}));
+    EXPECT_EQ(order,
+        (std::vector<int>{field::help, field::save, field::clear, field::openLog, field::close, field::ok,
+            field::sizeLimitEntry, field::pathEntry, field::openIni}));
     // Tabbing over Save with no definition selected performed Save.
     ASSERT_EQ(m_answerer.shown.size(), 1u);
     EXPECT_EQ(m_answerer.shown[0].caption, "Varnel Reminder");
@@ -254,7 +256,8 @@ TEST_F(Win32WindowTest, FocusStartsOnOpenIniAndTabFollowsTheFieldNumbers)
 
 TEST_F(Win32WindowTest, TabFromAClickedSpinBoxGoesToTheNextTabStop)
 {
-    const std::pair<int, int> rows[] = {{90, 91}, {96, 97}, {105, 106}};
+    const std::pair<int, int> rows[] = {{field::selectedDefinitionSpin, field::save},
+        {field::styleSpin, field::openLog}, {field::newValueSpin, field::ok}};
     for (const auto& [spin, next] : rows) {
         SCOPED_TRACE("field " + std::to_string(spin));
         click(spin);
@@ -266,20 +269,20 @@ TEST_F(Win32WindowTest, TabFromAClickedSpinBoxGoesToTheNextTabStop)
 
 TEST_F(Win32WindowTest, SpinBoxesStepByTheirArrowsOnly)
 {
-    click(90);
-    PostMessageA(control(90), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
-    PostMessageA(m_window->arrows(90), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    click(field::selectedDefinitionSpin);
+    PostMessageA(control(field::selectedDefinitionSpin), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    PostMessageA(m_window->arrows(field::selectedDefinitionSpin), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
     key(VK_PRIOR);
     EXPECT_EQ(m_values.editor.selectedDefinition, 0);
-    EXPECT_EQ(shown(90), "0");
+    EXPECT_EQ(shown(field::selectedDefinitionSpin), "0");
 }
 
 TEST_F(Win32WindowTest, ComingBackFromAnotherProgramKeepsWhatIsBeingTyped)
 {
-    typeInto(108, "C:\\half typed");
+    typeInto(field::pathEntry, "C:\\half typed");
     SendMessageA(m_window->dialog(), WM_ACTIVATEAPP, TRUE, 0); // back from Notepad: the refresh step
     settle();
-    EXPECT_EQ(shown(108), "C:\\half typed");
+    EXPECT_EQ(shown(field::pathEntry), "C:\\half typed");
     key(VK_TAB); // left: now it is taken
     EXPECT_EQ(m_values.editor.path.str(), "C:\\half typed");
 }
@@ -287,18 +290,18 @@ TEST_F(Win32WindowTest, ComingBackFromAnotherProgramKeepsWhatIsBeingTyped)
 TEST_F(Win32WindowTest, TabOntoSaveSavesAndAClickWithoutLeavingDoesNot)
 {
     m_values.editor.selectedDefinition = 3;
-    m_window->display(0);
-    typeInto(108, "C:\\logs\\app.log");
-    typeInto(107, "5000");
-    click(89); // Help, then Tab onto Save
+    m_window->display(field::window);
+    typeInto(field::pathEntry, "C:\\logs\\app.log");
+    typeInto(field::sizeLimitEntry, "5000");
+    click(field::help); // Help, then Tab onto Save
     key(VK_TAB);
-    EXPECT_EQ(focused(), 91);
+    EXPECT_EQ(focused(), field::save);
     EXPECT_EQ(ini(), "[Files]\r\nF3=C:\\logs\\app.log\r\n");
-    EXPECT_EQ(shown(24), "C:\\logs\\app.log");
-    EXPECT_EQ(shown(23), "5,000");
+    EXPECT_EQ(shown(rowFields(3).name), "C:\\logs\\app.log");
+    EXPECT_EQ(shown(rowFields(3).sizeLimit), "5,000");
     EXPECT_EQ(m_starter.lines, (std::vector<std::string>{"notepad.exe .\\readme.txt"}));
     std::filesystem::remove(m_dir / "VARNEL.INI");
-    click(91);
+    click(field::save);
     key(VK_SPACE); // pressing the focused Save does nothing either
     EXPECT_EQ(ini(), "");
     EXPECT_EQ(m_beeps, 0);
@@ -349,14 +352,14 @@ TEST_F(Win32WindowTest, KeysTypedIntoAnEntryAreItsText)
 
 TEST_F(Win32WindowTest, SaveWithoutDefinitionShowsTheReminder)
 {
-    click(91);
+    click(field::save);
     ASSERT_EQ(m_answerer.shown.size(), 1u);
     EXPECT_EQ(m_answerer.shown[0].caption, "Varnel Reminder");
     EXPECT_EQ(m_answerer.shown[0].text, "You cannot save File Definition #0.\nChoose a value between 1 and 15.");
     EXPECT_FALSE(m_answerer.shown[0].icon);
     EXPECT_EQ(m_beeps, 1);
     EXPECT_EQ(ini(), "");
-    EXPECT_EQ(focused(), 91); // the focus came back
+    EXPECT_EQ(focused(), field::save); // the focus came back
 }
 
 TEST_F(Win32WindowTest, SteppingTheDefinitionSpinLoadsTheRow)
@@ -365,26 +368,26 @@ TEST_F(Win32WindowTest, SteppingTheDefinitionSpinLoadsTheRow)
     m_values.definition(1).name.store("C:\\logs\\app.log");
     m_values.definition(2).style = 2;
     m_values.definition(2).name.store("C:\\logs\\ex20240101.log"); // as the pass left it
-    typeInto(108, "kept");
-    click(90);
-    EXPECT_EQ(focused(), 90); // not a Tab stop, but it takes the focus when clicked
+    typeInto(field::pathEntry, "kept");
+    click(field::selectedDefinitionSpin);
+    EXPECT_EQ(focused(), field::selectedDefinitionSpin); // not a Tab stop, but it takes the focus when clicked
     key(VK_DOWN); // at 0: nothing changes, nothing loads
-    EXPECT_EQ(shown(108), "kept");
+    EXPECT_EQ(shown(field::pathEntry), "kept");
     key(VK_UP);
-    EXPECT_EQ(shown(90), "1");
-    EXPECT_EQ(shown(107), "500");
-    EXPECT_EQ(shown(108), "C:\\logs\\app.log");
+    EXPECT_EQ(shown(field::selectedDefinitionSpin), "1");
+    EXPECT_EQ(shown(field::sizeLimitEntry), "500");
+    EXPECT_EQ(shown(field::pathEntry), "C:\\logs\\app.log");
     // The upper arrow, clicked.
-    const HWND arrows = m_window->arrows(90);
+    const HWND arrows = m_window->arrows(field::selectedDefinitionSpin);
     RECT area{};
     GetClientRect(arrows, &area);
     clickAt(arrows, {area.right / 2, area.bottom / 4});
-    EXPECT_EQ(shown(90), "2");
-    EXPECT_EQ(shown(107), "0");
-    EXPECT_EQ(shown(108), "C:\\logs\\ex20240101.log");
+    EXPECT_EQ(shown(field::selectedDefinitionSpin), "2");
+    EXPECT_EQ(shown(field::sizeLimitEntry), "0");
+    EXPECT_EQ(shown(field::pathEntry), "C:\\logs\\ex20240101.log");
     key(VK_DOWN);
     key(VK_DOWN);
-    EXPECT_EQ(shown(108), "");
+    EXPECT_EQ(shown(field::pathEntry), "");
     EXPECT_EQ(m_values.editor.sizeLimit, 0);
     for (int i = 0; i < 20; ++i)
         key(VK_UP);
@@ -402,16 +405,16 @@ TEST_F(Win32WindowTest, StyleSpinDescribesEachStep)
         {VK_DOWN, "AAAAMMDD-1"},
         {VK_DOWN, "normal"},
     };
-    click(96);
+    click(field::styleSpin);
     for (const auto& [virtualKey, text] : steps) {
         key(virtualKey);
-        EXPECT_EQ(shown(101), text);
+        EXPECT_EQ(shown(field::styleDescription), text);
     }
     // A typed and accepted style changes the style, not the description.
-    typeInto(96, "2");
-    click(88);
+    typeInto(field::styleSpin, "2");
+    click(field::openIni);
     EXPECT_EQ(m_values.editor.style, 2);
-    EXPECT_EQ(shown(101), "normal");
+    EXPECT_EQ(shown(field::styleDescription), "normal");
 }
 
 TEST_F(Win32WindowTest, TypedTextThatDoesNotFitIsRejectedBeforeSave)
@@ -424,8 +427,8 @@ TEST_F(Win32WindowTest, TypedTextThatDoesNotFitIsRejectedBeforeSave)
         int focusAfter;
     };
     const Row rows[] = {
-        {"style out of range", 96, "7", "1", 97},
-        {"size limit not a number", 107, "12x", "1,234", 107},
+        {"style out of range", field::styleSpin, "7", "1", field::openLog},
+        {"size limit not a number", field::sizeLimitEntry, "12x", "1,234", field::sizeLimitEntry},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -433,9 +436,9 @@ TEST_F(Win32WindowTest, TypedTextThatDoesNotFitIsRejectedBeforeSave)
         m_values.editor.selectedDefinition = 1;
         m_values.editor.style = 1;
         m_values.editor.sizeLimit = 1234;
-        m_window->display(0);
+        m_window->display(field::window);
         typeInto(row.field, row.typed);
-        click(91);
+        click(field::save);
         EXPECT_EQ(m_beeps, 1);
         EXPECT_EQ(shown(row.field), row.shownAgain);
         EXPECT_EQ(m_values.editor.style, 1);
@@ -448,16 +451,16 @@ TEST_F(Win32WindowTest, TypedTextThatDoesNotFitIsRejectedBeforeSave)
 TEST_F(Win32WindowTest, OkStoresTheNumberInUse)
 {
     m_values.numberInUse.store("2.7");
-    m_window->display(0);
-    EXPECT_EQ(shown(103), "2.");
-    click(105);
+    m_window->display(field::window);
+    EXPECT_EQ(shown(field::numberInUse), "2.");
+    click(field::newValueSpin);
     for (int i = 0; i < 12; ++i)
         key(VK_UP);
-    PostMessageA(control(105), WM_CHAR, '9', 1); // read-only: typing changes nothing
+    PostMessageA(control(field::newValueSpin), WM_CHAR, '9', 1); // read-only: typing changes nothing
     settle();
-    EXPECT_EQ(shown(105), "12");
-    click(106);
-    EXPECT_EQ(shown(103), "12");
+    EXPECT_EQ(shown(field::newValueSpin), "12");
+    click(field::ok);
+    EXPECT_EQ(shown(field::numberInUse), "12");
     EXPECT_EQ(m_values.numberInUse.str(), "12");
     EXPECT_EQ(ini(), "");
 }
@@ -465,9 +468,9 @@ TEST_F(Win32WindowTest, OkStoresTheNumberInUse)
 TEST_F(Win32WindowTest, NotepadButtonsNameTheFilesOfTheCurrentDirectory)
 {
     m_values.runLogPath.store("C:\\elsewhere.log");
-    click(88);
-    click(89);
-    click(97);
+    click(field::openIni);
+    click(field::help);
+    click(field::openLog);
     EXPECT_EQ(m_starter.lines,
         (std::vector<std::string>{
             "notepad.exe .\\VARNEL.INI", "notepad.exe .\\readme.txt", "notepad.exe .\\VARNEL.LOG"}));
@@ -476,7 +479,7 @@ TEST_F(Win32WindowTest, NotepadButtonsNameTheFilesOfTheCurrentDirectory)
 TEST_F(Win32WindowTest, ClosingWhileTypingAPathSavesNothing)
 {
     m_values.editor.selectedDefinition = 1;
-    typeInto(108, "C:\\typed");
+    typeInto(field::pathEntry, "C:\\typed");
     PostMessageA(m_window->dialog(), WM_SYSCOMMAND, SC_CLOSE, 0); // as Alt+F4 or the title bar
     settle();
     EXPECT_TRUE(m_window->closed());
@@ -489,16 +492,16 @@ TEST_F(Win32WindowTest, CloseButtonEndsTheLoopAndEscapeDoesNot)
 {
     key(VK_ESCAPE);
     EXPECT_FALSE(m_window->closed());
-    PostMessageA(control(98), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
-    PostMessageA(control(98), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    PostMessageA(control(field::close), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    PostMessageA(control(field::close), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
     m_window->runEventLoop(); // returns once the close is handled
     EXPECT_TRUE(m_window->closed());
 }
 
 TEST_F(Win32WindowTest, EnterInAnEntryPressesClose)
 {
-    click(108);
-    EXPECT_EQ(LOWORD(SendMessageA(m_window->dialog(), DM_GETDEFID, 0, 0)), 98);
+    click(field::pathEntry);
+    EXPECT_EQ(LOWORD(SendMessageA(m_window->dialog(), DM_GETDEFID, 0, 0)), field::close);
     key(VK_RETURN);
     EXPECT_TRUE(m_window->closed());
 }
@@ -511,17 +514,18 @@ TEST_F(Win32WindowTest, RefreshShowsEveryChangedValue)
     m_values.deletedCount = 12;
     m_values.editor.styleDescription.store("AAAAMMDD-3");
     m_window->refreshDisplayStrings();
-    EXPECT_EQ(shown(14), "C:\\a\\much\\longer\\name.log");
-    EXPECT_EQ(shown(11), "D");
-    EXPECT_EQ(shown(17), "1,234,567");
-    EXPECT_EQ(shown(111), "12");
-    EXPECT_EQ(shown(101), "AAAAMMDD-3");
+    EXPECT_EQ(shown(rowFields(1).name), "C:\\a\\much\\longer\\name.log");
+    EXPECT_EQ(shown(rowFields(1).status), "D");
+    EXPECT_EQ(shown(rowFields(2).currentSize), "1,234,567");
+    EXPECT_EQ(shown(field::deletedCount), "12");
+    EXPECT_EQ(shown(field::styleDescription), "AAAAMMDD-3");
     // A left-aligned string follows its text; a right-aligned one keeps
     // its picture's width.
-    EXPECT_EQ(placeOf(control(11)).right - placeOf(control(11)).left, textWidth("D") + 1);
-    const RECT current = placeOf(control(17));
+    EXPECT_EQ(
+        placeOf(control(rowFields(1).status)).right - placeOf(control(rowFields(1).status)).left, textWidth("D") + 1);
+    const RECT current = placeOf(control(rowFields(2).currentSize));
     EXPECT_EQ(current.right - current.left, textWidth("0000000000000") + 1);
-    EXPECT_EQ(GetWindowLongA(control(17), GWL_STYLE) & SS_TYPEMASK, SS_RIGHT);
+    EXPECT_EQ(GetWindowLongA(control(rowFields(2).currentSize), GWL_STYLE) & SS_TYPEMASK, SS_RIGHT);
 }
 
 TEST_F(Win32WindowTest, AttributesColoursAndTooltips)
@@ -547,7 +551,7 @@ TEST_F(Win32WindowTest, AttributesColoursAndTooltips)
     EXPECT_TRUE(style & WS_SYSMENU);
     EXPECT_NE(SendMessageA(dialog, WM_GETICON, ICON_BIG, 0), 0);
     EXPECT_NE(SendMessageA(dialog, WM_GETICON, ICON_SMALL, 0), 0);
-    EXPECT_EQ(GetWindowLongA(control(98), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+    EXPECT_EQ(GetWindowLongA(control(field::close), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
 
     // The colours each text is drawn in, as the dialog hands them out.
     struct Row {
@@ -557,11 +561,11 @@ TEST_F(Win32WindowTest, AttributesColoursAndTooltips)
     };
     const COLORREF red = RGB(255, 0, 0), white = RGB(255, 255, 255);
     const Row rows[] = {
-        {10, red, GetSysColor(COLOR_3DFACE)},
-        {101, red, GetSysColor(COLOR_3DFACE)},
-        {110, red, white},
-        {111, red, white},
-        {2, GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_3DFACE)},
+        {rowFields(1).rowNumber, red, GetSysColor(COLOR_3DFACE)},
+        {field::styleDescription, red, GetSysColor(COLOR_3DFACE)},
+        {field::deletedLabel, red, white},
+        {field::deletedCount, red, white},
+        {field::firstHeading, GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_3DFACE)},
     };
     const HDC memory = CreateCompatibleDC(nullptr);
     for (const Row& row : rows) {
