@@ -53,6 +53,16 @@ void WindowView::showText(const ControlDesign& control)
     putText(control, text);
 }
 
+int WindowView::fittedWidth(const ControlDesign& control, const std::string& text)
+{
+    if (textAlignment(control) != Alignment::right)
+        return measureText(control, text);
+    auto [widest, added] = m_widestTexts.try_emplace(control.pictureWidth, 0);
+    if (added)
+        widest->second = measureText(control, std::string(static_cast<std::size_t>(control.pictureWidth), '0'));
+    return widest->second;
+}
+
 void WindowView::focusMovedTo(int fieldNumber)
 {
     if (fieldNumber == field::window || fieldNumber == m_focusField)

@@ -41,6 +41,13 @@ protected:
     // Shows the bound value of one control, unless it shows that already.
     void showText(const ControlDesign& control);
 
+    // The width in pixels of a label or display string designed without a
+    // size: that of its text or, when it is right-aligned, that of the
+    // widest text its picture can produce, so that a column keeps its place
+    // whatever it shows. Thirty strings share three picture widths, so each
+    // is measured once.
+    [[nodiscard]] int fittedWidth(const ControlDesign& control, const std::string& text);
+
     // The focus has moved to this control (0: to none of the window's). A
     // field that is left is judged first, so that its rejection is handled
     // before the selection of the control that took the focus.
@@ -63,6 +70,8 @@ protected:
     // Draws `text` in the control: a label's or display string's text, an
     // entry's text, a spin box's number.
     virtual void putText(const ControlDesign& control, const std::string& text) = 0;
+    // How wide `text` is drawn in the control, in pixels.
+    [[nodiscard]] virtual int measureText(const ControlDesign& control, const std::string& text) = 0;
     // What the user left in an entry or spin box, as the toolkit holds it.
     [[nodiscard]] virtual std::string typedText(int fieldNumber) const = 0;
     // An event is waiting: a view that hands it out later asks for that here.
@@ -79,6 +88,7 @@ private:
     WindowBehaviour m_behaviour;
     WindowEventLoop m_loop;
     std::map<int, std::string> m_shown; // labels and display strings
+    std::map<int, int> m_widestTexts; // picture width to pixels
     std::set<int> m_typing; // fields typed into since their value was last shown
     int m_focusField = 0;
     bool m_dispatching = false;

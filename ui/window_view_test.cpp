@@ -21,6 +21,7 @@ public:
 
     using WindowView::closeRequested;
     using WindowView::dispatchEvents;
+    using WindowView::fittedWidth;
     using WindowView::stepped;
 
     // The user moves the focus (a click or Tab), as the toolkit reports it.
@@ -48,8 +49,15 @@ public:
 
     std::vector<std::pair<int, std::string>> drawn;
     std::vector<std::string> messages;
+    std::vector<std::string> measured;
 
 private:
+    // Ten pixels a character.
+    int measureText(const ControlDesign&, const std::string& text) override
+    {
+        measured.push_back(text);
+        return 10 * static_cast<int>(text.size());
+    }
     void putText(const ControlDesign& control, const std::string& text) override
     {
         drawn.emplace_back(control.field, text);
@@ -232,6 +240,21 @@ TEST_F(WindowViewTest, ASpinStepsWithinItsRangeAndReportsOnlyAChange)
     view.dispatchEvents();
     EXPECT_EQ(values.editor.style, 2);
     EXPECT_EQ(values.editor.styleDescription, "AAAAMMDD-2");
+}
+
+TEST_F(WindowViewTest, ARightAlignedTextIsAsWideAsItsPicturesWidestTextAndALeftOneAsItsOwn)
+{
+    view.measured.clear();
+    const ControlDesign& current = *findControl(rowFields(1).currentSize);
+    const ControlDesign& limit = *findControl(rowFields(2).sizeLimit);
+    const ControlDesign& status = *findControl(rowFields(1).status);
+    EXPECT_EQ(view.fittedWidth(current, "5"), 130); // thirteen positions
+    EXPECT_EQ(view.fittedWidth(limit, "1,234,567"), 130);
+    EXPECT_EQ(view.fittedWidth(*findControl(field::numberInUse), "2."), 20);
+    EXPECT_EQ(view.fittedWidth(status, "D"), 10);
+    EXPECT_EQ(view.fittedWidth(status, ""), 0);
+    // Each picture width is measured once, a left-aligned text every time.
+    EXPECT_EQ(view.measured, (std::vector<std::string>{std::string(13, '0'), "00", "D", ""}));
 }
 
 } // namespace

@@ -176,32 +176,23 @@ void QtMainWindow::addPaintedText(const ControlDesign& design)
         auto* deletedBox = static_cast<RoundedBox*>(box->second);
         owner = {&deletedBox->texts(), deletedBox->pos()};
     }
-    const QString text = fromBytes(boundText(m_context.values, design));
+    const std::string text = boundText(m_context.values, design);
     // A text without a given size is one line high.
-    const int height = design.width == 0 ? QFontMetrics(m_font).height() : m_units.toPixelsY(design.height);
-    PaintedText painted{design.field, QRect(place - owner.origin, QSize(textWidth(design, text), height)), text,
-        alignmentOf(design), m_window->palette(), design.whiteBackground};
+    const QSize size = design.width == 0 ? QSize(fittedWidth(design, text), QFontMetrics(m_font).height())
+                                         : QSize(m_units.toPixelsX(design.width), m_units.toPixelsY(design.height));
+    PaintedText painted{design.field, QRect(place - owner.origin, size), fromBytes(text), alignmentOf(design),
+        m_window->palette(), design.whiteBackground};
     if (design.colour == Colour::red)
         painted.palette.setColor(QPalette::WindowText, pureRed);
     owner.texts->add(std::move(painted));
     m_textOwners[design.field] = owner;
 }
 
-int QtMainWindow::textWidth(const ControlDesign& design, const QString& text)
+int QtMainWindow::measureText(const ControlDesign& design, const std::string& text)
 {
-    if (design.width != 0)
-        return m_units.toPixelsX(design.width);
     const QFontMetrics metrics(m_font);
-    if (design.kind == ControlKind::label)
-        return fittingWidth(metrics, text);
-    if (textAlignment(design) == Alignment::left)
-        return metrics.horizontalAdvance(text); // follows the text it shows
-    // As wide as the widest text of its picture; thirty strings share three
-    // picture widths, so each is measured once.
-    auto [widest, added] = m_widestTexts.try_emplace(design.pictureWidth, 0);
-    if (added)
-        widest->second = metrics.horizontalAdvance(QString(design.pictureWidth, QLatin1Char('0')));
-    return widest->second;
+    const QString shown = fromBytes(text);
+    return design.kind == ControlKind::label ? fittingWidth(metrics, shown) : metrics.horizontalAdvance(shown);
 }
 
 void QtMainWindow::place(QWidget* widget, const ControlDesign& design)
@@ -231,7 +222,7 @@ void QtMainWindow::putText(const ControlDesign& design, const std::string& text)
     if (const auto owner = m_textOwners.find(design.field); owner != m_textOwners.end()) {
         PaintedTexts& texts = *owner->second.texts;
         const QString shown = fromBytes(text);
-        const int width = autoWidth(design) ? textWidth(design, shown) : texts.find(design.field)->rect.width();
+        const int width = autoWidth(design) ? fittedWidth(design, text) : texts.find(design.field)->rect.width();
         texts.change(design.field, shown, width);
     } else if (design.kind == ControlKind::spinBox) {
         const auto number = static_cast<int>(boundNumber(m_context.values, design));

@@ -86,7 +86,6 @@ private:
     void build();
     QWidget* createControl(const ControlDesign& design);
     void addPaintedText(const ControlDesign& design);
-    [[nodiscard]] int textWidth(const ControlDesign& design, const QString& text);
     void place(QWidget* widget, const ControlDesign& design);
     void connectControl(const ControlDesign& design, QWidget* widget);
     [[nodiscard]] int fieldOf(QWidget* widget) const;
@@ -95,6 +94,7 @@ private:
 
     // WindowView
     void putText(const ControlDesign& design, const std::string& text) override;
+    [[nodiscard]] int measureText(const ControlDesign& design, const std::string& text) override;
     [[nodiscard]] std::string typedText(int fieldNumber) const override;
     void eventRaised() override;
     [[nodiscard]] QSize frameSize();
@@ -108,7 +108,6 @@ private:
     std::unique_ptr<WindowWidget> m_window;
     std::map<int, QWidget*> m_controls;
     std::map<int, TextOwner> m_textOwners;
-    std::map<int, int> m_widestTexts; // picture width to pixels
     QPointer<QEventLoop> m_eventLoop;
     QPoint m_normalPosition;
     std::optional<QMargins> m_frameMargins; // of the window manager's frame

@@ -294,20 +294,9 @@ int Win32MainWindow::textExtent(const std::string& text) const
     return size.cx;
 }
 
-int Win32MainWindow::fitWidth(const ControlDesign& design, const std::string& text)
+int Win32MainWindow::measureText(const ControlDesign&, const std::string& text)
 {
-    const bool widest = textAlignment(design) == Alignment::right;
-    if (widest) {
-        // As wide as the widest text of its picture; thirty strings share
-        // three picture widths, so each is measured once.
-        if (const auto known = m_widestTexts.find(design.pictureWidth); known != m_widestTexts.end())
-            return known->second;
-    }
-    const std::string measured = widest ? std::string(static_cast<std::size_t>(design.pictureWidth), '0') : text;
-    const int width = textExtent(measured) + inkAllowance;
-    if (widest)
-        m_widestTexts[design.pictureWidth] = width;
-    return width;
+    return textExtent(text) + inkAllowance;
 }
 
 void Win32MainWindow::putText(const ControlDesign& design, const std::string& text)
@@ -316,7 +305,7 @@ void Win32MainWindow::putText(const ControlDesign& design, const std::string& te
     if (isStatic(design) && autoWidth(design)) {
         // A left-aligned text follows the text it shows; the parent repaints
         // what a narrower one uncovers.
-        SetWindowPos(window, nullptr, 0, 0, fitWidth(design, text), m_units.charHeight(),
+        SetWindowPos(window, nullptr, 0, 0, fittedWidth(design, text), m_units.charHeight(),
             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     m_puttingText = true;

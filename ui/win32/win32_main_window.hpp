@@ -88,12 +88,12 @@ private:
     void onSessionEnd();
     void paint();
     HBRUSH colourStatic(HDC dc, HWND control);
-    int fitWidth(const ControlDesign& design, const std::string& text);
     int fieldOf(HWND window) const;
     void centre();
 
     // WindowView
     void putText(const ControlDesign& design, const std::string& text) override;
+    int measureText(const ControlDesign& design, const std::string& text) override;
     std::string typedText(int fieldNumber) const override;
     RECT normalRect() const;
 
@@ -105,7 +105,6 @@ private:
     HBRUSH m_whiteBrush = nullptr;
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;
-    std::map<int, int> m_widestTexts; // picture width to pixels
     std::string m_failure;
     bool m_puttingText = false;
 };
