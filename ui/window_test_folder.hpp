@@ -13,19 +13,18 @@ namespace varnel::ui {
 // What a window test works over: a current folder of its own, the settings
 // file there that Save and the exit routine write, and the program-wide
 // values.
-class WindowTestFolder {
-protected:
-    WindowTestFolder() : m_cwd(m_dir.path()) { }
+struct WindowTestFolder {
+    WindowTestFolder() : cwd(dir.path()) { }
 
     // The settings file's bytes; empty while nothing wrote it.
     [[nodiscard]] std::string ini() const
     {
-        const auto path = m_dir / "VARNEL.INI";
+        const auto path = dir / "VARNEL.INI";
         return std::filesystem::exists(path) ? test::readFile(path) : "";
     }
 
-    test::TempDir m_dir;
-    test::CurrentDir m_cwd;
+    test::TempDir dir;
+    test::CurrentDir cwd;
     platform::SystemProfile profile;
     settings::Settings settings{profile};
     settings::ProgramValues values;

@@ -5,6 +5,7 @@
 #include "platform/program_starter.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "ui/qt/qt_main_window.hpp"
+#include "ui/window_test_folder.hpp"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -33,12 +34,7 @@ using ui::qt::QtMainWindow;
 namespace {
 
 // Everything one window works on, fresh for each test.
-struct Fixture {
-    test::TempDir dir;
-    test::CurrentDir cwd{dir.path()};
-    platform::SystemProfile profile;
-    settings::Settings settings{profile};
-    settings::ProgramValues values;
+struct Fixture : ui::WindowTestFolder {
     platform::SystemProgramStarter starter;
     ui::WindowContext context{values, settings, starter};
     int beeps = 0;
@@ -176,11 +172,7 @@ std::optional<std::string> QtWindowTest::recorded()
     return test::readFile(path);
 }
 
-std::string QtWindowTest::ini() const
-{
-    const auto path = m_fixture->dir / "VARNEL.INI";
-    return std::filesystem::exists(path) ? test::readFile(path) : "";
-}
+std::string QtWindowTest::ini() const { return m_fixture->ini(); }
 
 void QtWindowTest::focusStartsOnOpenIniAndTabFollowsTheFieldNumbers()
 {

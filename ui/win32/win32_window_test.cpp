@@ -1,9 +1,8 @@
 // The real native dialog under Wine on a real X display, driven with the
 // mouse and key messages a user's input produces, over real settings files.
-#include "platform/profile.hpp"
-#include "platform/program_starter.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "tests/support/fake_window_platform.hpp"
 #include "ui/win32/win32_main_window.hpp"
+#include "ui/window_test_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +25,6 @@ std::ostream& operator<<(std::ostream& out, const RECT& r)
 
 namespace varnel::ui::win32 {
 namespace {
-
-// Starts nothing; tells what it was asked to start.
-class RecordingStarter final : public platform::ProgramStarter {
-public:
-    void run(std::string_view commandLine) override { lines.emplace_back(commandLine); }
-    std::vector<std::string> lines;
-};
 
 // What a message box showed before it answered itself with OK.
 struct ShownMessage {
@@ -90,7 +82,7 @@ private:
     HHOOK m_hook;
 };
 
-class Win32WindowTest : public ::testing::Test {
+class Win32WindowTest : public ::testing::Test, public WindowTestFolder {
 protected:
     void SetUp() override
     {
@@ -163,11 +155,6 @@ protected:
             PostMessageA(control(field), WM_CHAR, static_cast<unsigned char>(c), 1);
         settle();
     }
-    std::string ini() const
-    {
-        const auto path = m_dir / "VARNEL.INI";
-        return std::filesystem::exists(path) ? test::readFile(path) : "";
-    }
     // A child's rectangle in the dialog's client pixels.
     RECT placeOf(HWND child) const
     {
@@ -186,13 +173,8 @@ protected:
         return size.cx;
     }
 
-    test::TempDir m_dir;
-    test::CurrentDir m_cwd{m_dir.path()};
-    platform::SystemProfile m_profile;
-    settings::Settings m_settings{m_profile};
-    settings::ProgramValues m_values;
-    RecordingStarter m_starter;
-    WindowContext m_context{m_values, m_settings, m_starter};
+    test::RecordingStarter m_starter;
+    WindowContext m_context{values, settings, m_starter};
     MessageAnswerer m_answerer;
     int m_beeps = 0;
     std::unique_ptr<Win32MainWindow> m_window;
@@ -225,7 +207,7 @@ TEST_F(Win32WindowTest, EveryControlLiesWhereItsDesignPutsIt)
             // one line high.
             const std::string widest = textAlignment(design) == Alignment::right
                 ? std::string(static_cast<std::size_t>(design.pictureWidth), '0')
-                : boundText(m_values, design);
+                : boundText(values, design);
             expected.right = expected.left + textWidth(widest) + Win32MainWindow::inkAllowance;
             expected.bottom = expected.top + m_window->units().charHeight();
         }
@@ -273,7 +255,7 @@ TEST_F(Win32WindowTest, SpinBoxesStepByTheirArrowsOnly)
     PostMessageA(control(field::selectedDefinitionSpin), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
     PostMessageA(m_window->arrows(field::selectedDefinitionSpin), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
     key(VK_PRIOR);
-    EXPECT_EQ(m_values.editor.selectedDefinition, 0);
+    EXPECT_EQ(values.editor.selectedDefinition, 0);
     EXPECT_EQ(shown(field::selectedDefinitionSpin), "0");
 }
 
@@ -284,12 +266,12 @@ TEST_F(Win32WindowTest, ComingBackFromAnotherProgramKeepsWhatIsBeingTyped)
     settle();
     EXPECT_EQ(shown(field::pathEntry), "C:\\half typed");
     key(VK_TAB); // left: now it is taken
-    EXPECT_EQ(m_values.editor.path.str(), "C:\\half typed");
+    EXPECT_EQ(values.editor.path.str(), "C:\\half typed");
 }
 
 TEST_F(Win32WindowTest, TabOntoSaveSavesAndAClickWithoutLeavingDoesNot)
 {
-    m_values.editor.selectedDefinition = 3;
+    values.editor.selectedDefinition = 3;
     m_window->display(field::window);
     typeInto(field::pathEntry, "C:\\logs\\app.log");
     typeInto(field::sizeLimitEntry, "5000");
@@ -299,8 +281,8 @@ TEST_F(Win32WindowTest, TabOntoSaveSavesAndAClickWithoutLeavingDoesNot)
     EXPECT_EQ(ini(), "[Files]\r\nF3=C:\\logs\\app.log\r\n");
     EXPECT_EQ(shown(rowFields(3).name), "C:\\logs\\app.log");
     EXPECT_EQ(shown(rowFields(3).sizeLimit), "5,000");
-    EXPECT_EQ(m_starter.lines, (std::vector<std::string>{"notepad.exe .\\readme.txt"}));
-    std::filesystem::remove(m_dir / "VARNEL.INI");
+    EXPECT_EQ(m_starter.started, (std::vector<std::string>{"notepad.exe .\\readme.txt"}));
+    std::filesystem::remove(dir / "VARNEL.INI");
     click(field::save);
     key(VK_SPACE); // pressing the focused Save does nothing either
     EXPECT_EQ(ini(), "");
@@ -326,10 +308,10 @@ TEST_F(Win32WindowTest, SpaceOnAFocusedButtonPressesIt)
         SCOPED_TRACE(row.name);
         m_window->focus(row.button);
         settle();
-        m_starter.lines.clear();
+        m_starter.started.clear();
         m_answerer.shown.clear();
         press(VK_SPACE);
-        EXPECT_EQ(m_starter.lines, row.started);
+        EXPECT_EQ(m_starter.started, row.started);
         EXPECT_EQ(m_window->closed(), row.closes);
         if (!row.closes) {
             EXPECT_EQ(focused(), row.button);
@@ -346,7 +328,7 @@ TEST_F(Win32WindowTest, KeysTypedIntoAnEntryAreItsText)
     EXPECT_EQ(shown(field::pathEntry), "a b");
     EXPECT_EQ(focused(), field::pathEntry);
     press(VK_TAB);
-    EXPECT_EQ(m_values.editor.path.str(), "a b");
+    EXPECT_EQ(values.editor.path.str(), "a b");
     EXPECT_EQ(focused(), field::openIni);
 }
 
@@ -364,10 +346,10 @@ TEST_F(Win32WindowTest, SaveWithoutDefinitionShowsTheReminder)
 
 TEST_F(Win32WindowTest, SteppingTheDefinitionSpinLoadsTheRow)
 {
-    m_values.definition(1).sizeLimit = 500;
-    m_values.definition(1).name.store("C:\\logs\\app.log");
-    m_values.definition(2).style = 2;
-    m_values.definition(2).name.store("C:\\logs\\ex20240101.log"); // as the pass left it
+    values.definition(1).sizeLimit = 500;
+    values.definition(1).name.store("C:\\logs\\app.log");
+    values.definition(2).style = 2;
+    values.definition(2).name.store("C:\\logs\\ex20240101.log"); // as the pass left it
     typeInto(field::pathEntry, "kept");
     click(field::selectedDefinitionSpin);
     EXPECT_EQ(focused(), field::selectedDefinitionSpin); // not a Tab stop, but it takes the focus when clicked
@@ -388,10 +370,10 @@ TEST_F(Win32WindowTest, SteppingTheDefinitionSpinLoadsTheRow)
     key(VK_DOWN);
     key(VK_DOWN);
     EXPECT_EQ(shown(field::pathEntry), "");
-    EXPECT_EQ(m_values.editor.sizeLimit, 0);
+    EXPECT_EQ(values.editor.sizeLimit, 0);
     for (int i = 0; i < 20; ++i)
         key(VK_UP);
-    EXPECT_EQ(m_values.editor.selectedDefinition, 15); // the range ends at 15
+    EXPECT_EQ(values.editor.selectedDefinition, 15); // the range ends at 15
 }
 
 TEST_F(Win32WindowTest, StyleSpinDescribesEachStep)
@@ -413,7 +395,7 @@ TEST_F(Win32WindowTest, StyleSpinDescribesEachStep)
     // A typed and accepted style changes the style, not the description.
     typeInto(field::styleSpin, "2");
     click(field::openIni);
-    EXPECT_EQ(m_values.editor.style, 2);
+    EXPECT_EQ(values.editor.style, 2);
     EXPECT_EQ(shown(field::styleDescription), "normal");
 }
 
@@ -433,16 +415,16 @@ TEST_F(Win32WindowTest, TypedTextThatDoesNotFitIsRejectedBeforeSave)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         m_beeps = 0;
-        m_values.editor.selectedDefinition = 1;
-        m_values.editor.style = 1;
-        m_values.editor.sizeLimit = 1234;
+        values.editor.selectedDefinition = 1;
+        values.editor.style = 1;
+        values.editor.sizeLimit = 1234;
         m_window->display(field::window);
         typeInto(row.field, row.typed);
         click(field::save);
         EXPECT_EQ(m_beeps, 1);
         EXPECT_EQ(shown(row.field), row.shownAgain);
-        EXPECT_EQ(m_values.editor.style, 1);
-        EXPECT_EQ(m_values.editor.sizeLimit, 1234);
+        EXPECT_EQ(values.editor.style, 1);
+        EXPECT_EQ(values.editor.sizeLimit, 1234);
         EXPECT_EQ(focused(), row.focusAfter);
         EXPECT_EQ(ini(), ""); // Save did not run
     }
@@ -450,7 +432,7 @@ TEST_F(Win32WindowTest, TypedTextThatDoesNotFitIsRejectedBeforeSave)
 
 TEST_F(Win32WindowTest, OkStoresTheNumberInUse)
 {
-    m_values.numberInUse.store("2.7");
+    values.numberInUse.store("2.7");
     m_window->display(field::window);
     EXPECT_EQ(shown(field::numberInUse), "2.");
     click(field::newValueSpin);
@@ -461,31 +443,31 @@ TEST_F(Win32WindowTest, OkStoresTheNumberInUse)
     EXPECT_EQ(shown(field::newValueSpin), "12");
     click(field::ok);
     EXPECT_EQ(shown(field::numberInUse), "12");
-    EXPECT_EQ(m_values.numberInUse.str(), "12");
+    EXPECT_EQ(values.numberInUse.str(), "12");
     EXPECT_EQ(ini(), "");
 }
 
 TEST_F(Win32WindowTest, NotepadButtonsNameTheFilesOfTheCurrentDirectory)
 {
-    m_values.runLogPath.store("C:\\elsewhere.log");
+    values.runLogPath.store("C:\\elsewhere.log");
     click(field::openIni);
     click(field::help);
     click(field::openLog);
-    EXPECT_EQ(m_starter.lines,
+    EXPECT_EQ(m_starter.started,
         (std::vector<std::string>{
             "notepad.exe .\\VARNEL.INI", "notepad.exe .\\readme.txt", "notepad.exe .\\VARNEL.LOG"}));
 }
 
 TEST_F(Win32WindowTest, ClosingWhileTypingAPathSavesNothing)
 {
-    m_values.editor.selectedDefinition = 1;
+    values.editor.selectedDefinition = 1;
     typeInto(field::pathEntry, "C:\\typed");
     PostMessageA(m_window->dialog(), WM_SYSCOMMAND, SC_CLOSE, 0); // as Alt+F4 or the title bar
     settle();
     EXPECT_TRUE(m_window->closed());
-    EXPECT_EQ(m_values.editor.path.str(), "C:\\typed");
+    EXPECT_EQ(values.editor.path.str(), "C:\\typed");
     EXPECT_EQ(ini(), "");
-    EXPECT_TRUE(m_values.definition(1).name.isBlank());
+    EXPECT_TRUE(values.definition(1).name.isBlank());
 }
 
 TEST_F(Win32WindowTest, CloseButtonEndsTheLoopAndEscapeDoesNot)
@@ -508,11 +490,11 @@ TEST_F(Win32WindowTest, EnterInAnEntryPressesClose)
 
 TEST_F(Win32WindowTest, RefreshShowsEveryChangedValue)
 {
-    m_values.definition(1).name.store("C:\\a\\much\\longer\\name.log");
-    m_values.definition(1).statusLetter = 'D';
-    m_values.definition(2).currentSize = 1234567;
-    m_values.deletedCount = 12;
-    m_values.editor.styleDescription.store("AAAAMMDD-3");
+    values.definition(1).name.store("C:\\a\\much\\longer\\name.log");
+    values.definition(1).statusLetter = 'D';
+    values.definition(2).currentSize = 1234567;
+    values.deletedCount = 12;
+    values.editor.styleDescription.store("AAAAMMDD-3");
     m_window->refreshDisplayStrings();
     EXPECT_EQ(shown(rowFields(1).name), "C:\\a\\much\\longer\\name.log");
     EXPECT_EQ(shown(rowFields(1).status), "D");
@@ -599,10 +581,7 @@ class Win32PlacementTest : public Win32WindowTest {
 protected:
     void SetUp() override { }
     void TearDown() override { }
-    void writeMain(const std::string& main)
-    {
-        test::writeFile(m_dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n" + main);
-    }
+    void writeMain(const std::string& main) { test::writeFile(dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n" + main); }
     std::string mainSection() const
     {
         const std::string text = ini();
