@@ -53,5 +53,16 @@ TEST(WindowDesignTest, OnlyTheEntriesAndTheStyleSpinTakeTyping)
     EXPECT_EQ(typable, (std::vector<int>{field::styleSpin, field::sizeLimitEntry, field::pathEntry}));
 }
 
+TEST(WindowDesignTest, NoTextIsAMnemonic)
+{
+    // Characters go straight to the control with the focus, so that Space
+    // presses a button: a "&" in a button's text would name a dead key.
+    for (const ControlDesign& control : mainWindowDesign()) {
+        if (control.kind == ControlKind::button) {
+            EXPECT_EQ(control.text.find('&'), std::string::npos) << control.text;
+        }
+    }
+}
+
 } // namespace
 } // namespace varnel::ui

@@ -18,8 +18,8 @@ namespace varnel::ui {
 // behaviour and the loop behind it; what was typed where and when it is
 // judged; which value each text shows, and which texts a display or a
 // refresh draws again. A view builds its controls, turns its toolkit's
-// signals into the calls below, and supplies only drawing a text and
-// reading what was typed.
+// signals into the calls below, and supplies only drawing and measuring a
+// text and reading what was typed.
 class WindowView : public WindowPlatform {
 public:
     // `beep` is the simple beep (a seam for the tests).
