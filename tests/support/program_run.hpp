@@ -17,6 +17,11 @@ struct ProgramResult {
     std::string standardError;
 };
 
+// Programs run as processes. Each system supplies its half (posix/,
+// win32/): varnelProgram, runProgram and runTogether on both; the started
+// processes below, with their POSIX stream arrangements and start gate, on
+// POSIX only, where the race and signal tests need them.
+
 // Path of the built varnel program (from VARNEL_BINARY_DIR set by ctest).
 std::filesystem::path varnelProgram();
 
