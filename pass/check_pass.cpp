@@ -83,8 +83,7 @@ void CheckPass::clearDatedSizeLimit(settings::FileDefinition& definition)
 // The name under which the file is opened and deleted.
 void CheckPass::storeProbedPath(settings::FileDefinition& definition)
 {
-    const platform::ProbedPath probed = m_pathLookup.probedPath(definition.name.trimmed());
-    m_values.probedPath.store(probed.path);
+    m_values.probedPath.store(m_pathLookup.probedPath(definition.name.trimmed()));
 }
 
 // Measures the file; it is closed again before any deletion.

@@ -87,17 +87,15 @@ TEST(WindowsPathLookup, AbsoluteLongNameIsProbedUnderItsShortForm)
     const fs::path path = dir / "Long Folder Name" / "a rather long file name.log";
     writeFile(path, "0123456789");
     const PathLookup lookup;
-    const ProbedPath probed = lookup.probedPath(path.string());
-    EXPECT_NE(probed.path, path.string());
-    EXPECT_NE(probed.path.find('~'), std::string::npos) << probed.path;
-    EXPECT_EQ(probed.shortPathLength, static_cast<std::int32_t>(probed.path.size()));
-    EXPECT_LE(probed.fullPathLength, probed.shortPathLength);
+    const std::string probed = lookup.probedPath(path.string());
+    EXPECT_NE(probed, path.string());
+    EXPECT_NE(probed.find('~'), std::string::npos) << probed;
 
-    auto file = File::openUnshared(probed.path, Links::followAny);
+    auto file = File::openUnshared(probed, Links::followAny);
     ASSERT_TRUE(file.ok());
     const FileIdentity measured = file->identity();
     ASSERT_TRUE(file->close(CloseMode::plain).ok());
-    EXPECT_TRUE(deleteMeasuredFile(probed.path, measured, 10).ok());
+    EXPECT_TRUE(deleteMeasuredFile(probed, measured, 10).ok());
     EXPECT_FALSE(fs::exists(path));
 }
 
@@ -111,10 +109,9 @@ TEST(WindowsPathLookup, AFullPathOverTheLookupsRoomIsProbedAsGiven)
     while (deep.string().size() < 260)
         deep /= std::string(40, 'd');
     fs::create_directories(deep);
+    writeFile(deep / "a.log", "1");
     const test::CurrentDir inDeep(deep);
-    const ProbedPath deepName = PathLookup().probedPath("a.log");
-    EXPECT_EQ(deepName.path, "a.log");
-    EXPECT_TRUE(deepName.fullPathLength == 0 || deepName.fullPathLength > 255) << deepName.fullPathLength;
+    EXPECT_EQ(PathLookup().probedPath("a.log"), "a.log");
 }
 
 } // namespace
