@@ -12,7 +12,7 @@
 #   bench/pass_bench.sh prepare DIR KIND    (used by hyperfine --prepare)
 #
 # Needs hyperfine, valgrind, logrotate, GNU time and a C compiler
-# (scripts/packages.txt). RUNS sets the number of timed runs (default 40).
+# (scripts/packages-test.txt). RUNS sets the number of timed runs (default 40).
 set -euo pipefail
 
 over_size=$((4 * 1024 * 1024))  # the 8 files over their limit
@@ -47,7 +47,7 @@ varnel="$(realpath "${1:-$root/build/varnel}")"
 runs=${RUNS:-40}
 script="$root/bench/pass_bench.sh"
 for tool in hyperfine valgrind /usr/sbin/logrotate /usr/bin/time cc; do
-    command -v "$tool" >/dev/null || { echo "pass_bench: $tool is missing (see scripts/packages.txt)" >&2; exit 2; }
+    command -v "$tool" >/dev/null || { echo "pass_bench: $tool is missing (see scripts/packages-test.txt)" >&2; exit 2; }
 done
 [[ -x $varnel ]] || { echo "pass_bench: no program at $varnel (build it with: cmake --preset release && cmake --build build)" >&2; exit 2; }
 

@@ -11,7 +11,7 @@
 #     defaults: build/varnel, build-windows-i686/varnel.exe,
 #               build-windows-x64/varnel.exe (the release presets)
 #
-# Needs hyperfine and Wine (scripts/packages.txt). RUNS sets the number of
+# Needs hyperfine and Wine (scripts/packages-test.txt). RUNS sets the number of
 # timed runs (default 40). The Wine prefix is made in a scratch folder
 # (about 10 s and 1.3 GB) and removed afterwards.
 set -euo pipefail

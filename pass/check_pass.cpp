@@ -19,13 +19,13 @@ std::string reportLine(int n, const settings::FileDefinition& definition)
 {
     std::string line(1, definition.statusLetter);
     line += " - File #";
-    line += settings::decimalText(n);
+    line += std::to_string(n);
     line += ": ";
     line += definition.name.trimmed();
     line += " (";
-    line += settings::decimalText(definition.currentSize);
+    line += std::to_string(definition.currentSize);
     line += '/';
-    line += settings::decimalText(definition.sizeLimit);
+    line += std::to_string(definition.sizeLimit);
     line += " bytes)";
     return line;
 }
@@ -47,6 +47,7 @@ void CheckPass::visit(int n, DeleteMode mode)
 {
     settings::FileDefinition& definition = m_values.definition(n);
     const bool nameUsable = storeProbedName(definition);
+    clearDatedSizeLimit(definition);
     if (nameUsable)
         storeProbedPath(definition);
     const Probe probe = probeSize(definition, nameUsable);
@@ -69,17 +70,20 @@ bool CheckPass::storeProbedName(settings::FileDefinition& definition)
     const CalendarDate day = daysBefore(today(m_clock), static_cast<int>(definition.style));
     const std::string dated = std::string(definition.name.trimmed()) + eightDigitDate(day) + ".log";
     definition.name.store(dated);
-    definition.sizeLimit = 0;
     return !definition.nameWasCut && dated.size() <= settings::NameText::width;
+}
+
+// A dated file is deleted whenever it is not empty: its size limit is 0.
+void CheckPass::clearDatedSizeLimit(settings::FileDefinition& definition)
+{
+    if (settings::isDatedStyle(definition.style))
+        definition.sizeLimit = 0;
 }
 
 // The name under which the file is opened and deleted.
 void CheckPass::storeProbedPath(settings::FileDefinition& definition)
 {
-    const platform::ProbedPath probed = m_pathLookup.probedPath(definition.name.trimmed());
-    definition.shortPathLength = probed.shortPathLength;
-    definition.fullPathLength = probed.fullPathLength;
-    m_values.probedPath.store(probed.path);
+    m_values.probedPath.store(m_pathLookup.probedPath(definition.name.trimmed()));
 }
 
 // Measures the file; it is closed again before any deletion.

@@ -40,6 +40,7 @@ private:
 
     void visit(int n, DeleteMode mode);
     [[nodiscard]] bool storeProbedName(settings::FileDefinition& definition);
+    static void clearDatedSizeLimit(settings::FileDefinition& definition);
     void storeProbedPath(settings::FileDefinition& definition);
     [[nodiscard]] Probe probeSize(settings::FileDefinition& definition, bool nameUsable);
     [[nodiscard]] bool deleteIfOversized(

@@ -17,7 +17,7 @@ std::string creationLine(std::string_view path) { return std::string(creationLin
 
 std::string restartLine(std::string_view path, std::int64_t sizeLimit)
 {
-    return creationLine(path) + " (size limit: " + settings::decimalText(sizeLimit) + " bytes)";
+    return creationLine(path) + " (size limit: " + std::to_string(sizeLimit) + " bytes)";
 }
 
 // A start without its block would leave no trace at all: a scheduled run's

@@ -13,7 +13,8 @@ namespace varnel::platform {
 enum class Unloading { withObject, never };
 
 // A shared library loaded at run time; unloaded with the object unless
-// loaded with Unloading::never.
+// loaded with Unloading::never. Only a system whose window module is loaded
+// at run time implements it (POSIX); Windows links its window in.
 class DynamicLibrary {
 public:
     // Loads `fileName`, searched as the dynamic linker searches; "$ORIGIN"

@@ -69,12 +69,12 @@ void Settings::writeSettingsBack(const ProgramValues& values)
         write(key::numberInUse, values.numberInUse.trimmed());
     for (int n = 1; n <= definitionCount; ++n) {
         const FileDefinition& definition = values.definition(n);
-        write(key::definitionSizeLimit, decimalText(definition.sizeLimit), n);
-        write(key::definitionStyle, decimalText(definition.style), n);
+        write(key::definitionSizeLimit, std::to_string(definition.sizeLimit), n);
+        write(key::definitionStyle, std::to_string(definition.style), n);
     }
     if (!values.runLogPathWasCut)
         write(key::runLogPath, values.runLogPath.trimmed());
-    write(key::runLogSizeLimit, decimalText(values.runLogSizeLimit));
+    write(key::runLogSizeLimit, std::to_string(values.runLogSizeLimit));
 }
 
 void Settings::writeConfiguredName(int n, std::string_view text) { write(key::definitionName, text, n); }
@@ -91,7 +91,5 @@ int passBound(const NumberInUseText& numberInUse)
         return 0;
     return value > definitionCount ? definitionCount : static_cast<int>(value);
 }
-
-std::string decimalText(std::int64_t value) { return std::to_string(value); }
 
 } // namespace varnel::settings

@@ -53,7 +53,4 @@ private:
 // truncated toward zero, and 0 when that is below 1.
 [[nodiscard]] int passBound(const NumberInUseText& numberInUse);
 
-// A whole number as plain decimal text with a leading "-" when negative.
-[[nodiscard]] std::string decimalText(std::int64_t value);
-
 } // namespace varnel::settings

@@ -27,8 +27,6 @@ struct FileDefinition {
     std::int64_t style = 0;
     std::int64_t currentSize = 0;
     char statusLetter = ' ';
-    std::int32_t shortPathLength = 0;
-    std::int32_t fullPathLength = 0;
     // Set when the configured name was longer than its field: such a name
     // would name some other file, so the pass never opens it.
     bool nameWasCut = false;

@@ -45,10 +45,10 @@ void saveWindowPlacement(settings::Settings& settings, WindowGeometry& window)
     if (window.isMinimized())
         return;
     settings.write(key::maximize, maximized ? "Yes" : "No");
-    settings.write(key::xPosit, settings::decimalText(window.x()));
-    settings.write(key::yPosit, settings::decimalText(window.y()));
-    settings.write(key::width, settings::decimalText(window.width()));
-    settings.write(key::height, settings::decimalText(window.height()));
+    settings.write(key::xPosit, std::to_string(window.x()));
+    settings.write(key::yPosit, std::to_string(window.y()));
+    settings.write(key::width, std::to_string(window.width()));
+    settings.write(key::height, std::to_string(window.height()));
 }
 
 } // namespace varnel::ui

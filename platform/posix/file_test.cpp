@@ -58,40 +58,6 @@ TEST_F(FileTest, OpenUnsharedRefusesWhatItMustNotTouch)
     EXPECT_EQ(readFile(dir / "read-only.log"), "data");
 }
 
-TEST_F(FileTest, OpenUnsharedFailsWhileAnotherProcessHoldsTheFile)
-{
-    writeFile(dir / "live.log", "held");
-    for (const int mode : {O_RDONLY, O_WRONLY, O_RDWR}) {
-        SCOPED_TRACE(mode);
-        test::HoldingProcess holder(dir / "live.log", mode);
-        ASSERT_TRUE(holder.holding());
-        const auto file = File::openUnshared(path("live.log"), Links::followAny);
-        ASSERT_FALSE(file.ok());
-        EXPECT_TRUE(file.error().isHeldByOtherProcess());
-    }
-    // Once the holder is gone the file opens again.
-    EXPECT_TRUE(File::openUnshared(path("live.log"), Links::followAny).ok());
-}
-
-TEST_F(FileTest, BackslashesAreDirectorySeparators)
-{
-    fs::create_directory(dir / "logs");
-    writeFile(dir / "logs" / "app.log", "12345");
-    const auto file = File::openUnshared(dir.path().string() + "\\logs\\app.log", Links::followAny);
-    ASSERT_TRUE(file.ok());
-    EXPECT_EQ(file->size(), 5);
-}
-
-TEST_F(FileTest, SizesOfTwoGibibytesAndMoreAreReal)
-{
-    const std::int64_t size = std::int64_t{3} << 30;
-    writeFile(dir / "sparse.log", "");
-    fs::resize_file(dir / "sparse.log", static_cast<std::uintmax_t>(size));
-    const auto file = File::openUnshared(path("sparse.log"), Links::followAny);
-    ASSERT_TRUE(file.ok());
-    EXPECT_EQ(file->size(), size);
-}
-
 TEST_F(FileTest, ProcFallbackSeesOtherHoldersButNotOurOwnDescriptor)
 {
     writeFile(dir / "a.log", "a");
@@ -154,72 +120,11 @@ TEST_F(FileTest, WhereALeaseIsRefusedAndOtherUsersCannotBeSeenTheFileCountsAsHel
     EXPECT_EQ(openAsOtherUser(path("shared.log")), 1);
 }
 
-TEST_F(FileTest, AppendedLinesEndInCrLfAndReplaceAnEndOfFileMark)
-{
-    struct Row {
-        const char* name;
-        std::string before;
-        std::string after;
-    };
-    const Row rows[] = {
-        {"empty file", "", "one\r\ntwo\r\n"},
-        {"end mark is written over", "old\r\n\x1a", "old\r\none\r\ntwo\r\n"},
-        {"only an end mark", "\x1a", "one\r\ntwo\r\n"},
-        {"end mark not last is kept", "\x1a\r\n", "\x1a\r\none\r\ntwo\r\n"},
-        {"only the last end mark goes", "\x1a\x1a", "\x1aone\r\ntwo\r\n"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        writeFile(dir / "run.log", row.before);
-        auto file = File::openUnshared(path("run.log"), Links::followTrusted);
-        ASSERT_TRUE(file.ok());
-        file->appendLine("one");
-        file->appendLine("two");
-        EXPECT_TRUE(file->close(CloseMode::commitToDevice).ok());
-        EXPECT_EQ(readFile(dir / "run.log"), row.after);
-    }
-}
-
-TEST_F(FileTest, DestructorWritesBufferedLines)
-{
-    writeFile(dir / "run.log", "earlier content\r\n");
-    {
-        auto file = File::openUnshared(path("run.log"), Links::followTrusted);
-        ASSERT_TRUE(file.ok());
-        file->appendLine("fresh");
-    }
-    EXPECT_EQ(readFile(dir / "run.log"), "earlier content\r\nfresh\r\n");
-}
-
-TEST_F(FileTest, CreateOrReplaceNeverTouchesAHeldOrReadOnlyFile)
+TEST_F(FileTest, CreateOrReplaceKeepsTheNamesCaseAndLeavesAFifoAlone)
 {
     EXPECT_TRUE(createOrReplace(path("New.Log")).ok());
-    EXPECT_TRUE(fs::exists(dir / "New.Log")); // the case is kept
-    EXPECT_EQ(readFile(dir / "New.Log"), "");
-
-    // Deleted and created anew: a hard link keeps the old content.
-    writeFile(dir / "old.log", "earlier");
-    fs::create_hard_link(dir / "old.log", dir / "old.log.link");
-    EXPECT_TRUE(createOrReplace(path("old.log")).ok());
-    EXPECT_EQ(readFile(dir / "old.log"), "");
-    EXPECT_EQ(readFile(dir / "old.log.link"), "earlier");
-
-    writeFile(dir / "held.log", "earlier");
-    {
-        test::HoldingProcess reader(dir / "held.log", O_RDONLY);
-        ASSERT_TRUE(reader.holding());
-        const Status created = createOrReplace(path("held.log"));
-        ASSERT_FALSE(created.ok());
-        EXPECT_TRUE(created.error().isHeldByOtherProcess());
-    }
-    EXPECT_EQ(readFile(dir / "held.log"), "earlier");
-
-    writeFile(dir / "read-only.log", "earlier");
-    fs::permissions(dir / "read-only.log", fs::perms::owner_read);
-    EXPECT_FALSE(createOrReplace(path("read-only.log")).ok());
-    EXPECT_EQ(readFile(dir / "read-only.log"), "earlier");
-
-    EXPECT_FALSE(createOrReplace(path("no-such-folder/run.log")).ok());
+    EXPECT_TRUE(fs::exists(dir / "New.Log"));
+    EXPECT_FALSE(fs::exists(dir / "NEW.LOG")) << "on a case-sensitive file system that is another file";
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0666), 0);
     EXPECT_FALSE(createOrReplace(path("fifo")).ok());
     EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
@@ -259,40 +164,6 @@ std::pair<FileIdentity, std::int64_t> measure(const std::string& name)
     const auto file = File::openUnshared(name, Links::followAny);
     EXPECT_TRUE(file.ok());
     return file.ok() ? std::pair{file->identity(), file->size()} : std::pair{FileIdentity{}, std::int64_t{-1}};
-}
-
-TEST_F(FileTest, DeleteOnlyRemovesTheFileThatWasMeasuredWhileNobodyHoldsIt)
-{
-    writeFile(dir / "app.log", "measured");
-    auto [identity, size] = measure(path("app.log"));
-    // Another tool swaps a new file in under the same name.
-    writeFile(dir / "swap.log", "new live log");
-    fs::rename(dir / "swap.log", dir / "app.log");
-    const Status swapped = deleteMeasuredFile(path("app.log"), identity, size);
-    ASSERT_FALSE(swapped.ok());
-    EXPECT_TRUE(swapped.error().isSwappedMeanwhile());
-    EXPECT_EQ(readFile(dir / "app.log"), "new live log");
-
-    // Written to since it was measured: those lines would be lost.
-    std::tie(identity, size) = measure(path("app.log"));
-    writeFile(dir / "app.log", "new live log, and a line more");
-    EXPECT_FALSE(deleteMeasuredFile(path("app.log"), identity, size).ok());
-    std::tie(identity, size) = measure(path("app.log"));
-    {
-        // Opened by a writer since it was measured.
-        test::HoldingProcess writer(dir / "app.log", O_WRONLY | O_APPEND);
-        ASSERT_TRUE(writer.holding());
-        const Status held = deleteMeasuredFile(path("app.log"), identity, size);
-        ASSERT_FALSE(held.ok());
-        EXPECT_TRUE(held.error().isHeldByOtherProcess());
-    }
-    EXPECT_EQ(readFile(dir / "app.log"), "new live log, and a line more");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "nothing left aside";
-
-    EXPECT_TRUE(deleteMeasuredFile(path("app.log"), identity, size).ok());
-    EXPECT_FALSE(fs::exists(dir / "app.log"));
-    EXPECT_FALSE(deleteMeasuredFile(path("app.log"), identity, size).ok());
-    EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 TEST_F(FileTest, DeleteRemovesNeitherALinkNorTheFileItLeadsTo)

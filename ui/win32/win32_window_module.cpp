@@ -1,6 +1,5 @@
 #include "ui/win32/win32_window_module.hpp"
 
-#include "platform/dynamic_library.hpp"
 #include "ui/win32/win32_main_window.hpp"
 
 namespace varnel::ui {
