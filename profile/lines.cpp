@@ -14,12 +14,25 @@ std::string_view trimBlanks(std::string_view text)
     return text;
 }
 
+std::string_view trimTrailingBlanks(std::string_view text)
+{
+    while (!text.empty() && isProfileBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 std::string_view cutAt(std::string_view text, std::string_view stoppers)
 {
     return text.substr(0, std::min(text.find_first_of(stoppers), text.size()));
 }
 
 std::string_view cutAtNul(std::string_view text) { return cutAt(text, std::string_view("\0", 1)); }
+
+// One pair of the same quote character around the value: what a read removes.
+bool isQuoted(std::string_view value)
+{
+    return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+}
 
 char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -106,9 +119,7 @@ std::string profileFoldedName(std::string_view name)
 std::string profileWholeReadForm(std::string_view rawValue)
 {
     std::string_view value = trimBlanks(cutAtNul(rawValue));
-    const bool quoted
-        = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
-    if (quoted)
+    if (isQuoted(value))
         value = value.substr(1, value.size() - 2);
     return std::string(value);
 }
@@ -122,7 +133,17 @@ std::string profileReadForm(std::string_view rawValue)
 
 std::string_view profileWriteForm(std::string_view value)
 {
-    return trimBlanks(cutAt(value, std::string_view("\r\n\0", 3)));
+    return trimTrailingBlanks(cutAt(value, std::string_view("\r\n\0", 3)));
+}
+
+std::string profileStoredForm(std::string_view value)
+{
+    if (value.empty() || (!isProfileBlank(value.front()) && !isQuoted(value)))
+        return std::string(value);
+    std::string stored;
+    stored.reserve(value.size() + 2);
+    stored.append("\"").append(value).append("\"");
+    return stored;
 }
 
 } // namespace varnel::profile

@@ -52,9 +52,15 @@ inline constexpr std::size_t maxProfileValue = 1023;
 [[nodiscard]] std::string profileReadForm(std::string_view rawValue);
 
 // The same without the cut at 1023 characters: what tells two values apart.
-std::string profileWholeReadForm(std::string_view rawValue);
+[[nodiscard]] std::string profileWholeReadForm(std::string_view rawValue);
 
-// What a writer stores for a value: cut at the first CR, LF or NUL, trimmed.
+// The value a write stores, as a read gives it back: cut at the first CR, LF
+// or NUL, trailing blanks dropped. Leading blanks stay.
 [[nodiscard]] std::string_view profileWriteForm(std::string_view value);
+
+// The text after "=" that reads back as `value` (a profileWriteForm): inside
+// a pair of double quotes when it starts with a blank or is itself quoted,
+// which a read would trim or unquote; as given otherwise.
+[[nodiscard]] std::string profileStoredForm(std::string_view value);
 
 } // namespace varnel::profile

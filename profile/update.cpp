@@ -15,13 +15,14 @@ std::optional<std::string> replaceValue(std::string_view content, const ProfileL
 {
     // Compared whole: a value that differs only past what a read gives back
     // is still another value.
-    if (profileWholeReadForm(line.rawValue) == profileWholeReadForm(value))
-        return std::nullopt; // the same value already there: keep the file's own spelling
+    if (profileWholeReadForm(line.rawValue) == value)
+        return std::nullopt; // the same value already there: keep the file's own spelling, quotes and all
     // An empty value drops the blanks after "=", so the line keeps no trailing blanks.
     const std::size_t valueBegin = value.empty() ? line.afterEquals : line.valueBegin;
+    const std::string stored = profileStoredForm(value);
     std::string result;
-    result.reserve(content.size() + value.size());
-    result.append(content.substr(0, valueBegin)).append(value).append(content.substr(line.end));
+    result.reserve(content.size() + stored.size());
+    result.append(content.substr(0, valueBegin)).append(stored).append(content.substr(line.end));
     if (result == content)
         return std::nullopt;
     return result;
@@ -36,7 +37,7 @@ std::string insertKey(std::string_view content, const ProfileLine& after, std::s
     // A lone CR right before an LF would join it into one CR LF line end and swallow that line.
     if (lineEnd == "\r" && after.next < content.size() && content[after.next] == '\n')
         lineEnd = "\r\n";
-    insertion.append(key).append("=").append(value).append(lineEnd);
+    insertion.append(key).append("=").append(profileStoredForm(value)).append(lineEnd);
     std::string result(content);
     result.insert(after.next, insertion);
     return result;
@@ -50,7 +51,7 @@ std::string appendSection(
     if (content.size() > profileContentStart(content) && !endsWithLineEnd(content))
         result.append(lineEnd);
     result.append("[").append(section).append("]").append(lineEnd);
-    result.append(key).append("=").append(value).append(lineEnd);
+    result.append(key).append("=").append(profileStoredForm(value)).append(lineEnd);
     return result;
 }
 

@@ -5,6 +5,16 @@ varnel_add_gtest(windows_e2e_test
   LIBS varnel_test_support)
 add_dependencies(windows_e2e_test varnel holder)
 
+varnel_add_gtest(settings_file_e2e_test
+  SOURCES settings_file_e2e_test.cpp
+  LIBS varnel_test_support)
+add_dependencies(settings_file_e2e_test varnel)
+
+varnel_add_gtest(code_page_e2e_test
+  SOURCES code_page_e2e_test.cpp
+  LIBS varnel_test_support varnel_profile)
+add_dependencies(code_page_e2e_test varnel)
+
 # The program's subsystem, and its output through a pipe, into a file and
 # onto the console of a starter that handed over no handles.
 add_test(NAME windows_subsystem_test

@@ -71,7 +71,7 @@ bool SystemProfile::write(
     // of the unchanged file already reads the new value, the write would be a
     // no-op, so it costs one stat instead of a lock and a fresh read. Only
     // for values a read gives back whole.
-    const std::string wanted = profile::profileWholeReadForm(profile::profileWriteForm(value));
+    const std::string wanted(profile::profileWriteForm(value));
     if (const ProfileIndex* index = m_cache->lookUp(hostPath(fileName));
         index && wanted.size() < profile::maxProfileValue) {
         const std::optional<std::string> current = index->find(section, key);

@@ -40,6 +40,13 @@ Input split(std::string_view data)
     return {parts[0], parts[1], parts[2], data};
 }
 
+// What a read gives back after `value` was written: all of it, as far as a
+// read gives values back.
+std::string readBackOf(std::string_view value)
+{
+    return std::string(profileWriteForm(value).substr(0, maxProfileValue));
+}
+
 std::vector<std::string> linesOf(std::string_view content)
 {
     std::vector<std::string> lines;
@@ -115,17 +122,18 @@ void checkOtherKeysKept(std::string_view before, std::string_view after, std::st
     }
 }
 
-// A UTF-16LE file: its text gives its bytes back, and a write through the
-// text reads back as written and stays in UTF-16LE.
-void checkUtf16(const Input& in)
+// A UTF-16 file of either byte order: its text gives its bytes back, and a
+// write through the text reads back as written and stays in that encoding.
+void checkUtf16(const Input& in, Encoding byteOrder, std::string_view mark)
 {
-    const std::string bytes = "\xFF\xFE" + std::string(in.content.substr(0, in.content.size() / 2 * 2));
-    require(utf16LittleEndianOf(fileText(bytes)) == bytes);
+    const std::string bytes = std::string(mark) + std::string(in.content.substr(0, in.content.size() / 2 * 2));
+    require(encodingOf(bytes) == byteOrder);
+    require(utf16Of(fileText(bytes), byteOrder) == bytes);
     const FileUpdate update = fileUpdate(bytes, in.section, in.key, in.value);
     if (!update.possible || !update.bytes)
         return;
-    require(isUtf16LittleEndian(*update.bytes));
-    require(profileLookup(fileText(*update.bytes), in.section, in.key) == profileReadForm(profileWriteForm(in.value)));
+    require(encodingOf(*update.bytes) == byteOrder);
+    require(profileLookup(fileText(*update.bytes), in.section, in.key) == readBackOf(in.value));
 }
 
 } // namespace
@@ -133,7 +141,8 @@ void checkUtf16(const Input& in)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const Input in = split(std::string_view(reinterpret_cast<const char*>(data), size));
-    checkUtf16(in);
+    checkUtf16(in, Encoding::utf16LittleEndian, "\xFF\xFE");
+    checkUtf16(in, Encoding::utf16BigEndian, "\xFE\xFF");
     const auto found = profileLookup(in.content, in.section, in.key);
     require(ProfileIndex(in.content).find(in.section, in.key) == found);
     require(!found || found->size() <= maxProfileValue);
@@ -144,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string_view after = updated ? std::string_view(*updated) : in.content;
-    require(profileLookup(after, in.section, in.key) == profileReadForm(profileWriteForm(in.value)));
+    require(profileLookup(after, in.section, in.key) == readBackOf(in.value));
     if (!updated)
         return 0;
     require(!profileUpdate(after, in.section, in.key, in.value));
