@@ -60,7 +60,7 @@ public:
             return nullptr;
         m_version = std::move(file->version);
         m_encoding = profile::encodingOf(file->bytes);
-        m_index.emplace(profile::fileText(file->bytes));
+        m_index.emplace(profile::fileText(std::move(file->bytes)));
         return &*m_index;
     }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace varnel::profile {
 
@@ -78,9 +79,24 @@ std::optional<std::uint32_t> nextCodePoint(std::string_view text, std::size_t& a
     return point;
 }
 
+// Every file read is looked at once this way: a block at a time, in a loop
+// without exits that the compiler can turn into vector instructions.
 bool hasHighByte(std::string_view bytes)
 {
-    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    constexpr std::size_t block = 256;
+    const auto* const data = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t at = 0;
+    for (; at + block <= bytes.size(); at += block) {
+        unsigned char seen = 0;
+        for (std::size_t i = 0; i < block; ++i)
+            seen |= data[at + i];
+        if (seen & 0x80)
+            return true;
+    }
+    unsigned char seen = 0;
+    for (; at < bytes.size(); ++at)
+        seen |= data[at];
+    return (seen & 0x80) != 0;
 }
 
 } // namespace
@@ -150,6 +166,12 @@ std::string fileText(std::string_view bytes)
 {
     const Encoding encoding = encodingOf(bytes);
     return isUtf16(encoding) ? textOfUtf16(bytes, encoding) : std::string(bytes);
+}
+
+std::string fileText(std::string&& bytes)
+{
+    const Encoding encoding = encodingOf(bytes);
+    return isUtf16(encoding) ? textOfUtf16(bytes, encoding) : std::move(bytes);
 }
 
 namespace {

@@ -45,6 +45,7 @@ enum class Encoding {
 // The text the format rules work on: a UTF-16 file's as UTF-8, any other
 // file's bytes as they are.
 [[nodiscard]] std::string fileText(std::string_view bytes);
+[[nodiscard]] std::string fileText(std::string&& bytes);
 
 // A settings file's bytes after writing one key, in the file's own encoding.
 struct FileUpdate {

@@ -1,6 +1,9 @@
 #include "profile/lines.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace varnel::profile {
 namespace {
@@ -21,17 +24,50 @@ std::string_view trimTrailingBlanks(std::string_view text)
     return text;
 }
 
-std::string_view cutAt(std::string_view text, std::string_view stoppers)
+// One pass over the text (a search for a set of bytes would look each byte
+// up in the set with a call of its own).
+std::string_view cutAtLineBreakOrNul(std::string_view text)
 {
-    return text.substr(0, std::min(text.find_first_of(stoppers), text.size()));
+    const auto stop
+        = std::find_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+    return text.substr(0, static_cast<std::size_t>(stop - text.begin()));
 }
 
-std::string_view cutAtNul(std::string_view text) { return cutAt(text, std::string_view("\0", 1)); }
+std::string_view cutAtNul(std::string_view text) { return text.substr(0, std::min(text.find('\0'), text.size())); }
 
 // One pair of the same quote character around the value: what a read removes.
 bool isQuoted(std::string_view value)
 {
     return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+}
+
+// The first CR or LF at or after `from`, or the content's size. Eight bytes
+// at a time where the words are little-endian: each word is tested at once
+// for a byte below 0x0E (CR, LF and a few other controls), and only those
+// bytes are looked at.
+std::size_t lineEndFrom(std::string_view content, std::size_t from)
+{
+    const char* const data = content.data();
+    std::size_t at = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101u, highBits = 0x8080808080808080u;
+        for (; at + 8 <= content.size(); at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, data + at, 8);
+            // Exact for the lowest byte below 0x0E; a borrow may mark a byte
+            // above one, which the test below passes over.
+            for (std::uint64_t below = (word - ones * 0x0E) & ~word & highBits; below; below &= below - 1) {
+                const std::size_t i = at + static_cast<std::size_t>(std::countr_zero(below)) / 8;
+                if (data[i] == '\r' || data[i] == '\n')
+                    return i;
+            }
+        }
+    }
+    for (; at < content.size(); ++at) {
+        if (data[at] == '\r' || data[at] == '\n')
+            return at;
+    }
+    return content.size();
 }
 
 char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -75,16 +111,22 @@ std::size_t profileContentStart(std::string_view content) { return content.start
 
 ProfileLine profileLineAt(std::string_view content, std::size_t begin)
 {
+    return ProfileLineReader(content, begin).next();
+}
+
+ProfileLine ProfileLineReader::next()
+{
     ProfileLine line;
-    line.begin = begin;
-    line.end = std::min(content.find_first_of("\r\n", begin), content.size());
+    line.begin = m_pos;
+    line.end = lineEndFrom(m_content, m_pos);
     line.next = line.end;
-    if (line.next < content.size()) {
+    if (line.next < m_content.size()) {
         const bool crLf
-            = content[line.next] == '\r' && line.next + 1 < content.size() && content[line.next + 1] == '\n';
+            = m_content[line.end] == '\r' && line.end + 1 < m_content.size() && m_content[line.end + 1] == '\n';
         line.next += crLf ? 2 : 1;
     }
-    classify(content, line);
+    m_pos = line.next;
+    classify(m_content, line);
     return line;
 }
 
@@ -98,8 +140,6 @@ std::string_view profileLineEnd(std::string_view content)
         return "\r\n";
     return content.substr(first.end, first.next - first.end);
 }
-
-bool isProfileBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\x1A'; }
 
 std::string_view profileName(std::string_view name) { return trimBlanks(cutAtNul(name)); }
 
@@ -131,10 +171,7 @@ std::string profileReadForm(std::string_view rawValue)
     return value;
 }
 
-std::string_view profileWriteForm(std::string_view value)
-{
-    return trimTrailingBlanks(cutAt(value, std::string_view("\r\n\0", 3)));
-}
+std::string_view profileWriteForm(std::string_view value) { return trimTrailingBlanks(cutAtLineBreakOrNul(value)); }
 
 std::string profileStoredForm(std::string_view value)
 {

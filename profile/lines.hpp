@@ -29,11 +29,32 @@ struct ProfileLine {
 // CR or the end of the content.
 [[nodiscard]] ProfileLine profileLineAt(std::string_view content, std::size_t begin);
 
+// A content's lines one after the other, as profileLineAt gives them.
+// Splitting the lines is most of what reading a large file costs, so line
+// ends are looked for a word at a time.
+class ProfileLineReader {
+public:
+    explicit ProfileLineReader(std::string_view content) : ProfileLineReader(content, profileContentStart(content)) { }
+    ProfileLineReader(std::string_view content, std::size_t begin) : m_content(content), m_pos(begin) { }
+
+    [[nodiscard]] bool atEnd() const { return m_pos >= m_content.size(); }
+
+    // The next line (only while !atEnd()).
+    [[nodiscard]] ProfileLine next();
+
+private:
+    std::string_view m_content;
+    std::size_t m_pos;
+};
+
 // The line end of the content's first line; CR LF when it has none.
 [[nodiscard]] std::string_view profileLineEnd(std::string_view content);
 
 // Space, tab, CR, vertical tab, form feed and 0x1A: what is trimmed.
-[[nodiscard]] bool isProfileBlank(char c);
+[[nodiscard]] constexpr bool isProfileBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\x1A';
+}
 
 // A name as looked up or written: cut at a NUL, blanks trimmed.
 [[nodiscard]] std::string_view profileName(std::string_view name);

@@ -5,9 +5,8 @@ namespace varnel::profile {
 ProfileKeyPlace findProfileKey(std::string_view content, std::string_view section, std::string_view key)
 {
     ProfileKeyPlace place;
-    for (std::size_t pos = profileContentStart(content); pos < content.size();) {
-        const ProfileLine line = profileLineAt(content, pos);
-        pos = line.next;
+    for (ProfileLineReader reader(content); !reader.atEnd();) {
+        const ProfileLine line = reader.next();
         if (line.kind == ProfileLine::Kind::header) {
             if (place.sectionFound)
                 break; // only the first matching section counts

@@ -144,7 +144,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkUtf16(in, Encoding::utf16LittleEndian, "\xFF\xFE");
     checkUtf16(in, Encoding::utf16BigEndian, "\xFE\xFF");
     const auto found = profileLookup(in.content, in.section, in.key);
-    require(ProfileIndex(in.content).find(in.section, in.key) == found);
+    // One index asked many times agrees with each lookup: the asked name
+    // first, then every key the content holds, then the asked name again.
+    const ProfileIndex index{std::string(in.content)};
+    require(index.find(in.section, in.key) == found);
+    for (const auto& [section, key] : entriesOf(in.content))
+        require(index.find(section, key) == profileLookup(in.content, section, key));
+    require(index.find(in.section, in.key) == found);
     require(!found || found->size() <= maxProfileValue);
 
     const auto updated = profileUpdate(in.content, in.section, in.key, in.value);
