@@ -32,6 +32,21 @@ std::string narrowOf(const std::wstring& wide, UINT codePage, BOOL* usedDefault)
 
 bool isUtf8CodePage() { return GetACP() == CP_UTF8; }
 
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// A "?" that stands for a lost character must not complete one of the
+// prefixes that hand the rest of a name to the system as it is ("\\?\" and
+// "\??\"): "\\ж\C:\x.log" would name C:\x.log. "*" there names nothing.
+void breakPrefixes(std::string& text)
+{
+    if (text.size() < 4 || !isSeparator(text[0]) || !isSeparator(text[3]))
+        return;
+    for (std::size_t i = 1; i <= 2; ++i) {
+        if (text[i] == '?')
+            text[i] = '*';
+    }
+}
+
 } // namespace
 
 AnsiCodePage::Text AnsiCodePage::ansiOf(std::string_view utf8)
@@ -48,6 +63,8 @@ AnsiCodePage::Text AnsiCodePage::ansiOf(std::string_view utf8)
     // conversion mended, or a character a code page maps both ways
     // differently, is no exact name either.
     const bool exact = !usedDefault && narrowOf(wideOf(text, CP_ACP), CP_UTF8, nullptr) == utf8;
+    if (!exact)
+        breakPrefixes(text);
     return {std::move(text), exact};
 }
 

@@ -15,11 +15,12 @@ public:
     // A Unicode text in the code page.
     struct Text {
         std::string text;
-        bool exact = true; // false: a character the code page lacks became "?"
+        bool exact = true; // false: a character the code page lacks became "?" (or "*", see ansiOf)
     };
 
     // Never a look-alike character in place of one the code page lacks: a
-    // best fit would name another file.
+    // best fit would name another file. A text that is not exact names no
+    // file at all ("?" is in no Windows name).
     [[nodiscard]] static Text ansiOf(std::string_view utf8);
     [[nodiscard]] static std::string utf8Of(std::string_view ansi);
 
