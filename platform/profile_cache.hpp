@@ -43,7 +43,7 @@ public:
     // such file, or it cannot be read). `versionOf(path)` gives the file's
     // version or nullopt; `readWhole(path)` its Read or nullopt.
     template <class VersionOf, class ReadWhole>
-    const profile::ProfileIndex* lookUp(const std::string& path, VersionOf versionOf, ReadWhole readWhole)
+    const profile::Index* lookUp(const std::string& path, VersionOf versionOf, ReadWhole readWhole)
     {
         if (m_inReadRun && m_checkedInRun && path == m_path)
             return m_index ? &*m_index : nullptr;
@@ -67,7 +67,7 @@ public:
 private:
     std::string m_path;
     Version m_version{};
-    std::optional<profile::ProfileIndex> m_index;
+    std::optional<profile::Index> m_index;
     profile::Encoding m_encoding = profile::Encoding::bytes;
     bool m_inReadRun = false;
     bool m_checkedInRun = false;

@@ -181,11 +181,11 @@ FileUpdate textUpdate(
     std::string_view bytes, Encoding encoding, std::string_view section, std::string_view key, std::string_view value)
 {
     if (!isUtf16(encoding))
-        return {true, profileUpdate(bytes, section, key, value)};
+        return {true, updatedContent(bytes, section, key, value)};
     const std::string text = textOfUtf16(bytes, encoding);
     if (utf16Of(text, encoding) != bytes)
         return {false, std::nullopt};
-    const std::optional<std::string> updated = profileUpdate(text, section, key, value);
+    const std::optional<std::string> updated = updatedContent(text, section, key, value);
     if (!updated)
         return {true, std::nullopt};
     std::optional<std::string> encoded = utf16Of(*updated, encoding);
@@ -197,15 +197,14 @@ FileUpdate convertedUpdate(std::string_view bytes, Encoding encoding, std::strin
     std::string_view value, const TextConversion& conversion)
 {
     const std::string text = isUtf16(encoding) ? textOfUtf16(bytes, encoding) : std::string(bytes);
-    const std::string unicodeSection = conversion.unicodeOf(profileName(section));
-    const std::string unicodeKey = conversion.unicodeOf(profileName(key));
+    const std::string unicodeSection = conversion.unicodeOf(trimmedName(section));
+    const std::string unicodeKey = conversion.unicodeOf(trimmedName(key));
     // Compared as the program reads it: the check pass writes back what it
     // read, which for a name beyond the program's reach is not the file's.
-    const ProfileKeyPlace place = findProfileKey(text, profileName(unicodeSection), profileName(unicodeKey));
-    if (place.keyFound
-        && conversion.programTextOf(profileWholeReadForm(place.keyLine.rawValue)) == profileWriteForm(value))
+    const KeyPlace place = findKey(text, trimmedName(unicodeSection), trimmedName(unicodeKey));
+    if (place.keyFound && conversion.programTextOf(wholeReadForm(place.keyLine.rawValue)) == writeForm(value))
         return {true, std::nullopt};
-    return textUpdate(bytes, encoding, unicodeSection, unicodeKey, conversion.unicodeOf(profileWriteForm(value)));
+    return textUpdate(bytes, encoding, unicodeSection, unicodeKey, conversion.unicodeOf(writeForm(value)));
 }
 
 } // namespace

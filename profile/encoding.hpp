@@ -67,7 +67,7 @@ public:
     [[nodiscard]] virtual std::string programTextOf(std::string_view utf8) const = 0;
 };
 
-// As profileUpdate, on the file's text: a UTF-16 file is written back in its
+// As updatedContent, on the file's text: a UTF-16 file is written back in its
 // own byte order, so it never ends up in two encodings. Not possible for a
 // UTF-16 file whose text would not give its bytes back exactly (an odd last
 // byte), nor for a value that is no UTF-8 going into one.

@@ -66,7 +66,7 @@ TEST_P(Utf16, WriteKeepsTheByteOrder)
 {
     const auto file = [&](const std::string& text) { return *utf16Of(text, GetParam()); };
     const std::string before = file("[Files]\r\nF1=caf\xC3\xA9.log\r\n[Log]\r\nS=5\r\n");
-    EXPECT_EQ(profileLookup(fileText(before), "Files", "F1"), "caf\xC3\xA9.log");
+    EXPECT_EQ(lookup(fileText(before), "Files", "F1"), "caf\xC3\xA9.log");
     const FileUpdate update = fileUpdate(before, "Log", "S", "7");
     EXPECT_TRUE(update.possible);
     EXPECT_EQ(update.bytes, file("[Files]\r\nF1=caf\xC3\xA9.log\r\n[Log]\r\nS=7\r\n"));

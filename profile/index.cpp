@@ -9,16 +9,16 @@ namespace varnel::profile {
 namespace {
 
 // Blanks that a line holds: a CR always ends one.
-bool isBlankInLine(char c) { return c != '\r' && isProfileBlank(c); }
+bool isBlankInLine(char c) { return c != '\r' && isBlank(c); }
 
 } // namespace
 
 // Only the "[" bytes are visited (memchr finds them): a header is a line whose
 // first non-blank byte is one, so the lines in between need no splitting.
-ProfileIndex::ProfileIndex(std::string content) : m_content(std::move(content))
+Index::Index(std::string content) : m_content(std::move(content))
 {
     const std::string_view all(m_content);
-    const std::size_t start = profileContentStart(all);
+    const std::size_t start = contentStart(all);
     for (std::size_t at = start; at < all.size();) {
         const void* found = std::memchr(all.data() + at, '[', all.size() - at);
         if (!found)
@@ -30,9 +30,9 @@ ProfileIndex::ProfileIndex(std::string content) : m_content(std::move(content))
         at = bracket + 1;
         if (lineBegin > start && all[lineBegin - 1] != '\n' && all[lineBegin - 1] != '\r')
             continue; // inside a line
-        const ProfileLine line = profileLineAt(all, lineBegin);
+        const Line line = lineAt(all, lineBegin);
         at = line.next;
-        if (line.kind != ProfileLine::Kind::header)
+        if (line.kind != Line::Kind::header)
             continue;
         if (!m_sections.empty())
             m_sections.back().bodyEnd = line.begin;
@@ -41,28 +41,28 @@ ProfileIndex::ProfileIndex(std::string content) : m_content(std::move(content))
     }
 }
 
-ProfileIndex::Keys ProfileIndex::readKeys(const Section& section) const
+Index::Keys Index::readKeys(const Section& section) const
 {
     Keys keys;
     const std::string_view body = std::string_view(m_content).substr(0, section.bodyEnd);
-    for (ProfileLineReader reader(body, section.bodyBegin); !reader.atEnd();) {
-        const ProfileLine line = reader.next();
-        if (line.kind == ProfileLine::Kind::entry) {
+    for (LineReader reader(body, section.bodyBegin); !reader.atEnd();) {
+        const Line line = reader.next();
+        if (line.kind == Line::Kind::entry) {
             const auto valueBegin = static_cast<std::size_t>(line.rawValue.data() - m_content.data());
-            keys.try_emplace(profileFoldedName(line.name), Span{valueBegin, line.rawValue.size()});
+            keys.try_emplace(foldedName(line.name), Span{valueBegin, line.rawValue.size()});
         }
     }
     return keys;
 }
 
-const ProfileIndex::Keys* ProfileIndex::keysOf(std::string_view section) const
+const Index::Keys* Index::keysOf(std::string_view section) const
 {
-    section = profileName(section);
-    auto [asked, isNew] = m_asked.try_emplace(profileFoldedName(section));
+    section = trimmedName(section);
+    auto [asked, isNew] = m_asked.try_emplace(foldedName(section));
     if (isNew) {
         // Keys before the first header and in later copies of a section are never found.
         for (const Section& candidate : m_sections) {
-            if (profileNamesEqual(text(candidate.name), section)) {
+            if (namesEqual(text(candidate.name), section)) {
                 asked->second = readKeys(candidate);
                 break;
             }
@@ -71,15 +71,15 @@ const ProfileIndex::Keys* ProfileIndex::keysOf(std::string_view section) const
     return asked->second ? &*asked->second : nullptr;
 }
 
-std::optional<std::string> ProfileIndex::find(std::string_view section, std::string_view key) const
+std::optional<std::string> Index::find(std::string_view section, std::string_view key) const
 {
     const Keys* keys = keysOf(section);
     if (!keys)
         return std::nullopt;
-    const auto value = keys->find(profileFoldedName(profileName(key)));
+    const auto value = keys->find(foldedName(trimmedName(key)));
     if (value == keys->end())
         return std::nullopt;
-    return profileReadForm(text(value->second));
+    return readForm(text(value->second));
 }
 
 } // namespace varnel::profile

@@ -10,17 +10,17 @@
 namespace varnel::profile {
 
 // A settings file's content, parsed once for many lookups, answering them
-// exactly as profileLookup does on the same content. Only the sections'
+// exactly as lookup does on the same content. Only the sections'
 // places are found up front; a section's keys are read when it is first
 // asked for, so a large file of other programs' sections costs little more
 // than one pass over its bytes.
-class ProfileIndex {
+class Index {
 public:
-    explicit ProfileIndex(std::string content);
-    ProfileIndex(const ProfileIndex&) = delete;
-    ProfileIndex& operator=(const ProfileIndex&) = delete;
+    explicit Index(std::string content);
+    Index(const Index&) = delete;
+    Index& operator=(const Index&) = delete;
 
-    // As profileLookup(content, section, key).
+    // As lookup(content, section, key).
     [[nodiscard]] std::optional<std::string> find(std::string_view section, std::string_view key) const;
 
 private:

@@ -10,16 +10,16 @@ namespace {
 
 std::string_view trimBlanks(std::string_view text)
 {
-    while (!text.empty() && isProfileBlank(text.front()))
+    while (!text.empty() && isBlank(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && isProfileBlank(text.back()))
+    while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
     return text;
 }
 
 std::string_view trimTrailingBlanks(std::string_view text)
 {
-    while (!text.empty() && isProfileBlank(text.back()))
+    while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
     return text;
 }
@@ -73,50 +73,47 @@ std::size_t lineEndFrom(std::string_view content, std::size_t from)
 char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Classifies the line [line.begin, line.end) and fills its name and value.
-void classify(std::string_view content, ProfileLine& line)
+void classify(std::string_view content, Line& line)
 {
     const std::string_view text = content.substr(line.begin, line.end - line.begin);
     const std::string_view trimmed = trimBlanks(text);
     if (trimmed.empty()) {
-        line.kind = ProfileLine::Kind::blank;
+        line.kind = Line::Kind::blank;
         return;
     }
     if (trimmed.front() == ';') {
-        line.kind = ProfileLine::Kind::comment;
+        line.kind = Line::Kind::comment;
         return;
     }
     const std::size_t close = trimmed.rfind(']');
     if (trimmed.front() == '[' && close != std::string_view::npos) {
-        line.kind = ProfileLine::Kind::header;
-        line.name = profileName(trimmed.substr(1, close - 1));
+        line.kind = Line::Kind::header;
+        line.name = trimmedName(trimmed.substr(1, close - 1));
         return;
     }
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos) {
-        line.kind = ProfileLine::Kind::other;
+        line.kind = Line::Kind::other;
         return;
     }
-    line.kind = ProfileLine::Kind::entry;
-    line.name = profileName(text.substr(0, equals));
+    line.kind = Line::Kind::entry;
+    line.name = trimmedName(text.substr(0, equals));
     line.afterEquals = line.begin + equals + 1;
     line.valueBegin = line.afterEquals;
-    while (line.valueBegin < line.end && isProfileBlank(content[line.valueBegin]))
+    while (line.valueBegin < line.end && isBlank(content[line.valueBegin]))
         ++line.valueBegin;
     line.rawValue = content.substr(line.valueBegin, line.end - line.valueBegin);
 }
 
 } // namespace
 
-std::size_t profileContentStart(std::string_view content) { return content.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
+std::size_t contentStart(std::string_view content) { return content.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
 
-ProfileLine profileLineAt(std::string_view content, std::size_t begin)
-{
-    return ProfileLineReader(content, begin).next();
-}
+Line lineAt(std::string_view content, std::size_t begin) { return LineReader(content, begin).next(); }
 
-ProfileLine ProfileLineReader::next()
+Line LineReader::next()
 {
-    ProfileLine line;
+    Line line;
     line.begin = m_pos;
     line.end = lineEndFrom(m_content, m_pos);
     line.next = line.end;
@@ -130,33 +127,33 @@ ProfileLine ProfileLineReader::next()
     return line;
 }
 
-std::string_view profileLineEnd(std::string_view content)
+std::string_view newLineEnd(std::string_view content)
 {
-    const std::size_t start = profileContentStart(content);
+    const std::size_t start = contentStart(content);
     if (start >= content.size())
         return "\r\n";
-    const ProfileLine first = profileLineAt(content, start);
+    const Line first = lineAt(content, start);
     if (first.end == first.next)
         return "\r\n";
     return content.substr(first.end, first.next - first.end);
 }
 
-std::string_view profileName(std::string_view name) { return trimBlanks(cutAtNul(name)); }
+std::string_view trimmedName(std::string_view name) { return trimBlanks(cutAtNul(name)); }
 
-bool profileNamesEqual(std::string_view a, std::string_view b)
+bool namesEqual(std::string_view a, std::string_view b)
 {
     return a.size() == b.size()
         && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return foldAscii(x) == foldAscii(y); });
 }
 
-std::string profileFoldedName(std::string_view name)
+std::string foldedName(std::string_view name)
 {
     std::string folded(name);
     std::transform(folded.begin(), folded.end(), folded.begin(), foldAscii);
     return folded;
 }
 
-std::string profileWholeReadForm(std::string_view rawValue)
+std::string wholeReadForm(std::string_view rawValue)
 {
     std::string_view value = trimBlanks(cutAtNul(rawValue));
     if (isQuoted(value))
@@ -164,18 +161,18 @@ std::string profileWholeReadForm(std::string_view rawValue)
     return std::string(value);
 }
 
-std::string profileReadForm(std::string_view rawValue)
+std::string readForm(std::string_view rawValue)
 {
-    std::string value = profileWholeReadForm(rawValue);
-    value.resize(std::min(value.size(), maxProfileValue));
+    std::string value = wholeReadForm(rawValue);
+    value.resize(std::min(value.size(), maxValueLength));
     return value;
 }
 
-std::string_view profileWriteForm(std::string_view value) { return trimTrailingBlanks(cutAtLineBreakOrNul(value)); }
+std::string_view writeForm(std::string_view value) { return trimTrailingBlanks(cutAtLineBreakOrNul(value)); }
 
-std::string profileStoredForm(std::string_view value)
+std::string storedForm(std::string_view value)
 {
-    if (value.empty() || (!isProfileBlank(value.front()) && !isQuoted(value)))
+    if (value.empty() || (!isBlank(value.front()) && !isQuoted(value)))
         return std::string(value);
     std::string stored;
     stored.reserve(value.size() + 2);

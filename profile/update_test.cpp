@@ -79,12 +79,12 @@ TEST(ProfileUpdate, ChangesOnlyTheKeysLine)
 {
     for (const UpdateRow& row : updateRows) {
         SCOPED_TRACE(row.name);
-        const std::optional<std::string> after = profileUpdate(row.before, row.section, row.key, row.value);
+        const std::optional<std::string> after = updatedContent(row.before, row.section, row.key, row.value);
         EXPECT_EQ(after, row.after);
         if (after) {
-            EXPECT_EQ(profileUpdate(*after, row.section, row.key, row.value), std::nullopt)
+            EXPECT_EQ(updatedContent(*after, row.section, row.key, row.value), std::nullopt)
                 << "a repeat changes nothing";
-            EXPECT_TRUE(profileLookup(*after, row.section, row.key).has_value());
+            EXPECT_TRUE(lookup(*after, row.section, row.key).has_value());
         }
     }
 }
@@ -121,10 +121,10 @@ TEST(ProfileUpdate, AWrittenValueReadsBackAsItself)
     for (const Value& row : values) {
         for (const char* content : contents) {
             SCOPED_TRACE(std::string(row.name) + " into \"" + content + "\"");
-            const std::optional<std::string> after = profileUpdate(content, "S", "k", row.value);
+            const std::optional<std::string> after = updatedContent(content, "S", "k", row.value);
             const std::string written = after ? *after : std::string(content);
-            EXPECT_EQ(profileLookup(written, "S", "k"), row.readBack);
-            EXPECT_EQ(profileUpdate(written, "S", "k", row.value), std::nullopt) << "a repeat changes nothing";
+            EXPECT_EQ(lookup(written, "S", "k"), row.readBack);
+            EXPECT_EQ(updatedContent(written, "S", "k", row.value), std::nullopt) << "a repeat changes nothing";
         }
     }
 }

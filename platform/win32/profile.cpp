@@ -17,7 +17,7 @@
 
 namespace varnel::platform {
 
-using profile::ProfileIndex;
+using profile::Index;
 
 namespace {
 
@@ -211,7 +211,7 @@ struct SystemProfile::Cache : ProfileCache<FileVersion> {
     // Keys already said to hold a name the code page cannot hold.
     std::set<std::string> reportedKeys;
 
-    const ProfileIndex* lookUp(const std::string& path)
+    const Index* lookUp(const std::string& path)
     {
         return ProfileCache::lookUp(path, versionOf, [](const std::string& name) -> std::optional<Read> {
             FileContent file = readWholeFile(name);
@@ -233,7 +233,7 @@ void SystemProfile::endReadRun() { m_cache->endReadRun(); }
 std::string SystemProfile::read(
     std::string_view fileName, std::string_view section, std::string_view key, std::string_view defaultValue)
 {
-    const ProfileIndex* index = m_cache->lookUp(std::string(fileName));
+    const Index* index = m_cache->lookUp(std::string(fileName));
     if (index && profile::isUnicode(m_cache->encoding())) {
         const std::optional<std::string> value = index->find(AnsiCodePage::utf8Of(section), AnsiCodePage::utf8Of(key));
         if (!value)
@@ -253,22 +253,22 @@ bool SystemProfile::write(
     std::string_view fileName, std::string_view section, std::string_view key, std::string_view value)
 {
     endReadRun();
-    if (!profile::profileNamesWritable(section, key))
+    if (!profile::namesWritable(section, key))
         return false;
     const std::string path(fileName);
     // A run writes back every configured name as it was read: when the parse
     // of the unchanged file already reads the new value, the write would
     // change nothing, so it costs one look instead of a lock and a fresh read.
     // Only for values a read gives back whole.
-    if (const ProfileIndex* index = m_cache->lookUp(path)) {
+    if (const Index* index = m_cache->lookUp(path)) {
         const bool unicode = profile::isUnicode(m_cache->encoding());
-        const std::string wanted(profile::profileWriteForm(value));
+        const std::string wanted(profile::writeForm(value));
         std::optional<std::string> current = unicode
             ? index->find(AnsiCodePage::utf8Of(section), AnsiCodePage::utf8Of(key))
             : index->find(section, key);
         if (current && unicode)
             current = AnsiCodePage::ansiOf(*current).text;
-        if (wanted.size() < profile::maxProfileValue && current && *current == wanted)
+        if (wanted.size() < profile::maxValueLength && current && *current == wanted)
             return true;
     }
     // Held from reading the file to putting the new one in its place, so a

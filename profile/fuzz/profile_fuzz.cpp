@@ -42,16 +42,13 @@ Input split(std::string_view data)
 
 // What a read gives back after `value` was written: all of it, as far as a
 // read gives values back.
-std::string readBackOf(std::string_view value)
-{
-    return std::string(profileWriteForm(value).substr(0, maxProfileValue));
-}
+std::string readBackOf(std::string_view value) { return std::string(writeForm(value).substr(0, maxValueLength)); }
 
 std::vector<std::string> linesOf(std::string_view content)
 {
     std::vector<std::string> lines;
-    for (std::size_t pos = profileContentStart(content); pos < content.size();) {
-        const ProfileLine line = profileLineAt(content, pos);
+    for (std::size_t pos = contentStart(content); pos < content.size();) {
+        const Line line = lineAt(content, pos);
         lines.emplace_back(content.substr(pos, line.next - pos));
         pos = line.next;
     }
@@ -63,12 +60,12 @@ std::vector<std::pair<std::string, std::string>> entriesOf(std::string_view cont
 {
     std::vector<std::pair<std::string, std::string>> entries;
     std::string section;
-    for (std::size_t pos = profileContentStart(content); pos < content.size() && entries.size() < 200;) {
-        const ProfileLine line = profileLineAt(content, pos);
+    for (std::size_t pos = contentStart(content); pos < content.size() && entries.size() < 200;) {
+        const Line line = lineAt(content, pos);
         pos = line.next;
-        if (line.kind == ProfileLine::Kind::header)
+        if (line.kind == Line::Kind::header)
             section = line.name;
-        else if (line.kind == ProfileLine::Kind::entry)
+        else if (line.kind == Line::Kind::entry)
             entries.emplace_back(section, line.name);
     }
     return entries;
@@ -76,7 +73,7 @@ std::vector<std::pair<std::string, std::string>> entriesOf(std::string_view cont
 
 std::string_view lineEndOf(std::string_view line)
 {
-    const ProfileLine parsed = profileLineAt(line, 0);
+    const Line parsed = lineAt(line, 0);
     return line.substr(parsed.end);
 }
 
@@ -87,9 +84,9 @@ bool mayChange(std::string_view old, std::string_view now, bool isLast, std::str
     if (isLast && lineEndOf(old).empty() && now.size() > old.size() && now.starts_with(old)
         && now.substr(old.size()) == lineEndOf(now))
         return true;
-    const ProfileLine oldLine = profileLineAt(old, 0), newLine = profileLineAt(now, 0);
-    return oldLine.kind == ProfileLine::Kind::entry && newLine.kind == ProfileLine::Kind::entry
-        && profileNamesEqual(oldLine.name, profileName(key)) && profileNamesEqual(newLine.name, oldLine.name)
+    const Line oldLine = lineAt(old, 0), newLine = lineAt(now, 0);
+    return oldLine.kind == Line::Kind::entry && newLine.kind == Line::Kind::entry
+        && namesEqual(oldLine.name, trimmedName(key)) && namesEqual(newLine.name, oldLine.name)
         && lineEndOf(old) == lineEndOf(now);
 }
 
@@ -97,7 +94,7 @@ bool mayChange(std::string_view old, std::string_view now, bool isLast, std::str
 // line end for the last line, a header, the key).
 void checkOtherLinesKept(std::string_view before, std::string_view after, std::string_view key)
 {
-    const std::size_t start = profileContentStart(before);
+    const std::size_t start = contentStart(before);
     require(after.substr(0, start) == before.substr(0, start));
     const std::vector<std::string> old = linesOf(before), now = linesOf(after);
     std::size_t same = 0;
@@ -116,9 +113,9 @@ void checkOtherLinesKept(std::string_view before, std::string_view after, std::s
 void checkOtherKeysKept(std::string_view before, std::string_view after, std::string_view section, std::string_view key)
 {
     for (const auto& [otherSection, otherKey] : entriesOf(before)) {
-        if (profileNamesEqual(otherSection, profileName(section)) && profileNamesEqual(otherKey, profileName(key)))
+        if (namesEqual(otherSection, trimmedName(section)) && namesEqual(otherKey, trimmedName(key)))
             continue;
-        require(profileLookup(after, otherSection, otherKey) == profileLookup(before, otherSection, otherKey));
+        require(lookup(after, otherSection, otherKey) == lookup(before, otherSection, otherKey));
     }
 }
 
@@ -133,7 +130,7 @@ void checkUtf16(const Input& in, Encoding byteOrder, std::string_view mark)
     if (!update.possible || !update.bytes)
         return;
     require(encodingOf(*update.bytes) == byteOrder);
-    require(profileLookup(fileText(*update.bytes), in.section, in.key) == readBackOf(in.value));
+    require(lookup(fileText(*update.bytes), in.section, in.key) == readBackOf(in.value));
 }
 
 } // namespace
@@ -143,26 +140,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Input in = split(std::string_view(reinterpret_cast<const char*>(data), size));
     checkUtf16(in, Encoding::utf16LittleEndian, "\xFF\xFE");
     checkUtf16(in, Encoding::utf16BigEndian, "\xFE\xFF");
-    const auto found = profileLookup(in.content, in.section, in.key);
+    const auto found = lookup(in.content, in.section, in.key);
     // One index asked many times agrees with each lookup: the asked name
     // first, then every key the content holds, then the asked name again.
-    const ProfileIndex index{std::string(in.content)};
+    const Index index{std::string(in.content)};
     require(index.find(in.section, in.key) == found);
     for (const auto& [section, key] : entriesOf(in.content))
-        require(index.find(section, key) == profileLookup(in.content, section, key));
+        require(index.find(section, key) == lookup(in.content, section, key));
     require(index.find(in.section, in.key) == found);
-    require(!found || found->size() <= maxProfileValue);
+    require(!found || found->size() <= maxValueLength);
 
-    const auto updated = profileUpdate(in.content, in.section, in.key, in.value);
-    if (!profileNamesWritable(in.section, in.key)) {
+    const auto updated = updatedContent(in.content, in.section, in.key, in.value);
+    if (!namesWritable(in.section, in.key)) {
         require(!updated);
         return 0;
     }
     const std::string_view after = updated ? std::string_view(*updated) : in.content;
-    require(profileLookup(after, in.section, in.key) == readBackOf(in.value));
+    require(lookup(after, in.section, in.key) == readBackOf(in.value));
     if (!updated)
         return 0;
-    require(!profileUpdate(after, in.section, in.key, in.value));
+    require(!updatedContent(after, in.section, in.key, in.value));
     checkOtherLinesKept(in.content, after, in.key);
     checkOtherKeysKept(in.content, after, in.section, in.key);
     return 0;
