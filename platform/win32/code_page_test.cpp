@@ -2,6 +2,9 @@
 // UTF-16 file reach the program.
 #include "platform/win32/code_page.hpp"
 
+#include "platform/profile.hpp"
+#include "tests/support/temp_dir.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,6 +52,36 @@ TEST(AnsiCodePage, GivesExactNamesOrNamesOfNoFile)
         if (row.exact) {
             EXPECT_EQ(AnsiCodePage::utf8Of(text.text), row.utf8);
         }
+    }
+}
+
+// Notepad's UTF-8, with its mark or without: names come in the code page and
+// go back as UTF-8; one the code page cannot hold stays as it was written.
+TEST(AnsiCodePage, Utf8SettingsFilesAreReadAndWrittenThroughIt)
+{
+    if (!holds(L"\u00e9") || holds(L"\u0436"))
+        GTEST_SKIP() << "needs a code page with e acute and without Cyrillic";
+    char eAcute[8] = {};
+    ASSERT_GT(WideCharToMultiByte(CP_ACP, 0, L"\u00e9", -1, eAcute, sizeof eAcute, nullptr, nullptr), 0);
+    const std::string e(eAcute);
+    const std::string cyrillic = "\xD0\xB6\xD1\x83\xD1\x80.log";
+    for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+        SCOPED_TRACE(mark.empty() ? "without a mark" : "with the mark");
+        test::TempDir dir;
+        const std::string file = (dir / "VARNEL.INI").string();
+        const std::string before = mark + "[Files]\r\nF1=caf\xC3\xA9.log\r\nF2=" + cyrillic + "\r\n";
+        test::writeFile(file, before);
+        SystemProfile profile;
+        EXPECT_EQ(profile.read(file, "Files", "F1", ""), "caf" + e + ".log");
+        EXPECT_EQ(profile.read(file, "Files", "F2", ""), "???.log");
+        EXPECT_TRUE(profile.write(file, "Files", "F1", "caf" + e + ".log"));
+        EXPECT_TRUE(profile.write(file, "Files", "F2", "???.log"));
+        EXPECT_EQ(test::readFile(file), before) << "what was read is written back as it stood";
+        EXPECT_TRUE(profile.write(file, "Files", "F3", "d" + e + "j" + e));
+        EXPECT_EQ(test::readFile(file), before + "F3=d\xC3\xA9j\xC3\xA9\r\n");
+        EXPECT_TRUE(profile.write(file, "Files", "F2", "new.log"));
+        EXPECT_EQ(
+            test::readFile(file), mark + "[Files]\r\nF1=caf\xC3\xA9.log\r\nF2=new.log\r\nF3=d\xC3\xA9j\xC3\xA9\r\n");
     }
 }
 

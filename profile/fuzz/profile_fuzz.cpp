@@ -2,10 +2,12 @@
 // cached index; a write reads back as written and keeps every other line.
 #include "profile/encoding.hpp"
 #include "profile/index.hpp"
+#include "profile/latin1_conversion.hpp"
 #include "profile/lines.hpp"
 #include "profile/lookup.hpp"
 #include "profile/update.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -133,6 +135,31 @@ void checkUtf16(const Input& in, Encoding byteOrder, std::string_view mark)
     require(lookup(fileText(*update.bytes), in.section, in.key) == readBackOf(in.value));
 }
 
+// The program's texts in Latin-1 (as on Windows in the code page): after a
+// write, the key reads back as the value in whatever encoding the file now
+// has, and a file of bytes never turns into one that reads as UTF-8 unless
+// it held ASCII alone.
+void checkConverted(const Input& in)
+{
+    if (in.value.size() > maxValueLength / 2)
+        return; // a value twice as long in UTF-8 would be cut by the read
+    const Latin1 latin1;
+    const FileUpdate update = fileUpdate(in.content, in.section, in.key, in.value, &latin1);
+    if (!update.possible || !namesWritable(in.section, in.key))
+        return;
+    const std::string_view after = update.bytes ? std::string_view(*update.bytes) : in.content;
+    const Encoding before = encodingOf(in.content), now = encodingOf(after);
+    if (!isUnicode(before) && isUnicode(now))
+        require(!std::any_of(in.content.begin(), in.content.end(), [](char c) { return c & 0x80; }));
+    if (isUtf16(before))
+        require(now == before);
+    const std::optional<std::string> value = isUnicode(now)
+        ? lookup(fileText(after), latin1.unicodeOf(in.section), latin1.unicodeOf(in.key))
+        : lookup(after, in.section, in.key);
+    require(value.has_value());
+    require((isUnicode(now) ? latin1.programTextOf(*value) : *value) == readBackOf(in.value));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -140,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Input in = split(std::string_view(reinterpret_cast<const char*>(data), size));
     checkUtf16(in, Encoding::utf16LittleEndian, "\xFF\xFE");
     checkUtf16(in, Encoding::utf16BigEndian, "\xFE\xFF");
+    checkConverted(in);
     const auto found = lookup(in.content, in.section, in.key);
     // One index asked many times agrees with each lookup: the asked name
     // first, then every key the content holds, then the asked name again.
