@@ -36,14 +36,14 @@ public:
     // Drops the parse, so the next lookUp reads the file again.
     void forget() { m_index.reset(); }
 
-    // Whether the parse is of a UTF-16LE file, whose text it holds as UTF-8.
-    [[nodiscard]] bool wide() const { return m_wide; }
+    // The encoding of the file parsed (a UTF-16 file's text is held as UTF-8).
+    [[nodiscard]] profile::Encoding encoding() const { return m_encoding; }
 
     // The parse of the file at `path`, or nullptr when there is none (no
     // such file, or it cannot be read). `versionOf(path)` gives the file's
     // version or nullopt; `readWhole(path)` its Read or nullopt.
     template <class VersionOf, class ReadWhole>
-    const profile::ProfileIndex* lookUp(const std::string& path, VersionOf versionOf, ReadWhole readWhole)
+    const profile::Index* lookUp(const std::string& path, VersionOf versionOf, ReadWhole readWhole)
     {
         if (m_inReadRun && m_checkedInRun && path == m_path)
             return m_index ? &*m_index : nullptr;
@@ -59,16 +59,16 @@ public:
         if (!file)
             return nullptr;
         m_version = std::move(file->version);
-        m_wide = profile::isUtf16LittleEndian(file->bytes);
-        m_index.emplace(profile::fileText(file->bytes));
+        m_encoding = profile::encodingOf(file->bytes);
+        m_index.emplace(profile::fileText(std::move(file->bytes)));
         return &*m_index;
     }
 
 private:
     std::string m_path;
     Version m_version{};
-    std::optional<profile::ProfileIndex> m_index;
-    bool m_wide = false;
+    std::optional<profile::Index> m_index;
+    profile::Encoding m_encoding = profile::Encoding::bytes;
     bool m_inReadRun = false;
     bool m_checkedInRun = false;
 };

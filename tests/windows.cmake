@@ -17,6 +17,16 @@ varnel_add_gtest(win32_program_test
 add_dependencies(win32_program_test varnel)
 set_tests_properties(win32_program_test PROPERTIES RESOURCE_LOCK wine_display)
 
+varnel_add_gtest(settings_file_e2e_test
+  SOURCES settings_file_e2e_test.cpp
+  LIBS varnel_test_support)
+add_dependencies(settings_file_e2e_test varnel)
+
+varnel_add_gtest(code_page_e2e_test
+  SOURCES code_page_e2e_test.cpp
+  LIBS varnel_test_support varnel_profile)
+add_dependencies(code_page_e2e_test varnel)
+
 # The program's subsystem, and its output through a pipe, into a file and
 # onto the console of a starter that handed over no handles.
 add_test(NAME windows_subsystem_test

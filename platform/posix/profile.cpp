@@ -11,7 +11,7 @@
 
 namespace varnel::platform {
 
-using profile::ProfileIndex;
+using profile::Index;
 using profile_file::FileVersion;
 using profile_file::ReadOutcome;
 using profile_file::ReadResult;
@@ -34,7 +34,7 @@ struct SystemProfile::Cache : ProfileCache<FileVersion> {
     // Another program kept the settings directory locked past the wait.
     bool lockWaitRanOut = false;
 
-    const ProfileIndex* lookUp(const std::string& path)
+    const Index* lookUp(const std::string& path)
     {
         return ProfileCache::lookUp(path, profile_file::versionOf, [](const std::string& name) -> std::optional<Read> {
             ReadResult file = profile_file::readWholeFile(name);
@@ -56,7 +56,7 @@ void SystemProfile::endReadRun() { m_cache->endReadRun(); }
 std::string SystemProfile::read(
     std::string_view fileName, std::string_view section, std::string_view key, std::string_view defaultValue)
 {
-    const ProfileIndex* index = m_cache->lookUp(hostPath(fileName));
+    const Index* index = m_cache->lookUp(hostPath(fileName));
     std::optional<std::string> value = index ? index->find(section, key) : std::nullopt;
     return value ? std::move(*value) : std::string(defaultValue);
 }
@@ -65,15 +65,14 @@ bool SystemProfile::write(
     std::string_view fileName, std::string_view section, std::string_view key, std::string_view value)
 {
     endReadRun();
-    if (!profile::profileNamesWritable(section, key))
+    if (!profile::namesWritable(section, key))
         return false;
     // A run writes back every configured name as it was read: when the parse
     // of the unchanged file already reads the new value, the write would be a
     // no-op, so it costs one stat instead of a lock and a fresh read. Only
     // for values a read gives back whole.
-    const std::string wanted = profile::profileWholeReadForm(profile::profileWriteForm(value));
-    if (const ProfileIndex* index = m_cache->lookUp(hostPath(fileName));
-        index && wanted.size() < profile::maxProfileValue) {
+    const std::string wanted(profile::writeForm(value));
+    if (const Index* index = m_cache->lookUp(hostPath(fileName)); index && wanted.size() < profile::maxValueLength) {
         const std::optional<std::string> current = index->find(section, key);
         if (current && *current == wanted)
             return true;

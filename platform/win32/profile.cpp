@@ -2,6 +2,7 @@
 
 #include "platform/console.hpp"
 #include "platform/profile_cache.hpp"
+#include "platform/win32/code_page.hpp"
 #include "platform/win32/file_handle.hpp"
 #include "platform/win32/named_mutex.hpp"
 #include "profile/encoding.hpp"
@@ -11,11 +12,12 @@
 
 #include <optional>
 #include <random>
+#include <set>
 #include <windows.h>
 
 namespace varnel::platform {
 
-using profile::ProfileIndex;
+using profile::Index;
 
 namespace {
 
@@ -203,30 +205,13 @@ bool putInPlace(const std::string& path, const std::string& temporary, bool exis
     return MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
 }
 
-// Between the program's ANSI texts and the UTF-8 text of a UTF-16LE file,
-// as the system's own profile functions convert: a character that the
-// code page lacks becomes its best fit or "?".
-std::string converted(std::string_view text, UINT from, UINT to)
-{
-    if (text.empty())
-        return {};
-    const int length = static_cast<int>(text.size());
-    const int wideLength = MultiByteToWideChar(from, 0, text.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    MultiByteToWideChar(from, 0, text.data(), length, wide.data(), wideLength);
-    const int outLength = WideCharToMultiByte(to, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(outLength), '\0');
-    WideCharToMultiByte(to, 0, wide.data(), wideLength, out.data(), outLength, nullptr, nullptr);
-    return out;
-}
-
-std::string ansiOf(std::string_view utf8) { return converted(utf8, CP_UTF8, CP_ACP); }
-std::string utf8Of(std::string_view ansi) { return converted(ansi, CP_ACP, CP_UTF8); }
-
 } // namespace
 
 struct SystemProfile::Cache : ProfileCache<FileVersion> {
-    const ProfileIndex* lookUp(const std::string& path)
+    // Keys already said to hold a name the code page cannot hold.
+    std::set<std::string> reportedKeys;
+
+    const Index* lookUp(const std::string& path)
     {
         return ProfileCache::lookUp(path, versionOf, [](const std::string& name) -> std::optional<Read> {
             FileContent file = readWholeFile(name);
@@ -248,10 +233,17 @@ void SystemProfile::endReadRun() { m_cache->endReadRun(); }
 std::string SystemProfile::read(
     std::string_view fileName, std::string_view section, std::string_view key, std::string_view defaultValue)
 {
-    const ProfileIndex* index = m_cache->lookUp(std::string(fileName));
-    if (index && m_cache->wide()) {
-        const std::optional<std::string> value = index->find(utf8Of(section), utf8Of(key));
-        return value ? ansiOf(*value) : std::string(defaultValue);
+    const Index* index = m_cache->lookUp(std::string(fileName));
+    if (index && profile::isUnicode(m_cache->encoding())) {
+        const std::optional<std::string> value = index->find(AnsiCodePage::utf8Of(section), AnsiCodePage::utf8Of(key));
+        if (!value)
+            return std::string(defaultValue);
+        AnsiCodePage::Text ansi = AnsiCodePage::ansiOf(*value);
+        if (!ansi.exact && m_cache->reportedKeys.insert(std::string(section) + "/" + std::string(key)).second)
+            printErrorLine("Varnel: " + std::string(key) + " of [" + std::string(section) + "] in "
+                + std::string(fileName) + " holds characters that the ANSI code page cannot hold (" + ansi.text
+                + "); no file by that name can be opened, and the line is kept as it stands");
+        return std::move(ansi.text);
     }
     std::optional<std::string> value = index ? index->find(section, key) : std::nullopt;
     return value ? std::move(*value) : std::string(defaultValue);
@@ -261,20 +253,22 @@ bool SystemProfile::write(
     std::string_view fileName, std::string_view section, std::string_view key, std::string_view value)
 {
     endReadRun();
-    if (!profile::profileNamesWritable(section, key))
+    if (!profile::namesWritable(section, key))
         return false;
     const std::string path(fileName);
     // A run writes back every configured name as it was read: when the parse
     // of the unchanged file already reads the new value, the write would
     // change nothing, so it costs one look instead of a lock and a fresh read.
     // Only for values a read gives back whole.
-    if (const ProfileIndex* index = m_cache->lookUp(path)) {
-        const bool wide = m_cache->wide();
-        const std::string wanted
-            = profile::profileWholeReadForm(profile::profileWriteForm(wide ? utf8Of(value) : std::string(value)));
-        const std::optional<std::string> current
-            = wide ? index->find(utf8Of(section), utf8Of(key)) : index->find(section, key);
-        if (wanted.size() < profile::maxProfileValue && current && *current == wanted)
+    if (const Index* index = m_cache->lookUp(path)) {
+        const bool unicode = profile::isUnicode(m_cache->encoding());
+        const std::string wanted(profile::writeForm(value));
+        std::optional<std::string> current = unicode
+            ? index->find(AnsiCodePage::utf8Of(section), AnsiCodePage::utf8Of(key))
+            : index->find(section, key);
+        if (current && unicode)
+            current = AnsiCodePage::ansiOf(*current).text;
+        if (wanted.size() < profile::maxValueLength && current && *current == wanted)
             return true;
     }
     // Held from reading the file to putting the new one in its place, so a
@@ -294,9 +288,8 @@ bool SystemProfile::write(
         // the write through (an administrator, or Wine run as root).
         if (exists && (file.attributes & FILE_ATTRIBUTE_READONLY))
             return false;
-        const profile::FileUpdate update = profile::isUtf16LittleEndian(file.bytes)
-            ? profile::fileUpdate(file.bytes, utf8Of(section), utf8Of(key), utf8Of(value))
-            : profile::fileUpdate(file.bytes, section, key, value);
+        const AnsiCodePage codePage;
+        const profile::FileUpdate update = profile::fileUpdate(file.bytes, section, key, value, &codePage);
         if (!update.possible)
             return false;
         if (!update.bytes)
