@@ -1,6 +1,7 @@
 #include "pass/check_pass.hpp"
 
 #include "pass/calendar.hpp"
+#include "pass/held_file.hpp"
 #include "pass/status_letter.hpp"
 
 namespace varnel::pass {
@@ -51,7 +52,11 @@ void CheckPass::visit(int n, DeleteMode mode)
         storeProbedPath(definition);
     const Probe probe = probeSize(definition, nameUsable);
     const bool deleted = deleteIfOversized(definition, probe, mode);
-    definition.statusLetter = statusLetter({probe.opened, probe.size, definition.sizeLimit, deleted});
+    const HeldFileOutcome held
+        = probe.held ? settleHeldFile(definition, m_values.probedPath.trimmed(), mode) : HeldFileOutcome{};
+    if (held.trimmed)
+        definition.currentSize = held.sizeBefore;
+    definition.statusLetter = statusLetter({probe.opened, probe.size, definition.sizeLimit, deleted, held.trimmed});
     m_runLog.appendLine(reportLine(n, definition));
     m_values.probedPath.store("");
     writeBack(n, definition);
@@ -89,7 +94,9 @@ CheckPass::Probe CheckPass::probeSize(settings::FileDefinition& definition, bool
     if (nameUsable) {
         const auto file = platform::File::openUnshared(m_values.probedPath.trimmed(), platform::Links::followAny);
         if (file) {
-            probe = {true, file->size(), file->identity()};
+            probe = {true, false, file->size(), file->identity()};
+        } else {
+            probe.held = file.error().isHeldByOtherProcess();
         }
     }
     definition.currentSize = probe.size;

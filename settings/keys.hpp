@@ -32,6 +32,9 @@ inline constexpr Key numberInUse{"Number", "Number", KeyType::text, "1", NumberI
 inline constexpr Key definitionName{"Files", "F", KeyType::text, "", NameText::width, true};
 inline constexpr Key definitionSizeLimit{"Files", "S", KeyType::wholeNumber, "", 0, true};
 inline constexpr Key definitionStyle{"Files", "Y", KeyType::wholeNumber, "", 0, true};
+// Bytes of the newest lines a held log keeps when it is trimmed; absent or 0
+// leaves a held log alone.
+inline constexpr Key trimKeep{"Trim", "T", KeyType::wholeNumber, "", 0, true};
 inline constexpr Key runLogPath{"Log", "L", KeyType::text, ".\\VARNEL.LOG", RunLogPathText::width};
 inline constexpr Key runLogSizeLimit{"Log", "S", KeyType::wholeNumber, "100000", 0};
 // The main window's placement.

@@ -26,6 +26,8 @@ struct FileDefinition {
     std::int64_t sizeLimit = 0;
     std::int64_t style = 0;
     std::int64_t currentSize = 0;
+    // From `T`n: what a trim keeps of a held log; read, never written back.
+    std::int64_t trimKeep = 0;
     char statusLetter = ' ';
     std::int32_t shortPathLength = 0;
     std::int32_t fullPathLength = 0;

@@ -1,0 +1,290 @@
+// Held logs trimmed by the real program on a real ext4 file system while
+// real writers append to them: every line a writer wrote after the first
+// whole line is kept, in order, and nothing is trimmed that must not be.
+#include "tests/support/holding_process.hpp"
+#include "tests/support/run_log_e2e.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace varnel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::int64_t blockSize = 4096;
+
+bool succeeds(const std::vector<std::string>& argv, const fs::path& dir) { return runProgram(argv, dir).exitCode == 0; }
+
+// A file system mounted for the life of the object (needs root): an ext4
+// image in a file on a loop device, or a tmpfs. Unmounted lazily, so a
+// writer still ending never keeps it.
+class Mount {
+public:
+    enum class Kind { ext4, tmpfs };
+
+    Mount(const fs::path& dir, Kind kind) : m_point(dir / (kind == Kind::ext4 ? "ext4" : "tmpfs"))
+    {
+        fs::create_directory(m_point);
+        if (kind == Kind::tmpfs) {
+            m_mounted = succeeds({"mount", "-t", "tmpfs", "-o", "size=32m", "tmpfs", m_point.string()}, dir);
+            return;
+        }
+        const fs::path image = dir / "ext4.img";
+        m_mounted = succeeds({"truncate", "-s", "256M", image.string()}, dir)
+            && succeeds({"mkfs.ext4", "-q", "-F", "-b", std::to_string(blockSize), image.string()}, dir)
+            && succeeds({"mount", "-o", "loop", image.string(), m_point.string()}, dir);
+    }
+    ~Mount()
+    {
+        if (m_mounted)
+            (void)runProgram({"umount", "-l", m_point.string()}, m_point.parent_path());
+    }
+    Mount(const Mount&) = delete;
+    Mount& operator=(const Mount&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    fs::path operator/(const std::string& name) const { return m_point / name; }
+
+private:
+    fs::path m_point;
+    bool m_mounted = false;
+};
+
+std::string trimSettings(const fs::path& log, std::int64_t limit, std::int64_t keep)
+{
+    return "[Number]\r\nNumber=1\r\n[Files]\r\nF1=" + log.string() + "\r\nS1=" + std::to_string(limit)
+        + "\r\n[Trim]\r\nT1=" + std::to_string(keep) + "\r\n";
+}
+
+// The first `length` bytes of a file that may grow meanwhile.
+std::string readPrefix(const fs::path& path, std::int64_t length)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(length));
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    return bytes;
+}
+
+std::int64_t fileSize(const fs::path& path) { return static_cast<std::int64_t>(fs::file_size(path)); }
+
+// The head of a trimmed log: as much of the marker text as fits, then
+// dashes (empty where the cut fell right before a line end).
+bool isMarkerLine(const std::string& line)
+{
+    static const std::string text = "[varnel: older lines trimmed] ";
+    const std::size_t textPart = std::min(line.size(), text.size());
+    return line.compare(0, textPart, text, 0, textPart) == 0
+        && line.find_first_not_of('-', textPart) == std::string::npos;
+}
+
+// The complete lines of `content` (an unterminated last one is a line being
+// written); the marker, when it opens the file, is counted apart.
+struct LogLines {
+    std::vector<std::string> lines;
+    bool markerAtHead = false;
+};
+
+LogLines completeLines(const std::string& content)
+{
+    LogLines result;
+    std::size_t at = 0;
+    for (std::size_t end; (end = content.find('\n', at)) != std::string::npos; at = end + 1)
+        result.lines.push_back(content.substr(at, end - at));
+    if (!result.lines.empty() && isMarkerLine(result.lines.front())) {
+        result.markerAtHead = true;
+        result.lines.erase(result.lines.begin());
+    }
+    return result;
+}
+
+// The writer and the number of a line "w<writer> <number>"; nullopt for
+// any other line, a torn one among them.
+std::optional<std::pair<long, long>> numberedLine(const std::string& text)
+{
+    const std::size_t blank = text.find(' ');
+    const auto digitsOnly = [](std::string_view part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (text.empty() || text[0] != 'w' || blank == std::string::npos
+        || !digitsOnly(std::string_view(text).substr(1, blank - 1))
+        || !digitsOnly(std::string_view(text).substr(blank + 1)))
+        return std::nullopt;
+    return std::pair{std::stol(text.substr(1, blank - 1)), std::stol(text.substr(blank + 1))};
+}
+
+// Checks that every line is "w<writer> <number>" and each writer's numbers
+// run on by one; gives the lines seen.
+std::size_t expectConsecutivePerWriter(const std::vector<std::string>& lines)
+{
+    std::map<long, long> last;
+    for (const std::string& text : lines) {
+        const auto line = numberedLine(text);
+        if (!line) {
+            ADD_FAILURE() << "a torn or foreign line: \"" << text << "\"";
+            return 0;
+        }
+        const auto [writer, number] = *line;
+        if (last.contains(writer) && number != last[writer] + 1) {
+            ADD_FAILURE() << "writer " << writer << " went from " << last[writer] << " to " << number;
+            return 0;
+        }
+        last[writer] = number;
+    }
+    return lines.size();
+}
+
+// Writers appending numbered lines to a file in a tight loop, each with its
+// own O_APPEND descriptor and one write per line.
+class Writers {
+public:
+    Writers(const fs::path& log, int count)
+    {
+        for (int k = 1; k <= count; ++k) {
+            const std::string loop
+                = "i=0; while :; do echo \"w" + std::to_string(k) + " $i\"; i=$((i+1)); done >>'" + log.string() + "'";
+            m_processes.push_back(
+                std::make_unique<BackgroundProcess>(std::vector<std::string>{"sh", "-c", loop}, log.parent_path()));
+        }
+    }
+
+    void pause() { signalAll(SIGSTOP); }
+    void resume() { signalAll(SIGCONT); }
+
+private:
+    void signalAll(int signal)
+    {
+        for (const auto& process : m_processes)
+            kill(process->pid(), signal);
+    }
+
+    std::vector<std::unique_ptr<BackgroundProcess>> m_processes;
+};
+
+class TrimTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "mounting a file system needs root";
+        ext4 = std::make_unique<Mount>(dir.path(), Mount::Kind::ext4);
+        if (!ext4->mounted())
+            GTEST_SKIP() << "no ext4 file system could be made and mounted here";
+    }
+
+    // Waits until the file has grown past `size`.
+    static void waitForSize(const fs::path& path, std::int64_t size)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while ((!fs::exists(path) || fileSize(path) <= size) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(2ms);
+    }
+
+    // One automatic run expected to trim definition 1; gives the size its
+    // report line shows.
+    std::int64_t runTrimming(std::int64_t limit)
+    {
+        const ProgramResult result = runVarnel({"/A"});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.standardError, "");
+        static const std::regex report(R"(T - File #1: .* \((\d+)/(\d+) bytes\)\r\n)");
+        const std::string lines = reportLines();
+        std::smatch match;
+        if (!std::regex_match(lines, match, report)) {
+            ADD_FAILURE() << lines;
+            return 0;
+        }
+        EXPECT_EQ(std::stoll(match[2]), limit);
+        EXPECT_GT(std::stoll(match[1]), limit);
+        return std::stoll(match[1]);
+    }
+
+    std::unique_ptr<Mount> ext4;
+};
+
+TEST_F(TrimTest, AppendingWritersLoseNoLineThroughManyTrims)
+{
+    constexpr std::int64_t limit = 256 * 1024;
+    constexpr std::int64_t keep = 64 * 1024;
+    constexpr int rounds = 40;
+    for (const int writerCount : {1, 3}) {
+        SCOPED_TRACE(std::to_string(writerCount) + " writers");
+        const fs::path log = *ext4 / ("live-" + std::to_string(writerCount) + ".log");
+        writeFile(dir / "VARNEL.INI", trimSettings(log, limit, keep));
+        Writers writers(log, writerCount);
+        std::size_t linesChecked = 0;
+        for (int round = 0; round < rounds && !HasFailure(); ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            waitForSize(log, limit);
+            // Every other round the writers stand still, so the size left
+            // can be held to its bounds exactly.
+            const bool still = round % 2 == 1;
+            if (still)
+                writers.pause();
+            fs::remove(dir / "VARNEL.LOG");
+            const std::int64_t before = runTrimming(limit);
+            if (still) {
+                EXPECT_EQ(before, fileSize(log) + (before - keep) / blockSize * blockSize);
+                EXPECT_GE(fileSize(log), keep);
+                EXPECT_LT(fileSize(log), keep + blockSize);
+            }
+            // Only what was there right after the trim: the writers go on.
+            const std::int64_t after = fileSize(log);
+            ASSERT_LT(after, 16 * limit) << "the trims do not keep the log small";
+            const LogLines seen = completeLines(readPrefix(log, after));
+            linesChecked += expectConsecutivePerWriter(seen.lines);
+            if (still)
+                writers.resume();
+        }
+        EXPECT_GT(linesChecked, static_cast<std::size_t>(rounds) * 1000);
+    }
+}
+
+TEST_F(TrimTest, ReadOnlyHoldersDoNotStopATrimAndAFileNobodyHoldsIsDeleted)
+{
+    const fs::path log = *ext4 / "app.log";
+    std::string content;
+    for (int i = 0; i < 20000; ++i)
+        content += "w1 " + std::to_string(i) + "\n";
+    writeFile(dir / "VARNEL.INI", trimSettings(log, 100000, 30000));
+    writeFile(log, content);
+    {
+        const HoldingProcess follower(log, O_RDONLY); // as a `tail -f`
+        ASSERT_TRUE(follower.holding());
+        const HoldingProcess writer(log, O_WRONLY | O_APPEND);
+        ASSERT_TRUE(writer.holding());
+        EXPECT_EQ(runTrimming(100000), static_cast<std::int64_t>(content.size()));
+        const std::string left = readFile(log);
+        const std::int64_t removed = (static_cast<std::int64_t>(content.size()) - 30000) / blockSize * blockSize;
+        ASSERT_EQ(left.size(), content.size() - static_cast<std::size_t>(removed));
+        // The same bytes as before but for the piece of a line at the head.
+        const std::size_t head = left.find('\n') + 1;
+        EXPECT_EQ(left.substr(head), content.substr(static_cast<std::size_t>(removed) + head));
+        EXPECT_TRUE(completeLines(left).markerAtHead) << left.substr(0, head);
+        EXPECT_GT(expectConsecutivePerWriter(completeLines(left).lines), 0u);
+    }
+    // Nobody holds it now: deleted as every oversized file is.
+    writeFile(log, content);
+    fs::remove(dir / "VARNEL.LOG");
+    runAutomatic();
+    EXPECT_EQ(reportLines(),
+        crlfLines({"D - File #1: " + log.string() + " (" + std::to_string(content.size()) + "/100000 bytes)"}));
+    EXPECT_FALSE(fs::exists(log));
+}
+
+} // namespace
+} // namespace varnel::test
