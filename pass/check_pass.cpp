@@ -52,11 +52,13 @@ void CheckPass::visit(int n, DeleteMode mode)
         storeProbedPath(definition);
     const Probe probe = probeSize(definition, nameUsable);
     const bool deleted = deleteIfOversized(definition, probe, mode);
-    const HeldFileOutcome held
-        = probe.held ? settleHeldFile(definition, m_values.probedPath.trimmed(), mode) : HeldFileOutcome{};
-    if (held.trimmed)
-        definition.currentSize = held.sizeBefore;
-    definition.statusLetter = statusLetter({probe.opened, probe.size, definition.sizeLimit, deleted, held.trimmed});
+    const UnopenedFileOutcome unopened = nameUsable && !probe.opened
+        ? settleUnopenedFile(
+            definition, m_values.probedPath.trimmed(), mode, probe.held ? Holding::held : Holding::notHeld)
+        : UnopenedFileOutcome{};
+    if (unopened.trimmed)
+        definition.currentSize = unopened.sizeBefore;
+    definition.statusLetter = statusLetter({probe.opened, probe.size, definition.sizeLimit, deleted, unopened.trimmed});
     m_runLog.appendLine(reportLine(n, definition));
     m_values.probedPath.store("");
     writeBack(n, definition);

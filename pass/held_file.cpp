@@ -14,7 +14,8 @@ bool trimWanted(const settings::FileDefinition& definition, DeleteMode mode)
         && definition.trimKeep < definition.sizeLimit;
 }
 
-HeldFileOutcome settleHeldFile(const settings::FileDefinition& definition, std::string_view probedPath, DeleteMode mode)
+UnopenedFileOutcome settleUnopenedFile(
+    const settings::FileDefinition& definition, std::string_view probedPath, DeleteMode mode, Holding holding)
 {
     const std::string name(probedPath);
     if (trimWanted(definition, mode)) {
@@ -22,10 +23,12 @@ HeldFileOutcome settleHeldFile(const settings::FileDefinition& definition, std::
             = platform::trimHeldFile(probedPath, definition.sizeLimit, definition.trimKeep);
         if (trim.kind == platform::TrimOutcome::Kind::trimmed)
             return {true, trim.sizeBefore};
-        if (trim.kind == platform::TrimOutcome::Kind::refused)
+        // A file never measured (missing, a directory) has nothing to say.
+        if (trim.kind == platform::TrimOutcome::Kind::refused && trim.sizeBefore > definition.sizeLimit)
             platform::printErrorLine("Varnel: " + name + " is not trimmed: " + trim.reason);
     }
-    platform::printErrorLine("Varnel: " + name + " is held open by " + platform::describeHolders(probedPath));
+    if (holding == Holding::held)
+        platform::printErrorLine("Varnel: " + name + " is held open by " + platform::describeHolders(probedPath));
     return {};
 }
 

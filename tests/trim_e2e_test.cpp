@@ -4,6 +4,7 @@
 #include "tests/support/holding_process.hpp"
 #include "tests/support/run_log_e2e.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -284,6 +285,103 @@ TEST_F(TrimTest, ReadOnlyHoldersDoNotStopATrimAndAFileNobodyHoldsIsDeleted)
     EXPECT_EQ(reportLines(),
         crlfLines({"D - File #1: " + log.string() + " (" + std::to_string(content.size()) + "/100000 bytes)"}));
     EXPECT_FALSE(fs::exists(log));
+}
+
+// A second process holding a file open with the given flags and, when
+// asked, mapping it into its memory, until the object goes away.
+class MappingHolder {
+public:
+    MappingHolder(const fs::path& file, int openFlags, bool map)
+    {
+        int ready[2];
+        if (pipe(ready) != 0 || pipe(m_release) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(ready[0]);
+            close(m_release[1]);
+            const int fd = open(file.c_str(), openFlags);
+            const bool mapped = !map || (fd >= 0 && mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0) != MAP_FAILED);
+            const char state = fd >= 0 && mapped ? 'y' : 'n';
+            if (write(ready[1], &state, 1) != 1)
+                _exit(1);
+            char ignored;
+            while (read(m_release[0], &ignored, 1) > 0) { }
+            _exit(0);
+        }
+        close(ready[1]);
+        close(m_release[0]);
+        char state = 'n';
+        m_holding = m_pid > 0 && read(ready[0], &state, 1) == 1 && state == 'y';
+        close(ready[0]);
+    }
+    ~MappingHolder()
+    {
+        close(m_release[1]);
+        if (m_pid > 0)
+            waitpid(m_pid, nullptr, 0);
+    }
+    MappingHolder(const MappingHolder&) = delete;
+    MappingHolder& operator=(const MappingHolder&) = delete;
+
+    bool holding() const { return m_holding; }
+
+private:
+    pid_t m_pid = -1;
+    int m_release[2] = {-1, -1};
+    bool m_holding = false;
+};
+
+TEST_F(TrimTest, WhatATrimWouldHarmOrCannotDoLeavesTheFileAndSaysWhy)
+{
+    Mount tmpfs(dir.path(), Mount::Kind::tmpfs);
+    struct Row {
+        const char* name;
+        bool onTmpfs;
+        int openFlags;
+        bool map;
+        bool appendOnly; // then not even opened to see whether it is held
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"a writer without O_APPEND", false, O_WRONLY, false, false, "writes to it without O_APPEND"},
+        {"a mapping", false, O_RDONLY, true, false, "maps it into memory"},
+        {"a tmpfs file", true, O_WRONLY | O_APPEND, false, false,
+            "the file system cannot remove a file's first blocks in place"},
+        {"an append-only file", false, O_WRONLY | O_APPEND, false, true, "the file is append-only (chattr +a)"},
+    };
+    std::string content;
+    for (int i = 0; i < 5000; ++i)
+        content += "w1 " + std::to_string(i) + "\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.onTmpfs && !tmpfs.mounted())
+            continue;
+        const fs::path log = row.onTmpfs ? tmpfs / "app.log" : *ext4 / "app.log";
+        writeFile(log, content);
+        writeFile(dir / "VARNEL.INI", trimSettings(log, 20000, 8000));
+        fs::remove(dir / "VARNEL.LOG");
+        if (row.appendOnly)
+            ASSERT_TRUE(succeeds({"chattr", "+a", log.string()}, dir.path()));
+        ProgramResult result;
+        {
+            const MappingHolder holder(log, row.openFlags, row.map);
+            ASSERT_TRUE(holder.holding());
+            result = runVarnel({"/A"});
+        }
+        if (row.appendOnly)
+            EXPECT_TRUE(succeeds({"chattr", "-a", log.string()}, dir.path()));
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(reportLines(), crlfLines({"N - File #1: " + log.string() + " (0/20000 bytes)"}));
+        const std::string notTrimmed = "Varnel: " + log.string() + " is not trimmed: ";
+        const std::string held = "Varnel: " + log.string() + " is held open by PID ";
+        EXPECT_TRUE(result.standardError.starts_with(notTrimmed)) << result.standardError;
+        EXPECT_NE(result.standardError.find(row.reason), std::string::npos) << result.standardError;
+        EXPECT_EQ(result.standardError.find("\n" + held) != std::string::npos, !row.appendOnly) << result.standardError;
+        EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), row.appendOnly ? 1 : 2);
+        EXPECT_EQ(readFile(log), content);
+        fs::remove(log);
+    }
 }
 
 } // namespace
