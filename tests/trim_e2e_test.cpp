@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <netinet/in.h>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -382,6 +384,98 @@ TEST_F(TrimTest, WhatATrimWouldHarmOrCannotDoLeavesTheFileAndSaysWhy)
         EXPECT_EQ(readFile(log), content);
         fs::remove(log);
     }
+}
+
+// A port on the loopback address that nobody listens on just now.
+int freeLoopbackPort()
+{
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(probe);
+    return port;
+}
+
+// The request numbers of an nginx access log's whole lines ("GET /r/<n> ").
+std::vector<long> requestNumbers(const std::vector<std::string>& lines)
+{
+    std::vector<long> numbers;
+    for (const std::string& line : lines) {
+        const std::size_t at = line.find("\"GET /r/");
+        const std::size_t end = at == std::string::npos ? at : line.find(' ', at + 8);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "a torn or foreign line: \"" << line << "\"";
+            return {};
+        }
+        numbers.push_back(std::stol(line.substr(at + 8, end - at - 8)));
+    }
+    return numbers;
+}
+
+TEST_F(TrimTest, NginxAccessLogKeepsEveryRequestInOrder)
+{
+    if (!fs::exists("/usr/sbin/nginx"))
+        GTEST_SKIP() << "nginx is not installed";
+    const int port = freeLoopbackPort();
+    ASSERT_NE(port, 0);
+    const fs::path log = *ext4 / "access.log";
+    fs::create_directory(dir / "nginx");
+    writeFile(dir / "nginx" / "nginx.conf",
+        "daemon off;\nmaster_process on;\nworker_processes 2;\npid " + (dir / "nginx" / "nginx.pid").string()
+            + ";\nerror_log " + (dir / "nginx" / "error.log").string()
+            + ";\nevents { worker_connections 64; }\nhttp {\n  access_log " + log.string()
+            + ";\n  client_body_temp_path " + (dir / "nginx").string() + ";\n  proxy_temp_path "
+            + (dir / "nginx").string() + ";\n  fastcgi_temp_path " + (dir / "nginx").string() + ";\n  uwsgi_temp_path "
+            + (dir / "nginx").string() + ";\n  scgi_temp_path " + (dir / "nginx").string()
+            + ";\n  server { listen 127.0.0.1:" + std::to_string(port) + "; location / { return 204; } }\n}\n");
+    BackgroundProcess nginx({"/usr/sbin/nginx", "-p", (dir / "nginx").string(), "-c",
+                                (dir / "nginx" / "nginx.conf").string(), "-e", (dir / "nginx" / "error.log").string()},
+        dir.path());
+    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/r/";
+    bool up = false;
+    for (int tries = 0; tries < 200 && !up; ++tries) {
+        up = runProgram({"curl", "-s", "-o", "/dev/null", base + "0"}, dir.path()).exitCode == 0;
+        if (!up)
+            std::this_thread::sleep_for(25ms);
+    }
+    ASSERT_TRUE(up) << readFile(dir / "nginx" / "error.log");
+    constexpr std::int64_t limit = 64 * 1024;
+    writeFile(dir / "VARNEL.INI", trimSettings(log, limit, 16 * 1024));
+    constexpr int rounds = 6;
+    constexpr int requestsPerRound = 2000;
+    int trims = 0;
+    for (int round = 0; round < rounds && !HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string range = "[" + std::to_string(round * requestsPerRound + 1) + "-"
+            + std::to_string((round + 1) * requestsPerRound) + "]";
+        BackgroundProcess client({"curl", "-s", "-o", "/dev/null", base + range}, dir.path());
+        std::optional<int> ended;
+        while (!(ended = client.waitForExit(0.01)) && !HasFailure()) {
+            if (fileSize(log) <= limit)
+                continue;
+            fs::remove(dir / "VARNEL.LOG");
+            runTrimming(limit);
+            ++trims;
+            const std::vector<long> numbers = requestNumbers(completeLines(readPrefix(log, fileSize(log))).lines);
+            for (std::size_t i = 1; i < numbers.size(); ++i)
+                ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "after request " << numbers[i - 1];
+        }
+        ASSERT_EQ(ended, 0);
+    }
+    // Every request's line is there after the first whole line, the last
+    // one last.
+    const std::vector<long> numbers = requestNumbers(completeLines(readFile(log)).lines);
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_EQ(numbers.back(), rounds * requestsPerRound);
+    for (std::size_t i = 1; i < numbers.size(); ++i)
+        ASSERT_EQ(numbers[i], numbers[i - 1] + 1);
+    EXPECT_GE(trims, rounds);
 }
 
 } // namespace
