@@ -363,16 +363,18 @@ TEST_F(TrimTest, WhatATrimWouldHarmOrCannotDoLeavesTheFileAndSaysWhy)
         writeFile(log, content);
         writeFile(dir / "VARNEL.INI", trimSettings(log, 20000, 8000));
         fs::remove(dir / "VARNEL.LOG");
-        if (row.appendOnly)
+        if (row.appendOnly) {
             ASSERT_TRUE(succeeds({"chattr", "+a", log.string()}, dir.path()));
+        }
         ProgramResult result;
         {
             const MappingHolder holder(log, row.openFlags, row.map);
             ASSERT_TRUE(holder.holding());
             result = runVarnel({"/A"});
         }
-        if (row.appendOnly)
+        if (row.appendOnly) {
             EXPECT_TRUE(succeeds({"chattr", "-a", log.string()}, dir.path()));
+        }
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(reportLines(), crlfLines({"N - File #1: " + log.string() + " (0/20000 bytes)"}));
         const std::string notTrimmed = "Varnel: " + log.string() + " is not trimmed: ";
