@@ -33,7 +33,7 @@ fill() {
     local file=$1 size=$2 have=0
     [[ -e $file ]] && have=$(stat -c %s "$file")
     ((have < size)) || return 0
-    yes "$line" | head -c $((size - have)) >> "$file"
+    head -c $((size - have)) < <(yes "$line") >> "$file"
 }
 export -f fill
 export line
