@@ -254,6 +254,7 @@ TEST_F(TrimTest, AppendingWritersLoseNoLineThroughManyTrims)
                 writers.resume();
         }
         EXPECT_GT(linesChecked, static_cast<std::size_t>(rounds) * 1000);
+        RecordProperty("lines_checked_" + std::to_string(writerCount) + "_writers", std::to_string(linesChecked));
     }
 }
 
@@ -478,6 +479,8 @@ TEST_F(TrimTest, NginxAccessLogKeepsEveryRequestInOrder)
     for (std::size_t i = 1; i < numbers.size(); ++i)
         ASSERT_EQ(numbers[i], numbers[i - 1] + 1);
     EXPECT_GE(trims, rounds);
+    RecordProperty("nginx_trims", std::to_string(trims));
+    RecordProperty("nginx_lines_kept", std::to_string(numbers.size()));
 }
 
 } // namespace
