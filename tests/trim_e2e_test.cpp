@@ -483,5 +483,49 @@ TEST_F(TrimTest, NginxAccessLogKeepsEveryRequestInOrder)
     RecordProperty("nginx_lines_kept", std::to_string(numbers.size()));
 }
 
+// Where trimming is not asked for, a held log stays whole and only its
+// holders are named: a test run, a size to keep that is not below the
+// limit, no Trim section.
+TEST_F(TrimTest, HeldLogIsLeftWholeWhereNoTrimIsAskedFor)
+{
+    std::string content;
+    for (int i = 0; i < 5000; ++i)
+        content += "w1 " + std::to_string(i) + "\n";
+    struct Row {
+        const char* name;
+        std::string settings;
+        std::vector<std::string> args;
+    };
+    const fs::path log = *ext4 / "app.log";
+    const Row rows[] = {
+        {"a test run", trimSettings(log, 20000, 8000), {"/T"}},
+        {"keep not below the limit", trimSettings(log, 20000, 20000), {"/A"}},
+        {"no Trim section", "[Files]\r\nF1=" + log.string() + "\r\nS1=20000\r\n", {"/A"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile(log, content);
+        writeFile(dir / "VARNEL.INI", row.settings);
+        fs::remove(dir / "VARNEL.LOG");
+        ProgramResult result;
+        {
+            const HoldingProcess writer(log, O_WRONLY | O_APPEND);
+            ASSERT_TRUE(writer.holding());
+            result = runVarnel(row.args);
+        }
+        EXPECT_EQ(result.exitCode, 0);
+        // The test run goes on to its window, which finds no display here.
+        EXPECT_TRUE(result.standardError.starts_with("Varnel: " + log.string() + " is held open by PID "))
+            << result.standardError;
+        EXPECT_EQ(result.standardError.find("trimmed"), std::string::npos) << result.standardError;
+        EXPECT_EQ(reportLines(), crlfLines({"N - File #1: " + log.string() + " (0/20000 bytes)"}));
+        EXPECT_EQ(readFile(log), content);
+        const std::size_t trim = row.settings.find("[Trim]");
+        if (trim != std::string::npos) {
+            EXPECT_NE(readFile(dir / "VARNEL.INI").find(row.settings.substr(trim)), std::string::npos);
+        }
+    }
+}
+
 } // namespace
 } // namespace varnel::test
