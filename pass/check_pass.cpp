@@ -1,6 +1,7 @@
 #include "pass/check_pass.hpp"
 
 #include "pass/calendar.hpp"
+#include "pass/held_file.hpp"
 #include "pass/status_letter.hpp"
 
 namespace varnel::pass {
@@ -52,7 +53,13 @@ void CheckPass::visit(int n, DeleteMode mode)
         storeProbedPath(definition);
     const Probe probe = probeSize(definition, nameUsable);
     const bool deleted = deleteIfOversized(definition, probe, mode);
-    definition.statusLetter = statusLetter({probe.opened, probe.size, definition.sizeLimit, deleted});
+    const UnopenedFileOutcome unopened = nameUsable && !probe.opened
+        ? settleUnopenedFile(
+            definition, m_values.probedPath.trimmed(), mode, probe.held ? Holding::held : Holding::notHeld)
+        : UnopenedFileOutcome{};
+    if (unopened.trimmed)
+        definition.currentSize = unopened.sizeBefore;
+    definition.statusLetter = statusLetter({probe.opened, probe.size, definition.sizeLimit, deleted, unopened.trimmed});
     m_runLog.appendLine(reportLine(n, definition));
     m_values.probedPath.store("");
     writeBack(n, definition);
@@ -93,7 +100,9 @@ CheckPass::Probe CheckPass::probeSize(settings::FileDefinition& definition, bool
     if (nameUsable) {
         const auto file = platform::File::openUnshared(m_values.probedPath.trimmed(), platform::Links::followAny);
         if (file) {
-            probe = {true, file->size(), file->identity()};
+            probe = {true, false, file->size(), file->identity()};
+        } else {
+            probe.held = file.error().isHeldByOtherProcess();
         }
     }
     definition.currentSize = probe.size;

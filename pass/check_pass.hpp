@@ -34,6 +34,7 @@ private:
     // What the size probe found.
     struct Probe {
         bool opened = false;
+        bool held = false; // another process has it open
         std::int64_t size = 0;
         platform::FileIdentity identity;
     };

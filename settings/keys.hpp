@@ -25,6 +25,9 @@ inline constexpr Key numberInUse{"Number", "Number", "1", NumberInUseText::width
 inline constexpr Key definitionName{"Files", "F", "", NameText::width, true};
 inline constexpr Key definitionSizeLimit{"Files", "S", "", 0, true};
 inline constexpr Key definitionStyle{"Files", "Y", "", 0, true};
+// Bytes of the newest lines a held log keeps when it is trimmed; absent or 0
+// leaves a held log alone.
+inline constexpr Key trimKeep{"Trim", "T", "", 0, true};
 inline constexpr Key runLogPath{"Log", "L", ".\\VARNEL.LOG", RunLogPathText::width};
 inline constexpr Key runLogSizeLimit{"Log", "S", "100000", 0};
 // The main window's placement.

@@ -56,6 +56,7 @@ void Settings::readSettings(ProgramValues& values)
         definition.nameWasCut = longerThanItsField(key::definitionName, name);
         definition.sizeLimit = readWholeNumber(key::definitionSizeLimit, n);
         definition.style = readWholeNumber(key::definitionStyle, n);
+        definition.trimKeep = readWholeNumber(key::trimKeep, n);
     }
     const std::string path = read(key::runLogPath);
     values.runLogPath.store(path);

@@ -26,6 +26,8 @@ struct FileDefinition {
     std::int64_t sizeLimit = 0;
     std::int64_t style = 0;
     std::int64_t currentSize = 0;
+    // From `T`n: what a trim keeps of a held log; read, never written back.
+    std::int64_t trimKeep = 0;
     char statusLetter = ' ';
     // Set when the configured name was longer than its field: such a name
     // would name some other file, so the pass never opens it.

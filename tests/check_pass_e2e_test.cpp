@@ -96,7 +96,12 @@ TEST_F(CheckPassTest, HeldReadOnlyAndDirectoryFilesGiveNAndStay)
         HoldingProcess reader(dir / "read.log", O_RDONLY);
         HoldingProcess writer(dir / "written.log", O_WRONLY | O_APPEND);
         ASSERT_TRUE(reader.holding() && writer.holding());
-        runAutomatic();
+        const ProgramResult result = runVarnel({"/A"});
+        EXPECT_EQ(result.exitCode, 0);
+        // Each held file names its holder, so a scheduled run's mail says who.
+        static const std::regex holders("Varnel: read.log is held open by PID [0-9]+ \\(check_pass_e2e_\\)\n"
+                                        "Varnel: written.log is held open by PID [0-9]+ \\(check_pass_e2e_\\)\n");
+        EXPECT_TRUE(std::regex_match(result.standardError, holders)) << result.standardError;
     }
     EXPECT_EQ(reportLines(),
         crlfLines({"N - File #1: read.log (0/0 bytes)", "N - File #2: written.log (0/0 bytes)",
@@ -191,9 +196,11 @@ TEST_F(CheckPassTest, WriterInATightLoopNeverLosesALine)
         for (int round = 0; round < 60; ++round) {
             const ProgramResult result = runVarnel({"/A"});
             EXPECT_EQ(result.exitCode, 0);
-            // The one line allowed: the writer made a new file while the old
-            // one was checked, so the old one stays beside it.
-            EXPECT_TRUE(result.standardError.empty() || result.standardError.find("; kept as ") != std::string::npos)
+            // The lines allowed: the writer made a new file while the old
+            // one was checked, so the old one stays beside it; or the file
+            // was held, and who held it is named.
+            EXPECT_TRUE(result.standardError.empty() || result.standardError.find("; kept as ") != std::string::npos
+                || result.standardError.starts_with("Varnel: live.log is held open by "))
                 << result.standardError;
         }
         stop = true;
@@ -272,7 +279,11 @@ TEST_F(CheckPassTest, UserWhoCannotSeeOtherUsersProcessesDeletesNoFileOfTheirs)
         = runProgram({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", varnelProgram().string(), "/A"},
             dir.path(), noDisplay);
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.standardError, "");
+    // Root's holders cannot be seen by nobody: said to be one all the same.
+    static const std::regex holders("Varnel: f1.log is held open by a process that cannot be looked at\n"
+                                    "Varnel: f2.log is held open by a process that cannot be looked at\n"
+                                    "Varnel: f3.log is held open by PID [0-9]+ \\(check_pass_e2e_\\)\n");
+    EXPECT_TRUE(std::regex_match(result.standardError, holders)) << result.standardError;
     EXPECT_EQ(reportLines(),
         crlfLines({"N - File #1: f1.log (0/0 bytes)", "N - File #2: f2.log (0/0 bytes)",
             "N - File #3: f3.log (0/0 bytes)", "D - File #4: f4.log (10/0 bytes)"}));

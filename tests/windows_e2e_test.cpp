@@ -4,6 +4,7 @@
 #include "tests/support/run_log_e2e.hpp"
 #include "tests/support/win32/holding_process.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -82,11 +83,36 @@ TEST_F(WindowsProgramTest, FileHeldByAnotherProcessIsNeverDeleted)
         {
             win32::HoldingProcess service(dir / "live.log", "w", share);
             ASSERT_TRUE(service.holding());
-            runAutomatic();
+            const ProgramResult result = runVarnel({"/A"});
+            EXPECT_EQ(result.exitCode, 0);
+            // Who holds it, as far as the Restart Manager tells (Wine's
+            // tells nobody: then it is said to be a process).
+            EXPECT_TRUE(result.standardError.starts_with("Varnel: live.log is held open by ")) << result.standardError;
+            EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1);
         }
         EXPECT_EQ(reportLines(), crlfLines({"N - File #1: live.log (0/0 bytes)"}));
         EXPECT_EQ(readFile(dir / "live.log"), "still written");
     }
+}
+
+// NTFS has no call that removes a file's first blocks: the section is read
+// and a held log over its limit stays whole, saying so.
+TEST_F(WindowsProgramTest, HeldLogWithATrimSizeIsNotTrimmed)
+{
+    writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=live.log\r\nS1=5\r\n[Trim]\r\nT1=2\r\n");
+    writeFile(dir / "live.log", "still\nwritten\n");
+    {
+        win32::HoldingProcess service(dir / "live.log", "w", "rw");
+        ASSERT_TRUE(service.holding());
+        const ProgramResult result = runVarnel({"/A"});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_TRUE(result.standardError.starts_with(
+            "Varnel: live.log is not trimmed: Windows cannot remove the first blocks of a file in place"))
+            << result.standardError;
+    }
+    EXPECT_EQ(reportLines(), crlfLines({"N - File #1: live.log (0/5 bytes)"}));
+    EXPECT_EQ(readFile(dir / "live.log"), "still\nwritten\n");
+    EXPECT_EQ(readFile(dir / "VARNEL.INI"), "[Files]\r\nF1=live.log\r\nS1=5\r\n[Trim]\r\nT1=2\r\n");
 }
 
 TEST_F(WindowsProgramTest, RunLogCreatedAppendedAndRestarted)

@@ -252,6 +252,24 @@ TEST_F(X11WindowTest, MinimizedAtCloseLeavesMainUnchanged)
     EXPECT_NE(ini().find("Y15=0"), std::string::npos); // the rest was written back
 }
 
+// Close writes every setting back; a Trim section, which nothing writes,
+// stays byte for byte where it stood, and a file without one gets none.
+TEST_F(X11WindowTest, CloseKeepsTheTrimSectionByteForByte)
+{
+    const std::string trim = "[Trim]\r\nT1=65536\r\n; kept as written\r\nT15=  12 \r\n";
+    for (const bool withTrim : {true, false}) {
+        SCOPED_TRACE(withTrim ? "with Trim" : "without Trim");
+        writeIni("[Files]\r\nF1=app.log\r\nS1=100000\r\n" + std::string(withTrim ? trim : "") + "[Log]\r\nS=5000\r\n");
+        auto program = start();
+        const xcb_window_t window = waitForWindow();
+        ASSERT_NE(window, 0u);
+        closeAndWait(*program, window);
+        EXPECT_EQ(ini().find(trim) != std::string::npos, withTrim) << ini();
+        EXPECT_EQ(ini().find("[Trim]") != std::string::npos, withTrim) << ini();
+        EXPECT_NE(ini().find("Y15=0"), std::string::npos) << ini(); // the rest was written back
+    }
+}
+
 // Started from a service or a script with standard input, output and error
 // closed, the window still opens and closes: the program takes 0, 1 and 2
 // onto /dev/null before anything else, so the X connection or a settings

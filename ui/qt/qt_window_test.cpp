@@ -61,6 +61,7 @@ private slots:
     void focusStartsOnOpenIniAndTabFollowsTheFieldNumbers();
     void tabOntoSaveSavesAndAClickWithoutLeavingDoesNot();
     void spaceOnSaveDoesNothing();
+    void saveKeepsTheTrimSection();
     void steppingTheDefinitionSpinLoadsTheRow();
     void styleSpinDescribesEachStep();
     void typedStyleOutOfRangeIsRejectedBeforeSave();
@@ -207,6 +208,20 @@ void QtWindowTest::tabOntoSaveSavesAndAClickWithoutLeavingDoesNot()
     click(field::save);
     QCOMPARE(ini(), std::string());
     QCOMPARE(m_fixture->beeps, 0);
+}
+
+// Save rewrites one name; the Trim section beside it stays byte for byte.
+void QtWindowTest::saveKeepsTheTrimSection()
+{
+    const std::string trim = "[Trim]\r\nT3=1000\r\n; kept as written\r\n";
+    test::writeFile(m_fixture->dir / "VARNEL.INI", "[Files]\r\nF3=old.log\r\n" + trim);
+    m_fixture->values.editor.selectedDefinition = 3;
+    m_fixture->window->display(0);
+    typeInto(108, "C:\\logs\\app.log");
+    click(89); // Help, then Tab onto Save
+    QTest::keyClick(control(89), Qt::Key_Tab);
+    settle();
+    QCOMPARE(ini(), "[Files]\r\nF3=C:\\logs\\app.log\r\n" + trim);
 }
 
 void QtWindowTest::spaceOnSaveDoesNothing()
