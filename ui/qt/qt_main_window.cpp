@@ -1,6 +1,5 @@
 #include "ui/qt/qt_main_window.hpp"
 
-#include "ui/keep_on_screen.hpp"
 #include "ui/pictures.hpp"
 #include "ui/qt/frame_extents.hpp"
 #include "ui/qt/icon_pixels.hpp"
@@ -464,8 +463,7 @@ void QtMainWindow::setPosition(int x, int y, int, int)
         screens.push_back({area.x(), area.y(), area.width(), area.height()});
     }
     const QSize frame = frameSize();
-    const ScreenArea placed
-        = keepOnScreen({m_units.toPixelsX(x), m_units.toPixelsY(y), frame.width(), frame.height()}, screens);
+    const ScreenArea placed = restoredFrame(m_units, x, y, frame.width(), frame.height(), screens);
     placeFrame(QPoint(placed.x, placed.y));
 }
 
@@ -532,7 +530,9 @@ void QtMainWindow::centre()
     // The whole frame is centred, title bar included.
     const QRect area = screen->geometry();
     const QSize frame = frameSize();
-    placeFrame(area.topLeft() + QPoint((area.width() - frame.width()) / 2, (area.height() - frame.height()) / 2));
+    const ScreenArea placed
+        = centredFrame(m_units, {area.x(), area.y(), area.width(), area.height()}, frame.width(), frame.height());
+    placeFrame(QPoint(placed.x, placed.y));
 }
 
 } // namespace varnel::ui::qt
