@@ -214,10 +214,12 @@ TEST_F(X11WindowTest, SavedPlacesOpenTheWindowWhereItCanBeSeen)
         // Saved back as the place it stood at, which the next start shows.
         EXPECT_EQ(key("XPosit"), toUnits(outer.x, w)) << ini();
         EXPECT_EQ(key("YPosit"), rounded(outer.y * 8, h)) << ini();
-        if (row.x == Where::saved)
+        if (row.x == Where::saved) {
             EXPECT_EQ(key("XPosit"), row.savedX);
-        if (row.y == Where::saved)
+        }
+        if (row.y == Where::saved) {
             EXPECT_EQ(key("YPosit"), row.savedY);
+        }
     }
 }
 
