@@ -3,12 +3,14 @@
 #include "ui/qt/display_probe.hpp"
 #include "ui/qt/font_warmup.hpp"
 #include "ui/qt/qt_main_window.hpp"
+#include "ui/window_design.hpp"
 
 #include <QDir>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QToolTip>
 
+#include <string>
 #include <vector>
 
 namespace varnel::ui::qt {
@@ -57,7 +59,7 @@ private:
 
 QtWindowModule::~QtWindowModule() = default;
 
-platform::Result<QApplication*, platform::Failure> QtWindowModule::startToolkit()
+platform::Result<QApplication*, platform::Failure> QtWindowModule::startToolkit(const std::vector<std::string>& texts)
 {
     if (m_tried) {
         if (!m_application)
@@ -76,7 +78,7 @@ platform::Result<QApplication*, platform::Failure> QtWindowModule::startToolkit(
     // On the command line rather than in the environment, so that the
     // programs started from the window choose their own platform.
     argumentCount = choice.kind == Kind::x11 ? 3 : 1;
-    const FontConfigurationWarmup warmup; // ready before any text is measured
+    const FontConfigurationWarmup warmup(texts); // ready before any text is measured
     m_application = std::make_unique<QApplication>(argumentCount, arguments);
     useWindowFont();
     return m_application.get();
@@ -84,7 +86,11 @@ platform::Result<QApplication*, platform::Failure> QtWindowModule::startToolkit(
 
 platform::Result<std::unique_ptr<MainWindow>, platform::Failure> QtWindowModule::openMainWindow(WindowContext& context)
 {
-    if (const auto toolkit = startToolkit(); !toolkit)
+    // What the window is going to show beyond its own constant texts.
+    std::vector<std::string> texts;
+    for (const ControlDesign& design : mainWindowDesign())
+        texts.push_back(boundText(context.values, design));
+    if (const auto toolkit = startToolkit(texts); !toolkit)
         return toolkit.error();
     auto window = std::make_unique<QtMainWindow>(context, [] { QApplication::beep(); });
     window->restorePlacementAndIcon();
