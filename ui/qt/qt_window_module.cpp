@@ -3,7 +3,6 @@
 #include "ui/qt/display_probe.hpp"
 #include "ui/qt/font_warmup.hpp"
 #include "ui/qt/qt_main_window.hpp"
-#include "ui/window_design.hpp"
 
 #include <QDir>
 #include <QLibraryInfo>
@@ -35,6 +34,16 @@ void useWindowFont()
     QApplication::setFont(windowFont());
     QApplication::setFont(desktop, "QMessageBox");
     QToolTip::setFont(desktop);
+}
+
+// What the window is going to show beyond its own English texts and the
+// digits of its numbers: the texts that the settings gave it.
+std::vector<std::string> textsFromSettings(const settings::ProgramValues& values)
+{
+    std::vector<std::string> texts{values.numberInUse.str(), values.editor.path.str()};
+    for (const settings::FileDefinition& definition : values.definitions)
+        texts.push_back(definition.name.str());
+    return texts;
 }
 
 bool waylandPluginInstalled()
@@ -86,11 +95,7 @@ platform::Result<QApplication*, platform::Failure> QtWindowModule::startToolkit(
 
 platform::Result<std::unique_ptr<MainWindow>, platform::Failure> QtWindowModule::openMainWindow(WindowContext& context)
 {
-    // What the window is going to show beyond its own constant texts.
-    std::vector<std::string> texts;
-    for (const ControlDesign& design : mainWindowDesign())
-        texts.push_back(boundText(context.values, design));
-    if (const auto toolkit = startToolkit(texts); !toolkit)
+    if (const auto toolkit = startToolkit(textsFromSettings(context.values)); !toolkit)
         return toolkit.error();
     auto window = std::make_unique<QtMainWindow>(context, [] { QApplication::beep(); });
     window->restorePlacementAndIcon();
