@@ -5,9 +5,11 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 namespace varnel::ui::qt {
 
@@ -65,14 +67,18 @@ Config windowFontConfig(const std::filesystem::path& folder)
         return nullptr;
     std::string xml = "<?xml version=\"1.0\"?><fontconfig><dir>" + escaped(folder.string()) + "</dir>"
         + "<cachedir>/var/cache/fontconfig</cachedir><cachedir prefix=\"xdg\">fontconfig</cachedir>";
-    const std::filesystem::path choices("/etc/fonts/conf.d");
-    for (const auto& entry : std::filesystem::directory_iterator(choices, error)) {
+    // In the order in which fontconfig itself reads them: by name.
+    std::vector<std::filesystem::path> choices;
+    for (const auto& entry : std::filesystem::directory_iterator("/etc/fonts/conf.d", error)) {
         const std::string name = entry.path().filename().string();
         for (const char* prefix : renderingChoices) {
             if (name.rfind(prefix, 0) == 0 && entry.path().extension() == ".conf")
-                xml += "<include ignore_missing=\"yes\">" + escaped(entry.path().string()) + "</include>";
+                choices.push_back(entry.path());
         }
     }
+    std::sort(choices.begin(), choices.end());
+    for (const std::filesystem::path& choice : choices)
+        xml += "<include ignore_missing=\"yes\">" + escaped(choice.string()) + "</include>";
     xml += "<match target=\"pattern\"><edit name=\"family\" mode=\"assign_replace\"><string>"
         + std::string(windowFontFamily) + "</string></edit></match></fontconfig>";
     Config config(FcConfigCreate());
