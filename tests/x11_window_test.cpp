@@ -1,6 +1,7 @@
 // The real program under a real X server (Xvfb with openbox, started here):
 // where the window opens, what placement it saves, and a screenshot of it.
 #include "tests/support/program_run.hpp"
+#include "tests/support/reopen_loop.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/x11_session.hpp"
 
@@ -250,12 +251,18 @@ protected:
     static void setResources(const std::string& text)
     {
         xcb_connection_t* connection = xcb_connect(s_session->display().c_str(), nullptr);
-        ASSERT_FALSE(xcb_connection_has_error(connection));
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            FAIL() << "no connection to the X server";
+        }
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         const char* name = "RESOURCE_MANAGER";
         xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
             connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-        ASSERT_NE(atom, nullptr);
+        if (!atom) {
+            xcb_disconnect(connection);
+            FAIL() << "RESOURCE_MANAGER not interned";
+        }
         if (text.empty())
             xcb_delete_property(connection, root, atom->atom);
         else
@@ -266,67 +273,26 @@ protected:
         xcb_disconnect(connection);
     }
 
-    // One start to its close: the frame's place in device pixels and the
-    // place saved in units.
-    struct Stood {
-        ScreenRect outer, client;
-        int savedX, savedY;
-    };
-    Stood startAndClose()
+    // One start to its close.
+    test::StoodWindow startAndClose()
     {
         auto program = start();
         const xcb_window_t window = waitForWindow();
-        Stood stood{};
         if (window == 0) {
             ADD_FAILURE() << "no window";
-            return stood;
+            return {};
         }
-        stood = {s_session->outerRect(window), s_session->clientRect(window), 0, 0};
+        const ScreenRect outer = s_session->outerRect(window), client = s_session->clientRect(window);
         closeAndWait(*program, window);
-        stood.savedX = key("XPosit");
-        stood.savedY = key("YPosit");
-        return stood;
+        return {outer.x, outer.y, outer.width, outer.height, client.width, client.height, key("XPosit"), key("YPosit")};
     }
 };
 
-// Save and restore are exact inverses at every scale: from its first,
-// centred start on, a window closed and started again stands on the same
-// device pixel and saves the same place, and a place partly off the screen's
-// top-left corner is kept as saved, start after start.
 TEST_P(X11ScaledWindowTest, ClosedAndReopenedTenTimesItStandsWhereItWas)
 {
-    writeIni("");
-    const Stood first = startAndClose();
-    // The scale took effect: the designed 415 units are 5 to 7 pixels per
-    // four units of the toolkit, in device pixels times the ratio.
-    const double perUnit = first.client.width / 415.0;
-    ASSERT_GT(perUnit, 1.25 * GetParam().ratio);
-    ASSERT_LT(perUnit, 1.75 * GetParam().ratio);
     const ScreenRect screen = s_session->screen();
-    // Centred, the whole frame, to within a unit.
-    EXPECT_LE(std::abs(first.outer.x - (screen.width - first.outer.width) / 2), perUnit + 1);
-    EXPECT_LE(std::abs(first.outer.y - (screen.height - first.outer.height) / 2), first.client.height / 224.0 + 1);
-    for (int cycle = 1; cycle <= 10; ++cycle) {
-        SCOPED_TRACE("reopened " + std::to_string(cycle) + " times");
-        const Stood again = startAndClose();
-        ASSERT_EQ(again.outer.x, first.outer.x);
-        ASSERT_EQ(again.outer.y, first.outer.y);
-        ASSERT_EQ(again.savedX, first.savedX);
-        ASSERT_EQ(again.savedY, first.savedY);
-    }
-
-    writeIni("[Main]\r\nMaximize=No\r\nXPosit=-1\r\nYPosit=-20\r\n");
-    const Stood corner = startAndClose();
-    EXPECT_LT(corner.outer.x, 0);
-    EXPECT_LT(corner.outer.y, 0);
-    for (int cycle = 0; cycle < 3; ++cycle) {
-        SCOPED_TRACE("partly off the corner, start " + std::to_string(cycle + 2));
-        ASSERT_EQ(key("XPosit"), -1) << ini();
-        ASSERT_EQ(key("YPosit"), -20) << ini();
-        const Stood again = startAndClose();
-        ASSERT_EQ(again.outer.x, corner.outer.x);
-        ASSERT_EQ(again.outer.y, corner.outer.y);
-    }
+    test::expectReopenedWhereItStood([this](const std::string& main) { writeIni(main); },
+        [this] { return startAndClose(); }, screen.width, screen.height, GetParam().ratio);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, X11ScaledWindowTest,

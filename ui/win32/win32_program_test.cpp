@@ -1,5 +1,6 @@
 // The real varnel.exe under Wine on a real X display: the window after a
 // check pass, where it reopens, what its Close writes, and a screenshot.
+#include "tests/support/reopen_loop.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -12,22 +13,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
-
-// Rectangles compare and print as the tests need them (found with RECT).
-bool operator==(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-std::ostream& operator<<(std::ostream& out, const RECT& r)
-{
-    return out << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
-}
 
 namespace varnel::ui::win32 {
 namespace {
@@ -282,77 +271,36 @@ private:
 
 class Win32ScaledProgramTest : public ::testing::TestWithParam<DWORD> {
 protected:
-    // One start to its close: the frame in pixels and the place saved.
-    struct Stood {
-        RECT outer{};
-        RECT client{};
-        int savedX = 0, savedY = 0;
-    };
-    Stood startAndClose()
+    // One start to its close.
+    test::StoodWindow startAndClose()
     {
-        Stood stood;
         SystemDpi dpi(GetParam());
         Program program(m_dir.path());
         const HWND window = program.started() ? program.waitForWindow(60) : nullptr;
         dpi.release();
         if (!window) {
             ADD_FAILURE() << "no window";
-            return stood;
+            return {};
         }
-        GetWindowRect(window, &stood.outer);
-        GetClientRect(window, &stood.client);
+        RECT outer{}, client{};
+        GetWindowRect(window, &outer);
+        GetClientRect(window, &client);
         PostMessageA(window, WM_CLOSE, 0, 0);
         EXPECT_EQ(program.waitForExit(30000), std::optional<DWORD>(0));
         const std::string ini = test::readFile(m_dir / "VARNEL.INI");
-        stood.savedX = key(ini, "XPosit");
-        stood.savedY = key(ini, "YPosit");
-        return stood;
-    }
-    void writeMain(const std::string& main)
-    {
-        test::writeFile(m_dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n" + main);
+        return {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top, client.right, client.bottom,
+            key(ini, "XPosit"), key(ini, "YPosit")};
     }
 
     test::TempDir m_dir;
 };
 
-// Save and restore are exact inverses at every resolution: from its first,
-// centred start on, a window closed and started again stands on the same
-// pixel and saves the same place, and a place partly off the screen's
-// top-left corner is kept as saved, start after start.
 TEST_P(Win32ScaledProgramTest, ClosedAndReopenedTenTimesItStandsWhereItWas)
 {
-    writeMain("");
-    const Stood first = startAndClose();
-    // The resolution took effect: the designed 415 units are 5 to 7 pixels
-    // per four units at 96 dots per inch, more in proportion above it.
-    const double perUnit = first.client.right / 415.0, ratio = GetParam() / 96.0;
-    ASSERT_GT(perUnit, 1.25 * ratio);
-    ASSERT_LT(perUnit, 1.75 * ratio);
-    const int width = first.outer.right - first.outer.left, height = first.outer.bottom - first.outer.top;
-    EXPECT_LE(std::abs(first.outer.left - (GetSystemMetrics(SM_CXSCREEN) - width) / 2), perUnit + 1);
-    EXPECT_LE(
-        std::abs(first.outer.top - (GetSystemMetrics(SM_CYSCREEN) - height) / 2), first.client.bottom / 224.0 + 1);
-    for (int cycle = 1; cycle <= 10; ++cycle) {
-        SCOPED_TRACE("reopened " + std::to_string(cycle) + " times");
-        const Stood again = startAndClose();
-        ASSERT_EQ(again.outer, first.outer);
-        ASSERT_EQ(again.savedX, first.savedX);
-        ASSERT_EQ(again.savedY, first.savedY);
-    }
-
-    writeMain("[Main]\r\nMaximize=No\r\nXPosit=-1\r\nYPosit=-20\r\n");
-    const Stood corner = startAndClose();
-    EXPECT_LT(corner.outer.left, 0);
-    EXPECT_LT(corner.outer.top, 0);
-    for (int cycle = 0; cycle < 3; ++cycle) {
-        SCOPED_TRACE("partly off the corner, start " + std::to_string(cycle + 2));
-        const std::string ini = test::readFile(m_dir / "VARNEL.INI");
-        ASSERT_EQ(key(ini, "XPosit"), -1) << ini;
-        ASSERT_EQ(key(ini, "YPosit"), -20) << ini;
-        const Stood again = startAndClose();
-        ASSERT_EQ(again.outer, corner.outer);
-    }
+    test::expectReopenedWhereItStood(
+        [this](const std::string& main) { test::writeFile(m_dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n" + main); },
+        [this] { return startAndClose(); }, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+        GetParam() / 96.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, Win32ScaledProgramTest, ::testing::Values(96, 144, 192),
