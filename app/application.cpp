@@ -7,7 +7,7 @@
 #include "platform/console.hpp"
 #include "platform/end_request.hpp"
 #include "platform/process.hpp"
-#include "ui/placement_rule.hpp"
+#include "ui/placement.hpp"
 
 #include <exception>
 #include <string>

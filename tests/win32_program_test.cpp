@@ -1,6 +1,7 @@
 // The real varnel.exe under Wine on a real X display: the window after a
 // check pass, where it reopens, what its Close writes, and a screenshot.
 #include "tests/support/program_run.hpp"
+#include "tests/support/reopen_loop.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -193,6 +195,82 @@ TEST(Win32ProgramTest, WindowAfterThePassReopensWhereItWasClosed)
     PostMessageA(again, WM_CLOSE, 0, 0);
     EXPECT_EQ(second.waitForExit(30), std::optional<int>(0));
 }
+
+// The system's resolution for the programs started while it is held (each
+// reads it as it starts), put back as it was afterwards: other tests of the
+// run share the prefix, so it is held only until the program's window shows.
+class SystemDpi {
+public:
+    explicit SystemDpi(DWORD dpi)
+    {
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                nullptr, &m_key, nullptr)
+            != ERROR_SUCCESS) {
+            m_key = nullptr;
+            return;
+        }
+        DWORD size = sizeof(m_old);
+        m_hadOld = RegQueryValueExA(m_key, "LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&m_old), &size)
+            == ERROR_SUCCESS;
+        RegSetValueExA(m_key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof(dpi));
+    }
+    ~SystemDpi() { release(); }
+    SystemDpi(const SystemDpi&) = delete;
+    SystemDpi& operator=(const SystemDpi&) = delete;
+    void release()
+    {
+        if (!m_key)
+            return;
+        if (m_hadOld)
+            RegSetValueExA(m_key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&m_old), sizeof(m_old));
+        else
+            RegDeleteValueA(m_key, "LogPixels");
+        RegCloseKey(m_key);
+        m_key = nullptr;
+    }
+
+private:
+    HKEY m_key = nullptr;
+    DWORD m_old = 0;
+    bool m_hadOld = false;
+};
+
+class Win32ScaledProgramTest : public ::testing::TestWithParam<DWORD> {
+protected:
+    // One start to its close.
+    test::StoodWindow startAndClose()
+    {
+        SystemDpi dpi(GetParam());
+        Program program(m_dir.path());
+        const HWND window = program.started() ? waitForWindow(program, 60) : nullptr;
+        dpi.release();
+        if (!window) {
+            ADD_FAILURE() << "no window";
+            return {};
+        }
+        RECT outer{}, client{};
+        GetWindowRect(window, &outer);
+        GetClientRect(window, &client);
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.waitForExit(30), std::optional<int>(0));
+        const std::string ini = test::readFile(m_dir / "VARNEL.INI");
+        return {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top, client.right, client.bottom,
+            key(ini, "XPosit"), key(ini, "YPosit")};
+    }
+
+    test::TempDir m_dir;
+};
+
+TEST_P(Win32ScaledProgramTest, ClosedAndReopenedTenTimesItStandsWhereItWas)
+{
+    test::expectReopenedWhereItStood(
+        [this](const std::string& main) { test::writeFile(m_dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n" + main); },
+        [this] { return startAndClose(); }, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+        GetParam() / 96.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, Win32ScaledProgramTest, ::testing::Values(96, 144, 192),
+    [](const ::testing::TestParamInfo<DWORD>& info) { return "dpi_" + std::to_string(info.param); });
 
 // A session's end (log off, shut down) while the window is shown writes
 // back as Close does before it is answered: the process may end right after.

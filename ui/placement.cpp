@@ -51,4 +51,30 @@ void saveWindowPlacement(settings::Settings& settings, WindowGeometry& window)
     settings.write(key::height, std::to_string(window.height()));
 }
 
+bool placementShowsWindow(settings::Settings& settings)
+{
+    if (settings.readWholeNumber(key::xPosit) == 0)
+        return false;
+    const settings::MaximizeText maximize(settings.read(key::maximize));
+    return maximize == "Yes";
+}
+
+ScreenArea restoredFrame(
+    const DialogUnits& units, int x, int y, int frameWidth, int frameHeight, const std::vector<ScreenArea>& screens)
+{
+    return keepOnScreen({units.toPixelsX(x), units.toPixelsY(y), frameWidth, frameHeight}, screens);
+}
+
+ScreenArea centredFrame(const DialogUnits& units, const ScreenArea& screen, int frameWidth, int frameHeight)
+{
+    // With units of a pixel or more (every font the window is drawn in), a
+    // place of whole units read back from the pixels it stands at gives the
+    // same units: saved and restored, the window stays put from its first
+    // start on.
+    const int x = screen.x + (screen.width - frameWidth) / 2;
+    const int y = screen.y + (screen.height - frameHeight) / 2;
+    return {units.toPixelsX(units.positionToUnitsX(x)), units.toPixelsY(units.positionToUnitsY(y)), frameWidth,
+        frameHeight};
+}
+
 } // namespace varnel::ui

@@ -1,6 +1,7 @@
 #include "ui/qt/qt_main_window.hpp"
 
 #include "ui/keep_on_screen.hpp"
+#include "ui/pictures.hpp"
 #include "ui/qt/frame_extents.hpp"
 #include "ui/qt/icon_pixels.hpp"
 
@@ -59,6 +60,7 @@ QFont windowFont()
     QFont font(QStringLiteral("Arial"));
     font.setStyleHint(QFont::SansSerif);
     font.setWeight(QFont::Normal);
+    font.setHintingPreference(QFont::PreferFullHinting);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
     // Whole pixels, as a font height is given in the design system: 8 points
@@ -390,8 +392,7 @@ void QtMainWindow::setPosition(int x, int y, int, int)
         screens.push_back({area.x(), area.y(), area.width(), area.height()});
     }
     const QSize frame = frameSize();
-    const ScreenArea placed
-        = keepOnScreen({m_units.toPixelsX(x), m_units.toPixelsY(y), frame.width(), frame.height()}, screens);
+    const ScreenArea placed = restoredFrame(m_units, x, y, frame.width(), frame.height(), screens);
     placeFrame(QPoint(placed.x, placed.y));
 }
 
@@ -458,7 +459,9 @@ void QtMainWindow::centre()
     // The whole frame is centred, title bar included.
     const QRect area = screen->geometry();
     const QSize frame = frameSize();
-    placeFrame(area.topLeft() + QPoint((area.width() - frame.width()) / 2, (area.height() - frame.height()) / 2));
+    const ScreenArea placed
+        = centredFrame(m_units, {area.x(), area.y(), area.width(), area.height()}, frame.width(), frame.height());
+    placeFrame(QPoint(placed.x, placed.y));
 }
 
 } // namespace varnel::ui::qt

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QToolTip>
 
+#include <string>
 #include <vector>
 
 namespace varnel::ui::qt {
@@ -35,6 +36,16 @@ void useWindowFont()
     QToolTip::setFont(desktop);
 }
 
+// What the window is going to show beyond its own English texts and the
+// digits of its numbers: the texts that the settings gave it.
+std::vector<std::string> textsFromSettings(const settings::ProgramValues& values)
+{
+    std::vector<std::string> texts{values.numberInUse.str(), values.editor.path.str()};
+    for (const settings::FileDefinition& definition : values.definitions)
+        texts.push_back(definition.name.str());
+    return texts;
+}
+
 bool waylandPluginInstalled()
 {
     const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
@@ -45,7 +56,7 @@ bool waylandPluginInstalled()
 
 QtWindowModule::~QtWindowModule() = default;
 
-platform::Result<QApplication*, platform::Failure> QtWindowModule::startToolkit()
+platform::Result<QApplication*, platform::Failure> QtWindowModule::startToolkit(const std::vector<std::string>& texts)
 {
     if (m_tried) {
         if (!m_application)
@@ -64,7 +75,7 @@ platform::Result<QApplication*, platform::Failure> QtWindowModule::startToolkit(
     // On the command line rather than in the environment, so that the
     // programs started from the window choose their own platform.
     argumentCount = choice.kind == Kind::x11 ? 3 : 1;
-    const FontConfigurationWarmup warmup; // ready before any text is measured
+    const FontConfigurationWarmup warmup(texts); // ready before any text is measured
     m_application = std::make_unique<QApplication>(argumentCount, arguments);
     useWindowFont();
     return m_application.get();
@@ -72,7 +83,7 @@ platform::Result<QApplication*, platform::Failure> QtWindowModule::startToolkit(
 
 platform::Result<std::unique_ptr<MainWindow>, platform::Failure> QtWindowModule::openMainWindow(WindowContext& context)
 {
-    if (const auto toolkit = startToolkit(); !toolkit)
+    if (const auto toolkit = startToolkit(textsFromSettings(context.values)); !toolkit)
         return toolkit.error();
     auto window = std::make_unique<QtMainWindow>(context, [] { QApplication::beep(); });
     window->restorePlacementAndIcon();

@@ -1,6 +1,7 @@
 #include "ui/win32/win32_main_window.hpp"
 
 #include "ui/keep_on_screen.hpp"
+#include "ui/pictures.hpp"
 #include "ui/win32/dialog_template.hpp"
 
 #include <commctrl.h>
@@ -475,8 +476,7 @@ void Win32MainWindow::setPosition(int x, int y, int, int)
     EnumDisplayMonitors(nullptr, nullptr, addWorkArea, reinterpret_cast<LPARAM>(&screens));
     RECT outer{};
     GetWindowRect(m_dialog, &outer);
-    const ScreenArea placed = keepOnScreen(
-        {m_units.toPixelsX(x), m_units.toPixelsY(y), outer.right - outer.left, outer.bottom - outer.top}, screens);
+    const ScreenArea placed = restoredFrame(m_units, x, y, outer.right - outer.left, outer.bottom - outer.top, screens);
     SetWindowPos(m_dialog, nullptr, placed.x, placed.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -495,9 +495,10 @@ void Win32MainWindow::centre()
 {
     RECT outer{};
     GetWindowRect(m_dialog, &outer);
-    const int x = (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) / 2;
-    const int y = (GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) / 2;
-    SetWindowPos(m_dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const ScreenArea placed
+        = centredFrame(m_units, {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
+            outer.right - outer.left, outer.bottom - outer.top);
+    SetWindowPos(m_dialog, nullptr, placed.x, placed.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace varnel::ui::win32

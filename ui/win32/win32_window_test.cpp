@@ -596,9 +596,15 @@ protected:
     }
     void expectCentred(const Win32MainWindow& window) const
     {
+        // On the place of whole units nearest the centre, which it reopens at.
         const RECT rect = outer(window);
-        EXPECT_EQ(rect.left, (GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2);
-        EXPECT_EQ(rect.top, (GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 2);
+        const DialogUnits& units = window.units();
+        EXPECT_NEAR(rect.left, (GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2,
+            units.averageCharWidth() / 8.0 + 1);
+        EXPECT_NEAR(
+            rect.top, (GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 2, units.charHeight() / 16.0 + 1);
+        EXPECT_EQ(rect.left, units.toPixelsX(units.positionToUnitsX(rect.left)));
+        EXPECT_EQ(rect.top, units.toPixelsY(units.positionToUnitsY(rect.top)));
     }
     void closeAndSave(std::unique_ptr<Win32MainWindow>& window)
     {
@@ -638,7 +644,7 @@ TEST_F(Win32PlacementTest, FirstStartCentredThenReopensWhereItWasLeft)
 
 TEST_F(Win32PlacementTest, WhatIsRestoredFromMain)
 {
-    enum class Place { centred, saved, onTheScreen, any };
+    enum class Place { centred, saved, partlyOff, onTheScreen, any };
     struct Row {
         const char* name;
         const char* main;
@@ -650,8 +656,10 @@ TEST_F(Win32PlacementTest, WhatIsRestoredFromMain)
         {"XPosit text", "Maximize=Yes\r\nXPosit=abc\r\nYPosit=50\r\n", Place::centred, false},
         {"YPosit 0", "Maximize=Yes\r\nXPosit=50\r\nYPosit=0\r\n", Place::any, true},
         {"yes in small letters", "Maximize=yes\r\nXPosit=50\r\nYPosit=40\r\n", Place::saved, false},
+        // Partly off the screen: placed there, as saved.
+        {"partly off the top-left corner", "Maximize=No\r\nXPosit=-20\r\nYPosit=-10\r\n", Place::partlyOff, false},
         // Saved on a display that is not there: brought onto the screen.
-        {"left of and above the screen", "Maximize=No\r\nXPosit=-20\r\nYPosit=-10\r\n", Place::onTheScreen, false},
+        {"wholly left of the screen", "Maximize=No\r\nXPosit=-2000\r\nYPosit=40\r\n", Place::onTheScreen, false},
         {"far to the right", "Maximize=No\r\nXPosit=30000\r\nYPosit=40\r\n", Place::onTheScreen, false},
     };
     for (const Row& row : rows) {
@@ -670,6 +678,10 @@ TEST_F(Win32PlacementTest, WhatIsRestoredFromMain)
         case Place::saved:
             EXPECT_EQ(rect.left, units.toPixelsX(50));
             EXPECT_EQ(rect.top, units.toPixelsY(40));
+            break;
+        case Place::partlyOff:
+            EXPECT_EQ(rect.left, units.toPixelsX(-20));
+            EXPECT_EQ(rect.top, units.toPixelsY(-10));
             break;
         case Place::onTheScreen:
             EXPECT_GE(rect.left, 0);
