@@ -2,6 +2,7 @@
 
 #include "pass/calendar.hpp"
 #include "pass/status_letter.hpp"
+#include "platform/console.hpp"
 
 namespace varnel::pass {
 
@@ -47,8 +48,10 @@ void CheckPass::visit(int n, DeleteMode mode)
 {
     settings::FileDefinition& definition = m_values.definition(n);
     const bool nameUsable = storeProbedName(definition);
-    if (nameUsable)
+    if (nameUsable) {
         storeProbedPath(definition);
+        settleLeftover(mode);
+    }
     const Probe probe = probeSize(definition, nameUsable);
     const bool deleted = deleteIfOversized(definition, probe, mode);
     definition.statusLetter = statusLetter({probe.opened, probe.size, definition.sizeLimit, deleted});
@@ -80,6 +83,26 @@ void CheckPass::storeProbedPath(settings::FileDefinition& definition)
     definition.shortPathLength = probed.shortPathLength;
     definition.fullPathLength = probed.fullPathLength;
     m_values.probedPath.store(probed.path);
+}
+
+// A file that an earlier run set aside for deletion and did not delete (it
+// was killed in between) is put back under its name when the name is free,
+// and then measured as usual; when a newer file has taken the name it is
+// deleted. Either way the scheduled run's mail says so.
+void CheckPass::settleLeftover(DeleteMode mode)
+{
+    const auto action = mode == DeleteMode::deleteOversized ? platform::LeftoverAction::putBackOrDelete
+                                                            : platform::LeftoverAction::putBackOnly;
+    const std::string_view path = m_values.probedPath.trimmed();
+    const platform::SetAsideLeftover leftover = platform::settleSetAsideLeftover(path, action);
+    const std::string size = settings::decimalText(leftover.size);
+    if (leftover.outcome == platform::SetAsideLeftover::Outcome::putBack)
+        platform::printErrorLine("Varnel: put " + leftover.leftoverName + " (" + size + " bytes) back as "
+            + std::string(path) + ": an earlier run ended before deleting it");
+    else if (leftover.outcome == platform::SetAsideLeftover::Outcome::deleted)
+        platform::printErrorLine("Varnel: deleted " + leftover.leftoverName + " (" + size
+            + " bytes), left by an earlier run that ended before deleting it; a newer " + std::string(path)
+            + " has taken its name");
 }
 
 // Measures the file; it is closed again before any deletion.

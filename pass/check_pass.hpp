@@ -41,6 +41,7 @@ private:
     void visit(int n, DeleteMode mode);
     [[nodiscard]] bool storeProbedName(settings::FileDefinition& definition);
     void storeProbedPath(settings::FileDefinition& definition);
+    void settleLeftover(DeleteMode mode);
     [[nodiscard]] Probe probeSize(settings::FileDefinition& definition, bool nameUsable);
     [[nodiscard]] bool deleteIfOversized(
         const settings::FileDefinition& definition, const Probe& probe, DeleteMode mode);

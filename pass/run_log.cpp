@@ -79,11 +79,7 @@ void RunLog::openAt(std::string_view path, std::int64_t sizeLimit)
             return;
         }
         createAndOpen(path);
-        if (!m_file)
-            return;
-        appendRunLogLine();
-        appendLine(separatorLine);
-        appendLine(creationLine(path));
+        writeOpeningLines(creationLine(path));
         return;
     }
     m_file = std::move(*opened);
@@ -93,15 +89,23 @@ void RunLog::openAt(std::string_view path, std::int64_t sizeLimit)
         (void)m_file->close(platform::CloseMode::plain);
         m_file.reset();
         createAndOpen(path);
-        if (!m_file)
-            return;
-        appendRunLogLine();
-        appendLine(separatorLine);
-        appendLine(restartLine(path, sizeLimit));
+        writeOpeningLines(restartLine(path, sizeLimit));
         return;
     }
-    appendRunLogLine();
-    appendLine(separatorLine);
+    writeOpeningLines({});
+}
+
+// The header (already in the run-log line), the separator and any creation
+// or restart line, written together before the pass begins.
+void RunLog::writeOpeningLines(std::string_view creationOrRestart)
+{
+    if (!m_file)
+        return;
+    m_file->appendLine(m_runLogLine.trimmed());
+    bufferLine(separatorLine);
+    if (!creationOrRestart.empty())
+        bufferLine(creationOrRestart);
+    m_file->writeLines();
 }
 
 void RunLog::createAndOpen(std::string_view path)
@@ -120,12 +124,16 @@ void RunLog::createAndOpen(std::string_view path)
 
 void RunLog::appendLine(std::string_view text)
 {
-    m_runLogLine.store(text);
-    appendRunLogLine();
+    bufferLine(text);
+    // Written at once: a kill during the pass then loses no line of a
+    // definition already settled.
+    if (m_file)
+        m_file->writeLines();
 }
 
-void RunLog::appendRunLogLine()
+void RunLog::bufferLine(std::string_view text)
 {
+    m_runLogLine.store(text);
     if (m_file)
         m_file->appendLine(m_runLogLine.trimmed());
 }

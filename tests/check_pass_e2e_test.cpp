@@ -150,6 +150,17 @@ std::int64_t deletedBytes(const std::string& log)
     return sum;
 }
 
+// The sizes of the files that a run deleted as another run's leftover,
+// from the lines saying so on standard error.
+std::int64_t leftoverBytes(const std::string& messages)
+{
+    static const std::regex deleted(R"(Varnel: deleted \S+ \((\d+) bytes\), left by an earlier run)");
+    std::int64_t sum = 0;
+    for (auto it = std::sregex_iterator(messages.begin(), messages.end(), deleted); it != std::sregex_iterator(); ++it)
+        sum += std::stoll((*it)[1]);
+    return sum;
+}
+
 // The bytes of every file in `directory` but the program's own.
 std::int64_t bytesOnDisk(const fs::path& directory)
 {
@@ -187,21 +198,25 @@ TEST_F(CheckPassTest, WriterInATightLoopNeverLosesALine)
                     std::this_thread::sleep_for(pause);
             }
         });
+        std::string messages;
         // Sixty starts at each pace: a loss in one start of twenty would show.
         for (int round = 0; round < 60; ++round) {
             const ProgramResult result = runVarnel({"/A"});
             EXPECT_EQ(result.exitCode, 0);
-            // The one line allowed: the writer made a new file while the old
-            // one was checked, so the old one stays beside it.
-            EXPECT_TRUE(result.standardError.empty() || result.standardError.find("; kept as ") != std::string::npos)
+            // The lines allowed: the writer made a new file while the old
+            // one was checked, so the old one stays beside it, and the next
+            // run deletes it.
+            EXPECT_TRUE(result.standardError.empty() || result.standardError.find("; kept as ") != std::string::npos
+                || result.standardError.find(", left by an earlier run") != std::string::npos)
                 << result.standardError;
+            messages += result.standardError;
         }
         stop = true;
         writer.join();
         const std::string log = readFile(dir / "VARNEL.LOG");
         // Every byte written is either on disk or in a file deleted with the
         // size it had when it was measured.
-        EXPECT_EQ(deletedBytes(log) + bytesOnDisk(dir.path()), written);
+        EXPECT_EQ(deletedBytes(log) + leftoverBytes(messages) + bytesOnDisk(dir.path()), written);
         for (std::size_t at = log.find("D - File #1"); at != std::string::npos; at = log.find("D - File #1", at + 1))
             ++deletions;
         for (const auto& entry : fs::directory_iterator(dir.path()))

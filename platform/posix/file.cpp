@@ -112,8 +112,16 @@ Status createExclusively(const std::string& path)
     return descriptor.close();
 }
 
-// A name beside `path` for the moment between the last check and the unlink.
-std::string asideName(const std::string& path) { return path + ".varnel-" + std::to_string(getpid()); }
+// The name beside `path` for the moment between the last check and the
+// unlink. One name for every run, so that the next run that visits the file
+// finds what a run killed in that moment left, with one look.
+std::string asideName(const std::string& path) { return path + ".varnel-deleting"; }
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat status { };
+    return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
 
 bool sameFile(const std::string& path, FileIdentity identity)
 {
@@ -210,6 +218,12 @@ void File::appendLine(std::string_view text)
         m_handle->appendLine(text);
 }
 
+void File::writeLines()
+{
+    if (m_handle)
+        m_handle->flush();
+}
+
 Status File::close(CloseMode mode)
 {
     if (!m_handle)
@@ -276,6 +290,32 @@ Status deleteMeasuredFile(std::string_view name, FileIdentity measured, std::int
     if (*lease)
         dropLease(descriptor.get());
     return result;
+}
+
+SetAsideLeftover settleSetAsideLeftover(std::string_view name, LeftoverAction action)
+{
+    const std::string path = hostPath(name);
+    const std::string aside = asideName(path);
+    struct stat status { };
+    if (lstat(aside.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return {};
+    // A run deleting the file right now holds it open: it is left to that run.
+    const OwnedFd descriptor(::open(aside.c_str(), O_RDWR | O_NOFOLLOW | openFlags));
+    if (!descriptor.valid() || fstat(descriptor.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return {};
+    const FileIdentity identity = identityOf(status);
+    const Result<bool> lease = takeWriteLease(descriptor.get());
+    if (!lease || (!*lease && otherDescriptorHolds(identity, descriptor.get())))
+        return {};
+    SetAsideLeftover settled{SetAsideLeftover::Outcome::none, aside, static_cast<std::int64_t>(status.st_size)};
+    if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        settled.outcome = SetAsideLeftover::Outcome::putBack;
+    else if (errno == EEXIST && action == LeftoverAction::putBackOrDelete && isRegularFile(path)
+        && !(*lease && leaseBroken(descriptor.get())) && sameFile(aside, identity) && unlink(aside.c_str()) == 0)
+        settled.outcome = SetAsideLeftover::Outcome::deleted;
+    if (*lease)
+        dropLease(descriptor.get());
+    return settled;
 }
 
 } // namespace varnel::platform

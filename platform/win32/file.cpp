@@ -153,6 +153,12 @@ void File::appendLine(std::string_view text)
         m_handle->appendLine(text);
 }
 
+void File::writeLines()
+{
+    if (m_handle)
+        m_handle->flush();
+}
+
 Status File::close(CloseMode mode)
 {
     if (!m_handle)
@@ -236,5 +242,8 @@ Status deleteMeasuredFile(std::string_view name, FileIdentity measured, std::int
         return lastError();
     return handle.close() ? Status() : lastError();
 }
+
+// The deletion marks the measured handle itself and never sets a file aside.
+SetAsideLeftover settleSetAsideLeftover(std::string_view, LeftoverAction) { return {}; }
 
 } // namespace varnel::platform
