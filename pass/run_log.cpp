@@ -61,9 +61,12 @@ void RunLog::open(const settings::ProgramValues& values)
     const std::string_view path = values.runLogPath.trimmed();
     // Another start of the program at the same moment writes its block first.
     m_instanceLock = platform::InstanceLock::acquire(path, instanceWait);
-    if (!m_instanceLock.held())
+    if (!m_instanceLock.held() && m_instanceLock.reason().empty())
         platform::printErrorLine("Varnel: another start of Varnel is still using " + std::string(path)
             + "; going on without waiting for it");
+    else if (!m_instanceLock.held())
+        platform::printErrorLine("Varnel: going on without waiting for other starts using " + std::string(path) + ": "
+            + m_instanceLock.reason());
     m_path = path;
     openAt(path, values.runLogSizeLimit);
 }
