@@ -81,7 +81,12 @@ void RunLog::openAt(std::string_view path, std::int64_t sizeLimit)
             sayNoRunLog(std::string(path) + " is held open by another program");
             return;
         }
-        createAndOpen(path);
+        // Nor when nobody can tell whether another program holds it.
+        if (opened.error().kind == platform::SystemError::Kind::holdersUnknown) {
+            sayNoRunLog("cannot open " + std::string(path) + " for writing: " + platform::errorText(opened.error()));
+            return;
+        }
+        createAndOpen(path, opened.error());
         writeOpeningLines(creationLine(path));
         return;
     }
@@ -91,7 +96,7 @@ void RunLog::openAt(std::string_view path, std::int64_t sizeLimit)
         // Closed without a commit: the file is deleted next.
         (void)m_file->close(platform::CloseMode::plain);
         m_file.reset();
-        createAndOpen(path);
+        createAndOpen(path, {});
         writeOpeningLines(restartLine(path, sizeLimit));
         return;
     }
@@ -111,10 +116,15 @@ void RunLog::writeOpeningLines(std::string_view creationOrRestart)
     m_file->writeLines();
 }
 
-void RunLog::createAndOpen(std::string_view path)
+void RunLog::createAndOpen(std::string_view path, std::optional<platform::SystemError> openFailure)
 {
     if (const auto created = platform::createOrReplace(path); !created) {
-        sayNoRunLog("cannot create " + std::string(path) + ": " + platform::errorText(created.error()));
+        // A file that is there but may not be written fails both ways; the
+        // open's reason is the one that tells the user what to mend.
+        const bool fileIsThere = openFailure && !platform::isMissingFile(*openFailure);
+        sayNoRunLog(fileIsThere
+                ? "cannot open " + std::string(path) + " for writing: " + platform::errorText(*openFailure)
+                : "cannot create " + std::string(path) + ": " + platform::errorText(created.error()));
         return;
     }
     auto opened = platform::File::openUnshared(path, platform::Links::followTrusted);

@@ -55,7 +55,9 @@ public:
 
 private:
     void openAt(std::string_view path, std::int64_t sizeLimit);
-    void createAndOpen(std::string_view path);
+    // Creates the run log anew; `openFailure` is why the first open failed,
+    // when it did.
+    void createAndOpen(std::string_view path, std::optional<platform::SystemError> openFailure);
     void writeOpeningLines(std::string_view creationOrRestart);
     // Stores `text` into the run-log line and adds it to the file's buffer.
     void bufferLine(std::string_view text);

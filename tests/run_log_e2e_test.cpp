@@ -392,6 +392,39 @@ TEST_F(RunLogTest, FullDiskLeavesOnlyWholeLines)
     }
 }
 
+TEST_F(RunLogTest, RunLogOfAnotherUserIsNamedForWhatReallyKeepsItShut)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the program as another user";
+    fs::permissions(dir.path(), fs::perms::all);
+    writeFile(dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n");
+    struct Row {
+        const char* name;
+        fs::perms mode;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"not writable for this user", fs::perms(0644), "Permission denied"},
+        {"writable, but its holders cannot be seen", fs::perms(0666),
+            "whether another program holds it open cannot be told: it is not this user's own, and this user may "
+            "not look at every other program's open files"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string earlier = crlfLines({"earlier block"});
+        writeFile(dir / "VARNEL.LOG", earlier);
+        fs::permissions(dir / "VARNEL.LOG", row.mode);
+        const ProgramResult result = runProgram(
+            {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", varnelProgram().string(), "/A"},
+            dir.path(), noDisplay);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.standardError,
+            std::string("Varnel: no run log at this start: cannot open .\\VARNEL.LOG for writing: ") + row.reason
+                + "\n");
+        EXPECT_EQ(readFile(dir / "VARNEL.LOG"), earlier);
+    }
+}
+
 TEST_F(RunLogTest, StartWithoutARunLogSaysWhy)
 {
     writeFile(dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n[Log]\r\nL=missing\\VARNEL.LOG\r\n");

@@ -138,16 +138,13 @@ Status deleteAside(const std::string& path, const OwnedFd& descriptor, FileIdent
     const std::string aside = asideName(path);
     if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0)
         return lastError();
-    Status result;
-    if (!sameFile(aside, measured))
-        result = swappedMeanwhile; // another file took the name between the open and the rename
-    else if (leaseHeld && leaseBroken(descriptor.get()))
-        result = heldByOtherProcess;
-    else if (!leaseHeld && otherDescriptorHolds(measured, descriptor.get()))
-        result = heldByOtherProcess;
-    else if (unlink(aside.c_str()) == 0)
+    // Another file may have taken the name between the open and the rename.
+    Status result = !sameFile(aside, measured) ? Status(swappedMeanwhile)
+        : leaseHeld                            ? (leaseBroken(descriptor.get()) ? Status(heldByOtherProcess) : Status())
+                                               : testOtherDescriptors(measured, descriptor.get());
+    if (result && unlink(aside.c_str()) == 0)
         return {};
-    else
+    if (result)
         result = lastError();
     // Kept: back under its name, never over a file made there meanwhile.
     if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0)
@@ -305,7 +302,7 @@ SetAsideLeftover settleSetAsideLeftover(std::string_view name, LeftoverAction ac
         return {};
     const FileIdentity identity = identityOf(status);
     const Result<bool> lease = takeWriteLease(descriptor.get());
-    if (!lease || (!*lease && otherDescriptorHolds(identity, descriptor.get())))
+    if (!lease || (!*lease && !testOtherDescriptors(identity, descriptor.get())))
         return {};
     SetAsideLeftover settled{SetAsideLeftover::Outcome::none, aside, static_cast<std::int64_t>(status.st_size)};
     if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)

@@ -100,17 +100,19 @@ TEST_F(FileTest, ProcFallbackSeesOtherHoldersButNotOurOwnDescriptor)
     struct stat status { };
     ASSERT_EQ(fstat(own, &status), 0);
     const FileIdentity identity = identityOf(status);
+    const auto held = [&] { return testOtherDescriptors(identity, own).error().isHeldByOtherProcess(); };
+    const auto nobody = [&] { return testOtherDescriptors(identity, own).ok(); };
 
-    EXPECT_FALSE(otherDescriptorHolds(identity, own));
+    EXPECT_TRUE(nobody());
     {
         test::HoldingProcess reader(dir / "a.log", O_RDONLY);
         ASSERT_TRUE(reader.holding());
-        EXPECT_TRUE(otherDescriptorHolds(identity, own));
+        EXPECT_TRUE(held());
     }
-    EXPECT_FALSE(otherDescriptorHolds(identity, own));
+    EXPECT_TRUE(nobody());
     // A second descriptor of our own holds it too, as it does for a lease.
     const int second = open(path("a.log").c_str(), O_RDONLY);
-    EXPECT_TRUE(otherDescriptorHolds(identity, own));
+    EXPECT_TRUE(held());
     close(second);
     close(own);
 }
@@ -124,14 +126,17 @@ int openAsOtherUser(const std::string& file)
         if (setgid(nobody) != 0 || setuid(nobody) != 0)
             _exit(3);
         const auto opened = File::openUnshared(file, Links::followAny);
-        _exit(opened.ok() ? 0 : opened.error().isHeldByOtherProcess() ? 1 : 2);
+        _exit(opened.ok()                                                  ? 0
+                : opened.error().isHeldByOtherProcess()                    ? 1
+                : opened.error().kind == SystemError::Kind::holdersUnknown ? 4
+                                                                           : 2);
     }
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST_F(FileTest, WhereALeaseIsRefusedAndOtherUsersCannotBeSeenTheFileCountsAsHeld)
+TEST_F(FileTest, WhereALeaseIsRefusedAndOtherUsersCannotBeSeenTheOpenFailsAsUnknown)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to open the file as another user";
@@ -139,12 +144,13 @@ TEST_F(FileTest, WhereALeaseIsRefusedAndOtherUsersCannotBeSeenTheFileCountsAsHel
     writeFile(dir / "shared.log", "data");
     fs::permissions(dir / "shared.log", fs::perms::all);
     // That user cannot look at root's processes: whether or not one of them
-    // holds the file, nobody can prove it is free, so it is held.
-    EXPECT_EQ(openAsOtherUser(path("shared.log")), 1);
+    // holds the file, nobody can prove it is free, so the open fails, and
+    // says that nobody can tell rather than blaming a holder.
+    EXPECT_EQ(openAsOtherUser(path("shared.log")), 4);
     for (const int mode : {O_RDONLY, O_WRONLY}) {
         test::HoldingProcess holder(dir / "shared.log", mode);
         ASSERT_TRUE(holder.holding());
-        EXPECT_EQ(openAsOtherUser(path("shared.log")), 1);
+        EXPECT_EQ(openAsOtherUser(path("shared.log")), 4);
     }
     // The file's owner takes the lease and is told the truth.
     ASSERT_EQ(chown(path("shared.log").c_str(), nobody, nobody), 0);
