@@ -2,6 +2,7 @@
 // log's report lines and the settings file, byte for byte.
 #include "tests/support/holding_process.hpp"
 #include "tests/support/run_log_e2e.hpp"
+#include "tests/traced_run.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <regex>
+#include <sstream>
 #include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
@@ -104,6 +106,37 @@ TEST_F(CheckPassTest, HeldReadOnlyAndDirectoryFilesGiveNAndStay)
     for (const char* name : {"read.log", "written.log", "read-only.log"})
         EXPECT_EQ(readFile(dir / name), "0123456789") << name;
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+TEST_F(CheckPassTest, FilesOfTheKernelsOwnFileSystemsGiveNWithoutAnyOpenForWriting)
+{
+    // Writable ones among them, where an open for writing would be a request
+    // to the kernel; those this machine lacks are left out.
+    std::vector<std::string> names;
+    for (const char* name : {"/proc/self/mem", "/proc/sys/vm/overcommit_memory", "/sys/kernel/profiling",
+             "/sys/fs/cgroup/cpu/notify_on_release", "/sys/fs/cgroup/cgroup.subtree_control"})
+        if (fs::exists(name))
+            names.emplace_back(name);
+    ASSERT_GE(names.size(), 2u);
+    std::string settings = "[Number]\r\nNumber=" + std::to_string(names.size()) + "\r\n[Files]\r\n";
+    std::string expected;
+    for (std::size_t n = 1; n <= names.size(); ++n) {
+        settings += "F" + std::to_string(n) + "=" + names[n - 1] + "\r\nS" + std::to_string(n) + "=-1\r\n";
+        expected += "N - File #" + std::to_string(n) + ": " + names[n - 1] + " (0/-1 bytes)\r\n";
+    }
+    writeSettings(settings);
+    const fs::path trace = dir / "opens.trace";
+    const ProgramResult result = runProgram(
+        {"strace", "-f", "-qq", "-o", trace.string(), "-e", "trace=open,openat", varnelProgram().string(), "/A"},
+        dir.path(), tracedEnvironment());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(reportLines(), expected);
+    std::istringstream opens(readFile(trace));
+    for (std::string line; std::getline(opens, line);)
+        for (const std::string& name : names)
+            if (line.find('"' + name + '"') != std::string::npos)
+                EXPECT_TRUE(line.find("O_RDWR") == std::string::npos && line.find("O_WRONLY") == std::string::npos)
+                    << line;
 }
 
 TEST_F(CheckPassTest, ThreeGibibyteFileIsDeletedAndReportedWithItsRealSize)

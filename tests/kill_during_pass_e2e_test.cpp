@@ -2,10 +2,10 @@
 // each step of a deletion during its pass, and the run after it: no file is
 // deleted without its report line, and nothing set aside stays behind.
 #include "tests/support/run_log_e2e.hpp"
+#include "tests/traced_run.hpp"
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,15 +42,10 @@ protected:
     // of `syscall`; whether the kill came before the run ended.
     bool runKilledAt(const std::string& syscall, int count)
     {
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        // LeakSanitizer cannot work under ptrace.
-        const std::string sanitizer = std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0";
-        std::vector<std::string> environment = noDisplay;
-        environment.push_back(sanitizer);
         const ProgramResult result = runProgram(
             {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + syscall, "-e",
                 "inject=" + syscall + ":signal=KILL:when=" + std::to_string(count), varnelProgram().string(), "/A"},
-            dir.path(), environment);
+            dir.path(), tracedEnvironment());
         EXPECT_TRUE(result.signal == SIGKILL || result.exitCode == 0) << result.standardError;
         return result.signal == SIGKILL;
     }

@@ -5,6 +5,7 @@
 #include "platform/path.hpp"
 #include "platform/posix/exclusive_open.hpp"
 #include "platform/posix/file_identity.hpp"
+#include "platform/posix/kernel_file_system.hpp"
 #include "platform/posix/owned_fd.hpp"
 
 #include <cerrno>
@@ -94,10 +95,18 @@ Result<OwnedFd> openChecked(const std::string& path, int flags, Links links, str
         return lastError();
     if (Status type = checkType(status); !type)
         return type.error();
+    if (onKernelFileSystem(path, status))
+        return SystemError::fromCode(EPERM);
+    const FileIdentity looked = identityOf(status);
     OwnedFd descriptor(::open(path.c_str(), flags | openFlags | (followsLast ? 0 : O_NOFOLLOW)));
     if (!descriptor.valid())
         return errno == EWOULDBLOCK ? heldByOtherProcess : errno == ELOOP ? namedThroughLink : lastError();
-    Status checked = fstat(descriptor.get(), &status) == 0 ? checkOpened(descriptor, status) : lastError();
+    if (fstat(descriptor.get(), &status) != 0)
+        return lastError();
+    // The checks above were of another file, swapped in since.
+    if (identityOf(status) != looked)
+        return swappedMeanwhile;
+    Status checked = checkOpened(descriptor, status);
     if (!checked)
         return checked.error();
     return descriptor;
