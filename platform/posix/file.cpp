@@ -3,6 +3,7 @@
 #include "platform/console.hpp"
 #include "platform/line_appender.hpp"
 #include "platform/path.hpp"
+#include "platform/posix/deletion_seam.hpp"
 #include "platform/posix/exclusive_open.hpp"
 #include "platform/posix/file_identity.hpp"
 #include "platform/posix/kernel_file_system.hpp"
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +140,14 @@ bool sameFile(const std::string& path, FileIdentity identity)
     return lstat(path.c_str(), &status) == 0 && identityOf(status) == identity;
 }
 
+// Tests' hook into the moment right after a file is set aside; never set in
+// the program.
+std::function<void(const std::string&)>& afterSetAside()
+{
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
 // Renames the file aside and unlinks it there, or renames it back. Under a
 // write lease an opener that found the file by its name before it was
 // renamed shows as a lease break and keeps it; without a lease (refused) the
@@ -147,6 +157,8 @@ Status deleteAside(const std::string& path, const OwnedFd& descriptor, FileIdent
     const std::string aside = asideName(path);
     if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0)
         return lastError();
+    if (afterSetAside())
+        afterSetAside()(aside);
     // Another file may have taken the name between the open and the rename.
     Status result = !sameFile(aside, measured) ? Status(swappedMeanwhile)
         : leaseHeld                            ? (leaseBroken(descriptor.get()) ? Status(heldByOtherProcess) : Status())
@@ -263,6 +275,8 @@ Status createOrReplace(std::string_view name)
         return lastError();
     return {};
 }
+
+void setAfterSetAsideHook(std::function<void(const std::string& asideName)> hook) { afterSetAside() = std::move(hook); }
 
 Status deleteMeasuredFile(std::string_view name, FileIdentity measured, std::int64_t measuredSize)
 {

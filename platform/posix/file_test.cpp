@@ -1,5 +1,6 @@
 // File access by name on real files, with real second processes holding them.
 #include "platform/file.hpp"
+#include "platform/posix/deletion_seam.hpp"
 #include "platform/posix/exclusive_open.hpp"
 #include "platform/posix/file_identity.hpp"
 #include "tests/support/holding_process.hpp"
@@ -299,6 +300,25 @@ TEST_F(FileTest, DeleteOnlyRemovesTheFileThatWasMeasuredWhileNobodyHoldsIt)
     EXPECT_FALSE(fs::exists(dir / "app.log"));
     EXPECT_FALSE(deleteMeasuredFile(path("app.log"), identity, size).ok());
     EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST_F(FileTest, FileSwappedInAtTheMomentItIsSetAsideIsNeverDeleted)
+{
+    writeFile(dir / "app.log", "measured");
+    const auto [identity, size] = measure(path("app.log"));
+    // Another tool's file takes the set-aside name the moment the measured
+    // one gets it, so only the look at the renamed file can tell them apart.
+    writeFile(dir / "other.log", "not measured");
+    setAfterSetAsideHook([&](const std::string& aside) {
+        fs::rename(aside, dir / "measured.saved");
+        fs::rename(dir / "other.log", aside);
+    });
+    const Status deleted = deleteMeasuredFile(path("app.log"), identity, size);
+    setAfterSetAsideHook({});
+    ASSERT_FALSE(deleted.ok());
+    EXPECT_TRUE(deleted.error().isSwappedMeanwhile());
+    EXPECT_EQ(readFile(dir / "app.log"), "not measured");
+    EXPECT_EQ(readFile(dir / "measured.saved"), "measured");
 }
 
 TEST_F(FileTest, DeleteRemovesNeitherALinkNorTheFileItLeadsTo)
