@@ -238,9 +238,11 @@ TEST_F(CheckPassTest, WriterInATightLoopNeverLosesALine)
             EXPECT_EQ(result.exitCode, 0);
             // The lines allowed: the writer made a new file while the old
             // one was checked, so the old one stays beside it, and the next
-            // run deletes it.
+            // run deletes it; or the writer reached the old file only as it
+            // was unlinked, and its line was added to the new one.
             EXPECT_TRUE(result.standardError.empty() || result.standardError.find("; kept as ") != std::string::npos
-                || result.standardError.find(", left by an earlier run") != std::string::npos)
+                || result.standardError.find(", left by an earlier run") != std::string::npos
+                || result.standardError.find(" while it was deleted; ") != std::string::npos)
                 << result.standardError;
             messages += result.standardError;
         }

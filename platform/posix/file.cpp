@@ -140,12 +140,64 @@ bool sameFile(const std::string& path, FileIdentity identity)
     return lstat(path.c_str(), &status) == 0 && identityOf(status) == identity;
 }
 
-// Tests' hook into the moment right after a file is set aside; never set in
-// the program.
-std::function<void(const std::string&)>& afterSetAside()
+using DeletionHook = std::function<void(DeletionMoment, const std::string&, int)>;
+
+// Tests' hook into the moments of a deletion; never set in the program.
+DeletionHook& deletionHook()
 {
-    static std::function<void(const std::string&)> hook;
+    static DeletionHook hook;
     return hook;
+}
+
+void stepInto(DeletionMoment moment, const std::string& aside, const OwnedFd& descriptor)
+{
+    if (deletionHook())
+        deletionHook()(moment, aside, descriptor.get());
+}
+
+void pauseBriefly()
+{
+    timespec interval{0, 1000000L};
+    while (nanosleep(&interval, &interval) != 0 && errno == EINTR) { }
+}
+
+// Appends the bytes `descriptor` holds from `from` on to the file at `path`,
+// made as `old` was when there is none.
+std::int64_t appendTail(const std::string& path, const OwnedFd& descriptor, std::int64_t from, const struct stat& old)
+{
+    struct stat now { };
+    if (fstat(descriptor.get(), &now) != 0 || now.st_size <= from)
+        return 0;
+    std::string tail(static_cast<std::size_t>(now.st_size - from), '\0');
+    const ssize_t read = pread(descriptor.get(), tail.data(), tail.size(), from);
+    if (read <= 0)
+        return 0;
+    tail.resize(static_cast<std::size_t>(read));
+    const OwnedFd target(
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, old.st_mode & 07777));
+    if (!target.valid())
+        return 0;
+    struct stat made { };
+    if (geteuid() == 0 && fstat(target.get(), &made) == 0 && made.st_uid == 0 && old.st_uid != 0)
+        (void)fchown(target.get(), old.st_uid, old.st_gid);
+    return write(target.get(), tail.data(), tail.size()) == static_cast<ssize_t>(tail.size())
+        ? static_cast<std::int64_t>(tail.size())
+        : 0;
+}
+
+// A writer that looked the name up just before the file was set aside
+// reaches its open only after the unlink: its lease break shows it, too late
+// for the name, and its lines go into the deleted file. Once it has let go
+// (a bounded wait) they are added to the file now under the name, so none
+// is lost.
+void keepLateLines(
+    const std::string& path, const OwnedFd& descriptor, std::int64_t measuredSize, const struct stat& old)
+{
+    for (int waited = 0; waited < 1000 && !testOtherDescriptors(identityOf(old), descriptor.get()).ok(); ++waited)
+        pauseBriefly();
+    const std::int64_t kept = appendTail(path, descriptor, measuredSize, old);
+    printErrorLine("Varnel: a program opened " + path + " while it was deleted; the " + std::to_string(kept)
+        + " bytes it wrote to it then were added to " + path);
 }
 
 // Renames the file aside and unlinks it there, or renames it back. Under a
@@ -157,14 +209,15 @@ Status deleteAside(const std::string& path, const OwnedFd& descriptor, FileIdent
     const std::string aside = asideName(path);
     if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0)
         return lastError();
-    if (afterSetAside())
-        afterSetAside()(aside);
+    stepInto(DeletionMoment::setAside, aside, descriptor);
     // Another file may have taken the name between the open and the rename.
     Status result = !sameFile(aside, measured) ? Status(swappedMeanwhile)
         : leaseHeld                            ? (leaseBroken(descriptor.get()) ? Status(heldByOtherProcess) : Status())
                                                : testOtherDescriptors(measured, descriptor.get());
-    if (result && unlink(aside.c_str()) == 0)
+    if (result && unlink(aside.c_str()) == 0) {
+        stepInto(DeletionMoment::unlinked, aside, descriptor);
         return {};
+    }
     if (result)
         result = lastError();
     // Kept: back under its name, never over a file made there meanwhile.
@@ -276,7 +329,7 @@ Status createOrReplace(std::string_view name)
     return {};
 }
 
-void setAfterSetAsideHook(std::function<void(const std::string& asideName)> hook) { afterSetAside() = std::move(hook); }
+void setDeletionHook(DeletionHook hook) { deletionHook() = std::move(hook); }
 
 Status deleteMeasuredFile(std::string_view name, FileIdentity measured, std::int64_t measuredSize)
 {
@@ -307,8 +360,11 @@ Status deleteMeasuredFile(std::string_view name, FileIdentity measured, std::int
                                                           : Status();
     if (result)
         result = deleteAside(path, descriptor, measured, *lease);
+    const bool openedWhileDeleted = result && *lease && leaseBroken(descriptor.get());
     if (*lease)
         dropLease(descriptor.get());
+    if (openedWhileDeleted)
+        keepLateLines(path, descriptor, measuredSize, status);
     return result;
 }
 

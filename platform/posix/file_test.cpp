@@ -309,16 +309,48 @@ TEST_F(FileTest, FileSwappedInAtTheMomentItIsSetAsideIsNeverDeleted)
     // Another tool's file takes the set-aside name the moment the measured
     // one gets it, so only the look at the renamed file can tell them apart.
     writeFile(dir / "other.log", "not measured");
-    setAfterSetAsideHook([&](const std::string& aside) {
+    setDeletionHook([&](DeletionMoment moment, const std::string& aside, int) {
+        if (moment != DeletionMoment::setAside)
+            return;
         fs::rename(aside, dir / "measured.saved");
         fs::rename(dir / "other.log", aside);
     });
     const Status deleted = deleteMeasuredFile(path("app.log"), identity, size);
-    setAfterSetAsideHook({});
+    setDeletionHook({});
     ASSERT_FALSE(deleted.ok());
     EXPECT_TRUE(deleted.error().isSwappedMeanwhile());
     EXPECT_EQ(readFile(dir / "app.log"), "not measured");
     EXPECT_EQ(readFile(dir / "measured.saved"), "measured");
+}
+
+TEST_F(FileTest, LinesOfAWriterThatReachesTheFileAsItIsUnlinkedAreKept)
+{
+    writeFile(dir / "app.log", "measured\n");
+    const auto [identity, size] = measure(path("app.log"));
+    // A writer that found the file by its name just before it was set aside
+    // gets to its open only now: through the descriptor's own link, as the
+    // name is gone. Its open waits for the lease, so the hook waits for the
+    // lease to show the break.
+    pid_t writer = -1;
+    setDeletionHook([&](DeletionMoment moment, const std::string&, int descriptor) {
+        if (moment != DeletionMoment::unlinked)
+            return;
+        const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(descriptor);
+        writer = fork();
+        if (writer == 0) {
+            const int fd = open(own.c_str(), O_WRONLY | O_APPEND);
+            _exit(fd >= 0 && write(fd, "late line\n", 10) == 10 ? 0 : 1);
+        }
+        while (fcntl(descriptor, F_GETLEASE) == F_WRLCK)
+            usleep(100);
+    });
+    const Status deleted = deleteMeasuredFile(path("app.log"), identity, size);
+    setDeletionHook({});
+    int status = -1;
+    waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(deleted.ok());
+    EXPECT_EQ(readFile(dir / "app.log"), "late line\n");
 }
 
 TEST_F(FileTest, DeleteRemovesNeitherALinkNorTheFileItLeadsTo)
