@@ -134,9 +134,10 @@ TEST_F(CheckPassTest, FilesOfTheKernelsOwnFileSystemsGiveNWithoutAnyOpenForWriti
     std::istringstream opens(readFile(trace));
     for (std::string line; std::getline(opens, line);)
         for (const std::string& name : names)
-            if (line.find('"' + name + '"') != std::string::npos)
+            if (line.find('"' + name + '"') != std::string::npos) {
                 EXPECT_TRUE(line.find("O_RDWR") == std::string::npos && line.find("O_WRONLY") == std::string::npos)
                     << line;
+            }
 }
 
 TEST_F(CheckPassTest, ThreeGibibyteFileIsDeletedAndReportedWithItsRealSize)

@@ -103,8 +103,9 @@ TEST_F(KillDuringPassTest, KillAtAnyWriteOrDeletionLeavesNoDeletionWithoutItsLin
                 SCOPED_TRACE(n);
                 EXPECT_FALSE(fs::exists(dir / setAsideName(n)));
                 EXPECT_EQ(fs::exists(dir / fileName(n)), !oversized(n));
-                if (oversized(n) && std::find(deleted.begin(), deleted.end(), n) == deleted.end())
+                if (oversized(n) && std::find(deleted.begin(), deleted.end(), n) == deleted.end()) {
                     EXPECT_TRUE(hasDeletionLine(after, n)) << after;
+                }
             }
         }
         EXPECT_GT(kills, 0) << syscall << " was never reached";
