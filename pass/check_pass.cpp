@@ -4,6 +4,8 @@
 #include "pass/status_letter.hpp"
 #include "platform/console.hpp"
 
+#include <utility>
+
 namespace varnel::pass {
 
 namespace {
@@ -52,9 +54,10 @@ void CheckPass::visit(int n, DeleteMode mode)
         storeProbedPath(definition);
         settleLeftover(mode);
     }
-    const Probe probe = probeSize(definition, nameUsable);
+    Probe probe = probeSize(definition, nameUsable);
+    const bool opened = probe.file.has_value();
     const bool deleted = deleteIfOversized(definition, probe, mode);
-    definition.statusLetter = statusLetter({probe.opened, probe.size, definition.sizeLimit, deleted});
+    definition.statusLetter = statusLetter({opened, probe.size, definition.sizeLimit, deleted});
     m_runLog.appendLine(reportLine(n, definition));
     m_values.probedPath.store("");
     writeBack(n, definition);
@@ -105,27 +108,30 @@ void CheckPass::settleLeftover(DeleteMode mode)
             + " has taken its name");
 }
 
-// Measures the file; it is closed again before any deletion.
+// Measures the file, kept open (and, where the system can, unopened by
+// anybody else) until the delete rule is done with it.
 CheckPass::Probe CheckPass::probeSize(settings::FileDefinition& definition, bool nameUsable)
 {
     Probe probe;
     if (nameUsable) {
-        const auto file = platform::File::openUnshared(m_values.probedPath.trimmed(), platform::Links::followAny);
-        if (file) {
-            probe = {true, file->size(), file->identity()};
+        if (auto file = platform::File::openToMeasure(m_values.probedPath.trimmed())) {
+            probe.size = file->size();
+            probe.file = std::move(*file);
         }
     }
     definition.currentSize = probe.size;
     return probe;
 }
 
-// Deletes a file over its limit unless this is a test run. "D" and the
-// count follow only a deletion that really happened.
-bool CheckPass::deleteIfOversized(const settings::FileDefinition& definition, const Probe& probe, DeleteMode mode)
+// Deletes a file over its limit unless this is a test run; the file is
+// closed either way. "D" and the count follow only a deletion that really
+// happened.
+bool CheckPass::deleteIfOversized(const settings::FileDefinition& definition, Probe& probe, DeleteMode mode)
 {
-    if (!probe.opened || probe.size <= definition.sizeLimit || mode != DeleteMode::deleteOversized)
+    std::optional<platform::File> file = std::exchange(probe.file, std::nullopt);
+    if (!file || probe.size <= definition.sizeLimit || mode != DeleteMode::deleteOversized)
         return false;
-    if (!platform::deleteMeasuredFile(m_values.probedPath.trimmed(), probe.identity, probe.size))
+    if (!file->deleteMeasured())
         return false;
     ++m_values.deletedCount;
     return true;

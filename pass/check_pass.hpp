@@ -8,6 +8,7 @@
 #include "settings/values.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace varnel::pass {
@@ -31,11 +32,11 @@ public:
     void run(DeleteMode mode);
 
 private:
-    // What the size probe found.
+    // What the size probe found; the file stays open for the delete rule,
+    // so it is deleted as it was measured.
     struct Probe {
-        bool opened = false;
+        std::optional<platform::File> file;
         std::int64_t size = 0;
-        platform::FileIdentity identity;
     };
 
     void visit(int n, DeleteMode mode);
@@ -43,8 +44,7 @@ private:
     void storeProbedPath(settings::FileDefinition& definition);
     void settleLeftover(DeleteMode mode);
     [[nodiscard]] Probe probeSize(settings::FileDefinition& definition, bool nameUsable);
-    [[nodiscard]] bool deleteIfOversized(
-        const settings::FileDefinition& definition, const Probe& probe, DeleteMode mode);
+    [[nodiscard]] bool deleteIfOversized(const settings::FileDefinition& definition, Probe& probe, DeleteMode mode);
     void writeBack(int n, const settings::FileDefinition& definition);
 
     settings::ProgramValues& m_values;

@@ -45,6 +45,11 @@ public:
     // heldByOtherProcess for a file that another process has open in any mode.
     [[nodiscard]] static Result<File> openUnshared(std::string_view name, Links links);
 
+    // Opens an existing file to measure it (any link followed), as
+    // openUnshared does, and keeps it as it was found for deleteMeasured():
+    // where the system can, nobody else opens it unseen until the close.
+    [[nodiscard]] static Result<File> openToMeasure(std::string_view name);
+
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
     File(const File&) = delete;
@@ -71,6 +76,11 @@ public:
     // closes. Reports the first failure since the open, also of lines written
     // earlier; the file is closed either way.
     [[nodiscard]] Status close(CloseMode mode);
+
+    // For a file opened with openToMeasure: deletes exactly this file, only
+    // while nobody else holds it and nobody wrote to it since the open, as
+    // deleteMeasuredFile does, and closes it.
+    [[nodiscard]] Status deleteMeasured();
 
 private:
     // The system's open file.

@@ -36,20 +36,31 @@ std::string directoryOf(const std::string& path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The program's own user, asked once.
+uid_t effectiveUser()
+{
+    static const uid_t self = geteuid();
+    return self;
+}
+
 // The path that `name` leads to through the links `links` allows in its last
 // component; a missing last name is given back as it is, for a creation.
-Result<std::string> resolvedPath(std::string_view name, Links links)
+// `looked` gets what the last look at that path found, when one was made.
+Result<std::string> resolvedPath(std::string_view name, Links links, std::optional<struct stat>& looked)
 {
     std::string current = hostPath(name);
+    looked.reset();
     if (links == Links::followAny)
         return current;
-    const uid_t self = geteuid();
+    const uid_t self = effectiveUser();
     for (int hop = 0; hop < maxLinkHops; ++hop) {
         struct stat status { };
         if (lstat(current.c_str(), &status) != 0)
             return errno == ENOENT ? Result<std::string>(current) : lastError();
-        if (!S_ISLNK(status.st_mode))
+        if (!S_ISLNK(status.st_mode)) {
+            looked = status;
             return current;
+        }
         if (status.st_uid != 0 && status.st_uid != self)
             return untrustedLink;
         char target[PATH_MAX];
@@ -75,43 +86,69 @@ Status checkType(const struct stat& status)
     return {};
 }
 
+// Whether the lease that proves nobody else has the file open is dropped at
+// once (a file written while others may open it) or kept until the close
+// (a file measured to be deleted).
+enum class LeaseUse { testOnly, keep };
+
 // The checks every file we open for our own work must pass before it is
 // touched: a regular file with a write permission bit, held by nobody else.
-Status checkOpened(const OwnedFd& descriptor, const struct stat& status)
+// Gives whether a lease is now held.
+Result<bool> checkOpened(const OwnedFd& descriptor, const struct stat& status, LeaseUse use)
 {
     if (Status type = checkType(status); !type)
-        return type;
+        return type.error();
     // Root may write anything; a file without write bits is read-only all
     // the same, as it is on Windows.
     if ((status.st_mode & 0222) == 0)
         return SystemError::fromCode(EACCES);
-    return testNobodyElseHasOpen(descriptor.get(), identityOf(status));
+    if (use == LeaseUse::testOnly) {
+        if (Status nobody = testNobodyElseHasOpen(descriptor.get(), identityOf(status)); !nobody)
+            return nobody.error();
+        return false;
+    }
+    const Result<bool> lease = takeWriteLease(descriptor.get());
+    if (lease && !*lease) {
+        if (Status nobody = testOtherDescriptors(identityOf(status), descriptor.get()); !nobody)
+            return nobody.error();
+    }
+    return lease;
 }
 
+// An open, checked descriptor and whether it holds a write lease.
+struct Checked {
+    OwnedFd descriptor;
+    bool leaseHeld = false;
+};
+
 // Opens the existing file at `path` with `flags` and checks it; the
-// descriptor is closed on failure.
-Result<OwnedFd> openChecked(const std::string& path, int flags, Links links, struct stat& status)
+// descriptor is closed on failure. `status` is what a look at the path
+// (lstat, or stat through links) found, or nothing yet.
+Result<Checked> openChecked(const std::string& path, int flags, Links links, std::optional<struct stat> looked,
+    LeaseUse use, struct stat& status)
 {
     const bool followsLast = links == Links::followAny;
-    if ((followsLast ? stat(path.c_str(), &status) : lstat(path.c_str(), &status)) != 0)
+    if (looked)
+        status = *looked;
+    else if ((followsLast ? stat(path.c_str(), &status) : lstat(path.c_str(), &status)) != 0)
         return lastError();
     if (Status type = checkType(status); !type)
         return type.error();
     if (onKernelFileSystem(path, status))
         return SystemError::fromCode(EPERM);
-    const FileIdentity looked = identityOf(status);
+    const FileIdentity identity = identityOf(status);
     OwnedFd descriptor(::open(path.c_str(), flags | openFlags | (followsLast ? 0 : O_NOFOLLOW)));
     if (!descriptor.valid())
         return errno == EWOULDBLOCK ? heldByOtherProcess : errno == ELOOP ? namedThroughLink : lastError();
     if (fstat(descriptor.get(), &status) != 0)
         return lastError();
     // The checks above were of another file, swapped in since.
-    if (identityOf(status) != looked)
+    if (identityOf(status) != identity)
         return swappedMeanwhile;
-    Status checked = checkOpened(descriptor, status);
-    if (!checked)
-        return checked.error();
-    return descriptor;
+    const Result<bool> lease = checkOpened(descriptor, status, use);
+    if (!lease)
+        return lease.error();
+    return Checked{std::move(descriptor), *lease};
 }
 
 // A new, empty file; never through a link and never over anything there.
@@ -178,7 +215,7 @@ std::int64_t appendTail(const std::string& path, const OwnedFd& descriptor, std:
     if (!target.valid())
         return 0;
     struct stat made { };
-    if (geteuid() == 0 && fstat(target.get(), &made) == 0 && made.st_uid == 0 && old.st_uid != 0)
+    if (effectiveUser() == 0 && fstat(target.get(), &made) == 0 && made.st_uid == 0 && old.st_uid != 0)
         (void)fchown(target.get(), old.st_uid, old.st_gid);
     return write(target.get(), tail.data(), tail.size()) == static_cast<ssize_t>(tail.size())
         ? static_cast<std::int64_t>(tail.size())
@@ -193,7 +230,13 @@ std::int64_t appendTail(const std::string& path, const OwnedFd& descriptor, std:
 void keepLateLines(
     const std::string& path, const OwnedFd& descriptor, std::int64_t measuredSize, const struct stat& old)
 {
-    for (int waited = 0; waited < 1000 && !testOtherDescriptors(identityOf(old), descriptor.get()).ok(); ++waited)
+    // Its open goes on once the lease is dropped: first it shows among the
+    // open files, then it lets go again.
+    const auto othersHoldIt = [&] { return !testOtherDescriptors(identityOf(old), descriptor.get()).ok(); };
+    int waited = 0;
+    for (; waited < 100 && !othersHoldIt(); ++waited)
+        pauseBriefly();
+    for (; waited < 1000 && othersHoldIt(); ++waited)
         pauseBriefly();
     const std::int64_t kept = appendTail(path, descriptor, measuredSize, old);
     printErrorLine("Varnel: a program opened " + path + " while it was deleted; the " + std::to_string(kept)
@@ -236,6 +279,11 @@ struct File::Handle : LineAppender {
     ~Handle() override { flush(); }
 
     OwnedFd descriptor;
+    // For a file opened to be measured: where it was found, whether the
+    // name is a link to it, and whether the write lease is still held.
+    std::string path;
+    bool throughLink = false;
+    bool leaseHeld = false;
 
 protected:
     Result<std::size_t> writeAt(std::int64_t offset, std::string_view bytes) override
@@ -263,15 +311,39 @@ protected:
 
 Result<File> File::openUnshared(std::string_view name, Links links)
 {
-    const Result<std::string> path = resolvedPath(name, links);
+    std::optional<struct stat> looked;
+    const Result<std::string> path = resolvedPath(name, links, looked);
     if (!path)
         return path.error();
+    // The look along the links found nothing there.
+    if (links == Links::followTrusted && !looked)
+        return SystemError::fromCode(ENOENT);
     struct stat status { };
-    Result<OwnedFd> descriptor = openChecked(*path, O_RDWR, links, status);
-    if (!descriptor)
-        return descriptor.error();
+    Result<Checked> checked = openChecked(*path, O_RDWR, links, looked, LeaseUse::testOnly, status);
+    if (!checked)
+        return checked.error();
     const auto size = static_cast<std::int64_t>(status.st_size);
-    return File(std::make_unique<Handle>(std::move(*descriptor), size), size, identityOf(status));
+    return File(std::make_unique<Handle>(std::move(checked->descriptor), size), size, identityOf(status));
+}
+
+Result<File> File::openToMeasure(std::string_view name)
+{
+    std::string path = hostPath(name);
+    struct stat status { };
+    if (lstat(path.c_str(), &status) != 0)
+        return lastError();
+    // Measured through a link, but never deleted through one.
+    const bool throughLink = S_ISLNK(status.st_mode);
+    const std::optional<struct stat> looked = throughLink ? std::nullopt : std::optional(status);
+    Result<Checked> checked = openChecked(path, O_RDWR, Links::followAny, looked, LeaseUse::keep, status);
+    if (!checked)
+        return checked.error();
+    const auto size = static_cast<std::int64_t>(status.st_size);
+    auto handle = std::make_unique<Handle>(std::move(checked->descriptor), size);
+    handle->path = std::move(path);
+    handle->throughLink = throughLink;
+    handle->leaseHeld = checked->leaseHeld;
+    return File(std::move(handle), size, identityOf(status));
 }
 
 File::File(std::unique_ptr<Handle> handle, std::int64_t size, FileIdentity identity)
@@ -310,7 +382,8 @@ Status File::close(CloseMode mode)
 
 Status createOrReplace(std::string_view name)
 {
-    const Result<std::string> path = resolvedPath(name, Links::followTrusted);
+    std::optional<struct stat> looked;
+    const Result<std::string> path = resolvedPath(name, Links::followTrusted, looked);
     if (!path)
         return path.error();
     const Status created = createExclusively(*path);
@@ -318,54 +391,52 @@ Status createOrReplace(std::string_view name)
         return created;
     // Something is there: only a regular file that nobody holds is replaced.
     struct stat status { };
-    const Result<OwnedFd> existing = openChecked(*path, O_WRONLY, Links::followTrusted, status);
+    const Result<Checked> existing
+        = openChecked(*path, O_WRONLY, Links::followTrusted, std::nullopt, LeaseUse::testOnly, status);
     if (!existing)
         return existing.error();
     if (unlink(path->c_str()) == 0)
         return createExclusively(*path);
     // The name cannot go: the file is emptied instead.
-    if (ftruncate(existing->get(), 0) != 0)
+    if (ftruncate(existing->descriptor.get(), 0) != 0)
         return lastError();
     return {};
 }
 
 void setDeletionHook(DeletionHook hook) { deletionHook() = std::move(hook); }
 
+Status File::deleteMeasured()
+{
+    if (!m_handle)
+        return SystemError::fromCode(EBADF);
+    const std::unique_ptr<Handle> handle = std::move(m_handle);
+    if (handle->throughLink)
+        return namedThroughLink;
+    // A writer may have opened, written and closed between the measurement
+    // and the lease (or, without one, at any time since): its lines would
+    // be lost.
+    struct stat status { };
+    if (fstat(handle->descriptor.get(), &status) != 0)
+        return lastError();
+    if (status.st_size != m_size)
+        return swappedMeanwhile;
+    Status result = deleteAside(handle->path, handle->descriptor, m_identity, handle->leaseHeld);
+    if (result && handle->leaseHeld && leaseBroken(handle->descriptor.get())) {
+        // Let go, so that the writer's open goes on and it can finish.
+        dropLease(handle->descriptor.get());
+        keepLateLines(handle->path, handle->descriptor, m_size, status);
+    }
+    return result;
+}
+
 Status deleteMeasuredFile(std::string_view name, FileIdentity measured, std::int64_t measuredSize)
 {
-    const std::string path = hostPath(name);
-    struct stat status { };
-    if (lstat(path.c_str(), &status) != 0)
-        return lastError();
-    if (S_ISLNK(status.st_mode))
-        return namedThroughLink;
-    if (identityOf(status) != measured || status.st_size != measuredSize)
+    Result<File> file = File::openToMeasure(name);
+    if (!file)
+        return file.error();
+    if (file->identity() != measured || file->size() != measuredSize)
         return swappedMeanwhile;
-    // Opened again to hold a write lease over the deletion; the size tells
-    // whether anybody wrote since the measurement.
-    const OwnedFd descriptor(::open(path.c_str(), O_RDWR | O_NOFOLLOW | openFlags));
-    if (!descriptor.valid())
-        return errno == EWOULDBLOCK ? heldByOtherProcess : lastError();
-    if (fstat(descriptor.get(), &status) != 0)
-        return lastError();
-    if (identityOf(status) != measured || status.st_size != measuredSize)
-        return swappedMeanwhile;
-    const Result<bool> lease = takeWriteLease(descriptor.get());
-    if (!lease)
-        return lease.error();
-    // Looked at once more under the lease: a writer may have opened, written
-    // and closed in between, and while the lease holds nobody can.
-    Status result = fstat(descriptor.get(), &status) != 0 ? lastError()
-        : status.st_size != measuredSize                  ? Status(swappedMeanwhile)
-                                                          : Status();
-    if (result)
-        result = deleteAside(path, descriptor, measured, *lease);
-    const bool openedWhileDeleted = result && *lease && leaseBroken(descriptor.get());
-    if (*lease)
-        dropLease(descriptor.get());
-    if (openedWhileDeleted)
-        keepLateLines(path, descriptor, measuredSize, status);
-    return result;
+    return file->deleteMeasured();
 }
 
 SetAsideLeftover settleSetAsideLeftover(std::string_view name, LeftoverAction action)

@@ -24,9 +24,8 @@ constexpr std::size_t readableTail = 40;
 // Root's folder is shared by no user; a user's is inside their own runtime
 // folder (or, without one, a folder of their own in /tmp, which others can
 // neither remove nor enter).
-std::string privateFolder()
+std::string privateFolder(uid_t self)
 {
-    const uid_t self = geteuid();
     if (self == 0)
         return "/run/varnel";
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/')
@@ -89,7 +88,8 @@ void pause(long milliseconds)
 
 OwnedFd openPrivateLockFolder(std::string& reason)
 {
-    const std::string folder = privateFolder();
+    const uid_t self = geteuid();
+    const std::string folder = privateFolder(self);
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         reason = "cannot make the lock folder " + folder + ": " + errorCodeText(errno);
         return OwnedFd();
@@ -101,7 +101,7 @@ OwnedFd openPrivateLockFolder(std::string& reason)
         return OwnedFd();
     }
     // A folder that someone else made first is theirs to fill with locks.
-    if (status.st_uid != geteuid()) {
+    if (status.st_uid != self) {
         reason = "the lock folder " + folder + " belongs to another user";
         return OwnedFd();
     }
