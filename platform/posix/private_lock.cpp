@@ -90,11 +90,15 @@ OwnedFd openPrivateLockFolder(std::string& reason)
 {
     const uid_t self = geteuid();
     const std::string folder = privateFolder(self);
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        reason = "cannot make the lock folder " + folder + ": " + errorCodeText(errno);
-        return OwnedFd();
+    constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    OwnedFd directory(::open(folder.c_str(), folderFlags));
+    if (!directory.valid() && errno == ENOENT) {
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+            reason = "cannot make the lock folder " + folder + ": " + errorCodeText(errno);
+            return OwnedFd();
+        }
+        directory = OwnedFd(::open(folder.c_str(), folderFlags));
     }
-    OwnedFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status { };
     if (!directory.valid() || fstat(directory.get(), &status) != 0) {
         reason = "cannot open the lock folder " + folder + ": " + errorCodeText(errno);
@@ -140,10 +144,11 @@ PrivateLock PrivateLock::acquire(std::string_view kind, std::string_view fullPat
     if (!folder.valid())
         return lock;
     const std::string name = privateLockName(kind, fullPath);
+    // Only this user can have made anything in the folder, so whatever
+    // opens under the name is the lock file.
     OwnedFd file(::openat(folder.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    struct stat status { };
-    if (!file.valid() || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        lock.m_reason = "cannot open the lock file " + name + ": " + errorCodeText(file.valid() ? EINVAL : errno);
+    if (!file.valid()) {
+        lock.m_reason = "cannot open the lock file " + name + ": " + errorCodeText(errno);
         return lock;
     }
     for (long waited = 0;; waited += pollMilliseconds) {
@@ -156,8 +161,11 @@ PrivateLock PrivateLock::acquire(std::string_view kind, std::string_view fullPat
             return lock;
         }
         if (waited >= longest.count()) {
+            struct stat status { };
+            const std::string holder
+                = fstat(file.get(), &status) == 0 ? lockHolder(status) : "another process of this user";
             lock.m_waitRanOut = true;
-            lock.m_reason = lockHolder(status) + " held it for all of " + std::to_string(longest.count()) + " ms";
+            lock.m_reason = holder + " held it for all of " + std::to_string(longest.count()) + " ms";
             return lock;
         }
         pause(pollMilliseconds);
