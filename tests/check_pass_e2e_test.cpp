@@ -174,25 +174,26 @@ TEST_F(CheckPassTest, NameThatIsASymbolicLinkIsMeasuredButNothingIsDeleted)
     EXPECT_EQ(readFile(dir / "real.log"), "0123456789");
 }
 
+// The sizes that `pattern`'s first group finds in `text`, added up.
+std::int64_t sumOfSizes(const std::string& text, const std::regex& pattern)
+{
+    std::int64_t sum = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+        sum += std::stoll((*it)[1]);
+    return sum;
+}
+
 // The sizes of the files the run log reports as deleted, added up.
 std::int64_t deletedBytes(const std::string& log)
 {
-    static const std::regex deleted(R"(D - File #1: \S+ \((\d+)/0 bytes\))");
-    std::int64_t sum = 0;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), deleted); it != std::sregex_iterator(); ++it)
-        sum += std::stoll((*it)[1]);
-    return sum;
+    return sumOfSizes(log, std::regex(R"(D - File #1: \S+ \((\d+)/0 bytes\))"));
 }
 
 // The sizes of the files that a run deleted as another run's leftover,
 // from the lines saying so on standard error.
 std::int64_t leftoverBytes(const std::string& messages)
 {
-    static const std::regex deleted(R"(Varnel: deleted \S+ \((\d+) bytes\), left by an earlier run)");
-    std::int64_t sum = 0;
-    for (auto it = std::sregex_iterator(messages.begin(), messages.end(), deleted); it != std::sregex_iterator(); ++it)
-        sum += std::stoll((*it)[1]);
-    return sum;
+    return sumOfSizes(messages, std::regex(R"(Varnel: deleted \S+ \((\d+) bytes\), left by an earlier run)"));
 }
 
 // The bytes of every file in `directory` but the program's own.
