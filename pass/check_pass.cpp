@@ -3,6 +3,9 @@
 #include "pass/calendar.hpp"
 #include "pass/held_file.hpp"
 #include "pass/status_letter.hpp"
+#include "platform/console.hpp"
+
+#include <utility>
 
 namespace varnel::pass {
 
@@ -49,17 +52,20 @@ void CheckPass::visit(int n, DeleteMode mode)
     settings::FileDefinition& definition = m_values.definition(n);
     const bool nameUsable = storeProbedName(definition);
     clearDatedSizeLimit(definition);
-    if (nameUsable)
+    if (nameUsable) {
         storeProbedPath(definition);
-    const Probe probe = probeSize(definition, nameUsable);
+        settleLeftover(mode);
+    }
+    Probe probe = probeSize(definition, nameUsable);
+    const bool opened = probe.file.has_value();
     const bool deleted = deleteIfOversized(definition, probe, mode);
-    const UnopenedFileOutcome unopened = nameUsable && !probe.opened
+    const UnopenedFileOutcome unopened = nameUsable && !opened
         ? settleUnopenedFile(
             definition, m_values.probedPath.trimmed(), mode, probe.held ? Holding::held : Holding::notHeld)
         : UnopenedFileOutcome{};
     if (unopened.trimmed)
         definition.currentSize = unopened.sizeBefore;
-    definition.statusLetter = statusLetter({probe.opened, probe.size, definition.sizeLimit, deleted, unopened.trimmed});
+    definition.statusLetter = statusLetter({opened, probe.size, definition.sizeLimit, deleted, unopened.trimmed});
     m_runLog.appendLine(reportLine(n, definition));
     m_values.probedPath.store("");
     writeBack(n, definition);
@@ -93,14 +99,36 @@ void CheckPass::storeProbedPath(settings::FileDefinition& definition)
     m_values.probedPath.store(m_pathLookup.probedPath(definition.name.trimmed()));
 }
 
-// Measures the file; it is closed again before any deletion.
+// A file that an earlier run set aside for deletion and did not delete (it
+// was killed in between) is put back under its name when the name is free,
+// and then measured as usual; when a newer file has taken the name it is
+// deleted. Either way the scheduled run's mail says so.
+void CheckPass::settleLeftover(DeleteMode mode)
+{
+    const auto action = mode == DeleteMode::deleteOversized ? platform::LeftoverAction::putBackOrDelete
+                                                            : platform::LeftoverAction::putBackOnly;
+    const std::string_view path = m_values.probedPath.trimmed();
+    const platform::SetAsideLeftover leftover = platform::settleSetAsideLeftover(path, action);
+    const std::string size = std::to_string(leftover.size);
+    if (leftover.outcome == platform::SetAsideLeftover::Outcome::putBack)
+        platform::printErrorLine("Varnel: put " + leftover.leftoverName + " (" + size + " bytes) back as "
+            + std::string(path) + ": an earlier run ended before deleting it");
+    else if (leftover.outcome == platform::SetAsideLeftover::Outcome::deleted)
+        platform::printErrorLine("Varnel: deleted " + leftover.leftoverName + " (" + size
+            + " bytes), left by an earlier run that ended before deleting it; a newer " + std::string(path)
+            + " has taken its name");
+}
+
+// Measures the file, kept open (and, where the system can, unopened by
+// anybody else) until the delete rule is done with it.
 CheckPass::Probe CheckPass::probeSize(settings::FileDefinition& definition, bool nameUsable)
 {
     Probe probe;
     if (nameUsable) {
-        const auto file = platform::File::openUnshared(m_values.probedPath.trimmed(), platform::Links::followAny);
+        auto file = platform::File::openToMeasure(m_values.probedPath.trimmed());
         if (file) {
-            probe = {true, false, file->size(), file->identity()};
+            probe.size = file->size();
+            probe.file = std::move(*file);
         } else {
             probe.held = file.error().isHeldByOtherProcess();
         }
@@ -109,13 +137,15 @@ CheckPass::Probe CheckPass::probeSize(settings::FileDefinition& definition, bool
     return probe;
 }
 
-// Deletes a file over its limit unless this is a test run. "D" and the
-// count follow only a deletion that really happened.
-bool CheckPass::deleteIfOversized(const settings::FileDefinition& definition, const Probe& probe, DeleteMode mode)
+// Deletes a file over its limit unless this is a test run; the file is
+// closed either way. "D" and the count follow only a deletion that really
+// happened.
+bool CheckPass::deleteIfOversized(const settings::FileDefinition& definition, Probe& probe, DeleteMode mode)
 {
-    if (!probe.opened || probe.size <= definition.sizeLimit || mode != DeleteMode::deleteOversized)
+    std::optional<platform::File> file = std::exchange(probe.file, std::nullopt);
+    if (!file || probe.size <= definition.sizeLimit || mode != DeleteMode::deleteOversized)
         return false;
-    if (!platform::deleteMeasuredFile(m_values.probedPath.trimmed(), probe.identity, probe.size))
+    if (!file->deleteMeasured())
         return false;
     ++m_values.deletedCount;
     return true;

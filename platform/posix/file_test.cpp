@@ -1,5 +1,6 @@
 // File access by name on real files, with real second processes holding them.
 #include "platform/file.hpp"
+#include "platform/posix/deletion_seam.hpp"
 #include "platform/posix/exclusive_open.hpp"
 #include "platform/posix/file_identity.hpp"
 #include "tests/support/holding_process.hpp"
@@ -66,17 +67,19 @@ TEST_F(FileTest, ProcFallbackSeesOtherHoldersButNotOurOwnDescriptor)
     struct stat status { };
     ASSERT_EQ(fstat(own, &status), 0);
     const FileIdentity identity = identityOf(status);
+    const auto held = [&] { return testOtherDescriptors(identity, own).error().isHeldByOtherProcess(); };
+    const auto nobody = [&] { return testOtherDescriptors(identity, own).ok(); };
 
-    EXPECT_FALSE(otherDescriptorHolds(identity, own));
+    EXPECT_TRUE(nobody());
     {
         test::HoldingProcess reader(dir / "a.log", O_RDONLY);
         ASSERT_TRUE(reader.holding());
-        EXPECT_TRUE(otherDescriptorHolds(identity, own));
+        EXPECT_TRUE(held());
     }
-    EXPECT_FALSE(otherDescriptorHolds(identity, own));
+    EXPECT_TRUE(nobody());
     // A second descriptor of our own holds it too, as it does for a lease.
     const int second = open(path("a.log").c_str(), O_RDONLY);
-    EXPECT_TRUE(otherDescriptorHolds(identity, own));
+    EXPECT_TRUE(held());
     close(second);
     close(own);
 }
@@ -90,14 +93,17 @@ int openAsOtherUser(const std::string& file)
         if (setgid(nobody) != 0 || setuid(nobody) != 0)
             _exit(3);
         const auto opened = File::openUnshared(file, Links::followAny);
-        _exit(opened.ok() ? 0 : opened.error().isHeldByOtherProcess() ? 1 : 2);
+        _exit(opened.ok()                                                  ? 0
+                : opened.error().isHeldByOtherProcess()                    ? 1
+                : opened.error().kind == SystemError::Kind::holdersUnknown ? 4
+                                                                           : 2);
     }
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST_F(FileTest, WhereALeaseIsRefusedAndOtherUsersCannotBeSeenTheFileCountsAsHeld)
+TEST_F(FileTest, WhereALeaseIsRefusedAndOtherUsersCannotBeSeenTheOpenFailsAsUnknown)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to open the file as another user";
@@ -105,12 +111,13 @@ TEST_F(FileTest, WhereALeaseIsRefusedAndOtherUsersCannotBeSeenTheFileCountsAsHel
     writeFile(dir / "shared.log", "data");
     fs::permissions(dir / "shared.log", fs::perms::all);
     // That user cannot look at root's processes: whether or not one of them
-    // holds the file, nobody can prove it is free, so it is held.
-    EXPECT_EQ(openAsOtherUser(path("shared.log")), 1);
+    // holds the file, nobody can prove it is free, so the open fails, and
+    // says that nobody can tell rather than blaming a holder.
+    EXPECT_EQ(openAsOtherUser(path("shared.log")), 4);
     for (const int mode : {O_RDONLY, O_WRONLY}) {
         test::HoldingProcess holder(dir / "shared.log", mode);
         ASSERT_TRUE(holder.holding());
-        EXPECT_EQ(openAsOtherUser(path("shared.log")), 1);
+        EXPECT_EQ(openAsOtherUser(path("shared.log")), 4);
     }
     // The file's owner takes the lease and is told the truth.
     ASSERT_EQ(chown(path("shared.log").c_str(), nobody, nobody), 0);
@@ -164,6 +171,57 @@ std::pair<FileIdentity, std::int64_t> measure(const std::string& name)
     const auto file = File::openUnshared(name, Links::followAny);
     EXPECT_TRUE(file.ok());
     return file.ok() ? std::pair{file->identity(), file->size()} : std::pair{FileIdentity{}, std::int64_t{-1}};
+}
+
+TEST_F(FileTest, FileSwappedInAtTheMomentItIsSetAsideIsNeverDeleted)
+{
+    writeFile(dir / "app.log", "measured");
+    const auto [identity, size] = measure(path("app.log"));
+    // Another tool's file takes the set-aside name the moment the measured
+    // one gets it, so only the look at the renamed file can tell them apart.
+    writeFile(dir / "other.log", "not measured");
+    setDeletionHook([&](DeletionMoment moment, const std::string& aside, int) {
+        if (moment != DeletionMoment::setAside)
+            return;
+        fs::rename(aside, dir / "measured.saved");
+        fs::rename(dir / "other.log", aside);
+    });
+    const Status deleted = deleteMeasuredFile(path("app.log"), identity, size);
+    setDeletionHook({});
+    ASSERT_FALSE(deleted.ok());
+    EXPECT_TRUE(deleted.error().isSwappedMeanwhile());
+    EXPECT_EQ(readFile(dir / "app.log"), "not measured");
+    EXPECT_EQ(readFile(dir / "measured.saved"), "measured");
+}
+
+TEST_F(FileTest, LinesOfAWriterThatReachesTheFileAsItIsUnlinkedAreKept)
+{
+    writeFile(dir / "app.log", "measured\n");
+    const auto [identity, size] = measure(path("app.log"));
+    // A writer that found the file by its name just before it was set aside
+    // gets to its open only now: through the descriptor's own link, as the
+    // name is gone. Its open waits for the lease, so the hook waits for the
+    // lease to show the break.
+    pid_t writer = -1;
+    setDeletionHook([&](DeletionMoment moment, const std::string&, int descriptor) {
+        if (moment != DeletionMoment::unlinked)
+            return;
+        const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(descriptor);
+        writer = fork();
+        if (writer == 0) {
+            const int fd = open(own.c_str(), O_WRONLY | O_APPEND);
+            _exit(fd >= 0 && write(fd, "late line\n", 10) == 10 ? 0 : 1);
+        }
+        while (fcntl(descriptor, F_GETLEASE) == F_WRLCK)
+            usleep(100);
+    });
+    const Status deleted = deleteMeasuredFile(path("app.log"), identity, size);
+    setDeletionHook({});
+    int status = -1;
+    waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(deleted.ok());
+    EXPECT_EQ(readFile(dir / "app.log"), "late line\n");
 }
 
 TEST_F(FileTest, DeleteRemovesNeitherALinkNorTheFileItLeadsTo)

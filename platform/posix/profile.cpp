@@ -86,8 +86,8 @@ bool SystemProfile::write(
         profile_file::directoryOf(*target), m_cache->lockWaitRanOut ? std::chrono::milliseconds(0) : lockWait);
     if (lock.waitRanOut() && !m_cache->lockWaitRanOut) {
         m_cache->lockWaitRanOut = true;
-        printErrorLine("Varnel: another program has kept the folder of " + *target
-            + " locked for 5 seconds; the settings are written without waiting for it");
+        printErrorLine("Varnel: the settings are written without waiting for the lock of the folder of " + *target
+            + ": " + lock.holder());
     }
     m_cache->forget();
     for (int attempt = 0; attempt < maxAttempts; ++attempt) {

@@ -3,13 +3,13 @@
 #include "platform/posix/owned_fd.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,8 +189,6 @@ ReplaceOutcome exchangeIn(const std::string& temporary, const std::string& path,
     return ReplaceOutcome::moved;
 }
 
-constexpr long lockPollMilliseconds = 10;
-
 } // namespace
 
 DirectoryLock::DirectoryLock(const std::string& directory, std::chrono::milliseconds longest)
@@ -198,20 +196,13 @@ DirectoryLock::DirectoryLock(const std::string& directory, std::chrono::millisec
 {
     if (!m_fd.valid())
         return;
-    for (long waited = 0;; waited += lockPollMilliseconds) {
-        if (::flock(m_fd.get(), LOCK_EX | LOCK_NB) == 0) {
-            m_held = true;
-            return;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return;
-        if (waited >= longest.count()) {
-            m_waitRanOut = true;
-            return;
-        }
-        timespec pause{0, lockPollMilliseconds * 1000000L};
-        while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) { }
-    }
+    // Not an flock on the directory itself: anyone who may read it could
+    // take that one and make every run wait.
+    char resolved[PATH_MAX];
+    const std::string fullPath = ::realpath(directory.c_str(), resolved) != nullptr ? resolved : directory;
+    m_lock = PrivateLock::acquire("settings", fullPath, longest);
+    m_held = m_lock.held();
+    m_waitRanOut = m_lock.waitRanOut();
 }
 
 ReplaceOutcome replaceAtomically(

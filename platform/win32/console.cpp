@@ -105,6 +105,12 @@ std::string systemErrorText(unsigned long code)
 
 std::string errorCodeText(int code) { return systemErrorText(static_cast<unsigned long>(code)); }
 
+bool isMissingFile(const SystemError& error)
+{
+    return error.kind == SystemError::Kind::system
+        && (error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND);
+}
+
 std::string_view guideName() { return "readme.txt"; }
 
 std::string_view trustedLinkOwner() { return "an administrator"; }

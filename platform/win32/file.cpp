@@ -100,6 +100,7 @@ struct File::Handle : LineAppender {
     ~Handle() override { flush(); }
 
     OwnedHandle file;
+    std::string name; // for deleteMeasured()
 
 protected:
     Result<std::size_t> writeAt(std::int64_t offset, std::string_view bytes) override
@@ -138,6 +139,26 @@ Result<File> File::openUnshared(std::string_view name, Links)
     return File(std::make_unique<Handle>(std::move(*handle), size), size, identityOf(information));
 }
 
+Result<File> File::openToMeasure(std::string_view name)
+{
+    Result<File> file = openUnshared(name, Links::followAny);
+    if (file)
+        file->m_handle->name = name;
+    return file;
+}
+
+// The unshared handle has no delete access: it is closed, and the deletion
+// opens the very file measured again, unshared, with it.
+Status File::deleteMeasured()
+{
+    if (!m_handle)
+        return SystemError::fromCode(ERROR_INVALID_HANDLE);
+    const std::string name = m_handle->name;
+    if (const Status closed = close(CloseMode::plain); !closed)
+        return closed;
+    return deleteMeasuredFile(name, m_identity, m_size);
+}
+
 File::File(std::unique_ptr<Handle> handle, std::int64_t size, FileIdentity identity)
     : m_handle(std::move(handle)), m_size(size), m_identity(identity)
 {
@@ -151,6 +172,12 @@ void File::appendLine(std::string_view text)
 {
     if (m_handle)
         m_handle->appendLine(text);
+}
+
+void File::writeLines()
+{
+    if (m_handle)
+        m_handle->flush();
 }
 
 Status File::close(CloseMode mode)
@@ -236,5 +263,8 @@ Status deleteMeasuredFile(std::string_view name, FileIdentity measured, std::int
         return lastError();
     return handle.close() ? Status() : lastError();
 }
+
+// The deletion marks the measured handle itself and never sets a file aside.
+SetAsideLeftover settleSetAsideLeftover(std::string_view, LeftoverAction) { return {}; }
 
 } // namespace varnel::platform
