@@ -130,7 +130,9 @@ CheckPass::Probe CheckPass::probeSize(settings::FileDefinition& definition, bool
             probe.size = file->size();
             probe.file = std::move(*file);
         } else {
-            probe.held = file.error().isHeldByOtherProcess();
+            // Doubt counts as held: a holder that cannot be seen is one.
+            probe.held = file.error().isHeldByOtherProcess()
+                || file.error().kind == platform::SystemError::Kind::holdersUnknown;
         }
     }
     definition.currentSize = probe.size;
