@@ -33,6 +33,12 @@ expected="$(printf 'varnel %s\r\n' "$version" | od -An -c | tr -s ' \n' ' ')"
 grep -q '^  /A, /a     automatic run' help.txt || fail "--help into a file gave: $(cat help.txt)"
 # There is no man page on Windows: the guide is the readme beside the program.
 grep -q 'See readme.txt\.'$'\r''$' help.txt || fail "--help names another guide: $(tail -n 1 help.txt)"
+# /? is what a Windows administrator tries first: the same text, no pass.
+: >VARNEL.INI
+"$wine_run" "$prefix" "$program" '/?' </dev/null >question.txt 2>/dev/null
+cmp -s help.txt question.txt || fail "/? gave: $(cat question.txt)"
+[[ ! -e VARNEL.LOG ]] || fail "/? ran the pass"
+rm -f VARNEL.INI
 
 # Standard error through a pipe, standard output left empty: a start
 # without a display ends with its line.
