@@ -53,4 +53,30 @@ on_console="$(script -qec "'$wine_run' '$prefix' '$bare_starter' '$program' --ve
     tr -d '\000\r' | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g')"
 [[ $on_console == *"varnel $version"* ]] || fail "--version on the starter's console gave: $on_console"
 
+# Nobody receives standard error (a scheduled task's start, here one with no
+# handles and no console): a line that says why the run could not do its job
+# goes to the Application event log, which Wine writes to its debug channel.
+# An ordinary run writes nothing there; a start with standard error uses it.
+events() {
+    VARNEL_WINE_DEBUG=-all,err+eventlog "$wine_run" "$prefix" "$bare_starter" "$program" "$@" \
+        </dev/null 2>&1 >/dev/null | tr -d '\r' | grep ':eventlog:ReportEvent'
+}
+printf '[Number]\r\nNumber=16\r\n' >VARNEL.INI
+logged="$(events /A)"
+[[ $logged == *':err:eventlog:ReportEventW L"Invalid number of files to check! (max. 15)"' ]] ||
+    fail "the refusal without a receiver gave the event log: $logged"
+printf '[Log]\r\nL=missing\\VARNEL.LOG\r\n' >VARNEL.INI
+logged="$(events /A)"
+[[ $logged == *'ReportEventW L"Varnel: '*'missing\\VARNEL.LOG'* ]] ||
+    fail "a start without a run log gave the event log: $logged"
+printf '[Files]\r\nF1=a.log\r\n' >VARNEL.INI
+logged="$(events /A)"
+[[ -z $logged ]] || fail "an ordinary run wrote to the event log: $logged"
+[[ -s VARNEL.LOG ]] || fail "the ordinary run wrote no run log"
+printf '[Number]\r\nNumber=16\r\n' >VARNEL.INI
+logged="$(VARNEL_WINE_DEBUG=-all,err+eventlog "$wine_run" "$prefix" "$program" /A </dev/null 2>&1 >/dev/null |
+    tr -d '\r')"
+[[ $logged == 'Invalid number of files to check! (max. 15)' ]] ||
+    fail "with standard error there, the refusal gave: $logged"
+
 exit $((failures > 0))
