@@ -308,5 +308,40 @@ TEST_F(WindowsProgramTest, NobodyToAnswerTheWindowShowsNone)
     }
 }
 
+// The 32-bit program on 64-bit Windows: System32 is shown to it as SysWOW64
+// except for a few folders such as LogFiles. A log in LogFiles is deleted;
+// one in a redirected folder is "N", and standard error says why.
+TEST_F(WindowsProgramTest, ThirtyTwoBitProgramSaysWhySystem32HidesAFile)
+{
+    BOOL wow64 = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64)
+        GTEST_SKIP() << "only a 32-bit program on 64-bit Windows sees System32 redirected";
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, sizeof system);
+    const std::string name = "varnel-wow64-" + std::to_string(GetCurrentProcessId()) + ".log";
+    const fs::path native = fs::path(windows) / "Sysnative" / name;
+    const fs::path logFiles = fs::path(windows) / "System32" / "LogFiles";
+    fs::create_directories(logFiles);
+    writeFile(native, "0123456789");
+    writeFile(logFiles / name, "0123456789");
+    const std::string hidden = std::string(windows) + "\\System32\\" + name;
+    const std::string kept = std::string(windows) + "\\System32\\LogFiles\\" + name;
+    writeFile(dir / "VARNEL.INI",
+        "[Number]\r\nNumber=2\r\n[Files]\r\nF1=" + hidden + "\r\nS1=1\r\nF2=" + kept + "\r\nS2=1\r\n");
+
+    const ProgramResult result = runVarnel({"/A"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(reportLines(),
+        crlfLines({"N - File #1: " + hidden + " (0/1 bytes)", "D - File #2: " + kept + " (10/1 bytes)"}));
+    EXPECT_EQ(result.standardError,
+        "Varnel: " + hidden + " is there for 64-bit programs only: Windows shows this 32-bit program " + system
+            + " redirected to SysWOW64; use the 64-bit varnel.exe\r\n");
+    EXPECT_EQ(readFile(native), "0123456789") << "the hidden file is never touched";
+    EXPECT_FALSE(fs::exists(logFiles / name));
+    fs::remove(native);
+}
+
 } // namespace
 } // namespace varnel::test
