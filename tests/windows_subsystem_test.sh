@@ -79,4 +79,28 @@ logged="$(VARNEL_WINE_DEBUG=-all,err+eventlog "$wine_run" "$prefix" "$program" /
 [[ $logged == 'Invalid number of files to check! (max. 15)' ]] ||
     fail "with standard error there, the refusal gave: $logged"
 
+# A scheduled /A run loads no window library: the program imports only
+# KERNEL32 and the C runtime, and the window's DLLs come in at the window's
+# first call into them (here a refusal's message box, which without a
+# display is not shown).
+imports="$("$objdump" -p "$program" | sed -n 's/.*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')"
+[[ $imports == "KERNEL32.DLL MSVCRT.DLL " ]] || fail "the program imports: $imports"
+# The DLLs the program's own thread loaded, from Wine's loader trace.
+loaded() {
+    VARNEL_WINE_DEBUG=-all,+loaddll "$wine_run" "$prefix" "$program" "$@" </dev/null 2>&1 >/dev/null | tr -d '\r' |
+        awk '/Loaded L".*varnel\.exe"/ { split($0, f, ":"); tid = f[1] }
+             tid != "" && index($0, tid ":") == 1 && /Loaded L"/ { sub(/.*\\/, ""); sub(/".*/, ""); print tolower($0) }' |
+        sort -u | tr '\n' ' '
+}
+printf '[Files]\r\nF1=a.log\r\n' >VARNEL.INI
+dlls="$(loaded /A)"
+[[ $dlls == *kernel32.dll* ]] || fail "no loader trace of the /A run: $dlls"
+for dll in user32.dll gdi32.dll comctl32.dll win32u.dll imm32.dll uxtheme.dll; do
+    [[ " $dlls " == *" $dll "* ]] && fail "the /A run loaded $dll: $dlls"
+done
+printf '[Number]\r\nNumber=16\r\n' >VARNEL.INI
+dlls="$(loaded /A)"
+[[ " $dlls " == *" user32.dll "* ]] || fail "the refusal's message box did not load user32.dll: $dlls"
+rm -f VARNEL.INI VARNEL.LOG
+
 exit $((failures > 0))

@@ -3,6 +3,7 @@
 #include "platform/console.hpp"
 #include "platform/line_appender.hpp"
 #include "platform/win32/file_handle.hpp"
+#include "platform/win32/upper_case.hpp"
 
 #include <optional>
 #include <windows.h>
@@ -222,7 +223,7 @@ Status createOrReplace(std::string_view name)
     // In capitals, as the program has always created it; the file system
     // finds it under any case.
     std::string upper(name);
-    CharUpperBuffA(upper.data(), static_cast<DWORD>(upper.size()));
+    upperCaseInPlace(upper);
     if (namesDevice(upper))
         return SystemError::fromCode(ERROR_INVALID_NAME);
     // A file already there is checked (a disk file, not read-only, held by

@@ -1,5 +1,7 @@
 #include "platform/win32/named_mutex.hpp"
 
+#include "platform/win32/upper_case.hpp"
+
 #include <cstdint>
 #include <string>
 
@@ -16,7 +18,7 @@ std::string mutexName(MutexScope scope, std::string_view purpose, std::string_vi
     full.resize(length > 0 && length < full.size() ? length : 0);
     if (full.empty())
         full = given;
-    CharUpperBuffA(full.data(), static_cast<DWORD>(full.size()));
+    upperCaseInPlace(full);
     std::uint64_t hash = 14695981039346656037ull; // FNV-1a
     for (const char c : full) {
         hash ^= static_cast<unsigned char>(c == '/' ? '\\' : c);
