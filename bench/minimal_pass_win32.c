@@ -71,17 +71,16 @@ int main(void)
             letter = size < limits[i] ? 'O' : ' ';
             if (size > limits[i]) {
                 FILE_DISPOSITION_INFO disposition = {TRUE};
-                letter = SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)
-                    ? 'D'
-                    : ' ';
+                letter = SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) ? 'D'
+                                                                                                                 : ' ';
             }
             CloseHandle(file);
         }
         used += snprintf(block + used, sizeof block - used, "%c - File #%d: %s (%lld/%lld bytes)\r\n", letter, i + 1,
             names[i], size, limits[i]);
     }
-    used += snprintf(block + used, sizeof block - used,
-        "---------------------------------------------------------------------\r\n");
+    used += snprintf(
+        block + used, sizeof block - used, "---------------------------------------------------------------------\r\n");
     HANDLE log = CreateFileA("VARNEL.LOG", GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_ALWAYS, 0, NULL);
     if (log != INVALID_HANDLE_VALUE) {
         DWORD written = 0;
