@@ -343,5 +343,21 @@ TEST_F(WindowsProgramTest, ThirtyTwoBitProgramSaysWhySystem32HidesAFile)
     fs::remove(native);
 }
 
+// The program's events carry one number whose text is the line itself: the
+// Event Viewer shows it from the program's message table.
+TEST(WindowsEventMessages, TheProgramHoldsTheTextOfItsEvents)
+{
+    const HMODULE program = LoadLibraryExA(
+        varnelProgram().string().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(program, nullptr);
+    const char* line = "Invalid number of files to check! (max. 15)";
+    DWORD_PTR arguments[] = {reinterpret_cast<DWORD_PTR>(line)};
+    char text[256] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY, program, 1,
+        MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, reinterpret_cast<va_list*>(arguments));
+    EXPECT_EQ(std::string(text, length), std::string(line) + "\r\n");
+    FreeLibrary(program);
+}
+
 } // namespace
 } // namespace varnel::test

@@ -172,6 +172,10 @@ done
 [[ -n $machine_menu ]] && { tr -d '\0' <"$machine_menu/Varnel.lnk" | grep -a -q -F 'ProgramData\Varnel' ||
     fail "the MSI's Start-menu entry does not start in the data folder"; }
 [[ "$(uninstall_entries)" == 1 ]] || fail "the MSI made $(uninstall_entries) uninstall entries"
+source_key='HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\Varnel'
+events="$(wine_tool reg query "$source_key" | tr -d '\r')"
+[[ $events == *'EventMessageFile'*'Program Files\Varnel\varnel.exe'* ]] ||
+    fail "the MSI registered no event source: $events"
 [[ "$(msi_version)" == "$version" ]] || fail "the MSI's entry says version $(msi_version)"
 (cd "$machine_data" && "$wine_run" "$prefix" "$machine_program/varnel.exe" /A >/dev/null 2>"$scratch/stderr") ||
     fail "the MSI's program failed"
@@ -197,6 +201,7 @@ wine_tool msiexec /x "$(wine_tool winepath -w "$scratch/newer.msi" | tr -d '\r')
 [[ -e "$machine_program" ]] && fail "the program folder is still there: $(ls "$machine_program")"
 [[ -e "$machine_menu/Varnel.lnk" ]] && fail "the MSI's Start-menu entry is still there"
 [[ "$(uninstall_entries)" == 0 ]] || fail "the uninstall entry is still there"
+wine_tool reg query "$source_key" >/dev/null 2>&1 && fail "the event source is still registered"
 cmp -s "$machine_data/VARNEL.INI" "$scratch/machine.ini" || fail "uninstalling the MSI lost the settings"
 [[ -f "$machine_data/readme.txt" && -f "$machine_data/VARNEL.LOG" ]] ||
     fail "uninstalling the MSI lost the readme or the run log"

@@ -6,7 +6,8 @@
 namespace varnel::platform {
 
 // The source the program's events carry in the Application log, and the one
-// event number they all have: the text itself says what happened.
+// event number they all have: the text itself says what happened. The
+// program's message table (event_messages.mc) holds that number's text.
 inline constexpr const char* eventSourceName = "Varnel";
 inline constexpr DWORD eventIdentifier = 1;
 
