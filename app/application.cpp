@@ -20,7 +20,7 @@ namespace {
 // answer to either, so they end before the settings are even read.
 bool answeredInformationRequest(const settings::ParameterText& parameter)
 {
-    if (parameter == "--help") {
+    if (isHelpRequest(parameter)) {
         platform::printOutputLine(std::string(usageText) + " See " + std::string(platform::guideName()) + ".");
         return true;
     }
