@@ -9,6 +9,8 @@
 
 namespace varnel::platform {
 
+class OpenFile;
+
 // Which file a name led to when it was opened; a name that later leads to
 // another identity names another file. Made by the platform layer from the
 // volume and the file's number on it; everyone else only compares them.
@@ -83,12 +85,14 @@ public:
     [[nodiscard]] Status deleteMeasured();
 
 private:
-    // The system's open file.
+    // The system's open file, an OpenFile.
     struct Handle;
 
-    File(std::unique_ptr<Handle> handle, std::int64_t size, FileIdentity identity);
+    File(std::unique_ptr<OpenFile> handle, std::int64_t size, FileIdentity identity);
+    // The open file as its system made it.
+    [[nodiscard]] Handle& handle() const;
 
-    std::unique_ptr<Handle> m_handle; // with the buffered lines; null once closed
+    std::unique_ptr<OpenFile> m_handle; // with the buffered lines; null once closed
     std::int64_t m_size = 0;
     FileIdentity m_identity;
 };

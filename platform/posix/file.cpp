@@ -1,7 +1,7 @@
 #include "platform/file.hpp"
 
 #include "platform/console.hpp"
-#include "platform/line_appender.hpp"
+#include "platform/open_file.hpp"
 #include "platform/path.hpp"
 #include "platform/posix/deletion_seam.hpp"
 #include "platform/posix/exclusive_open.hpp"
@@ -273,8 +273,8 @@ Status deleteAside(const std::string& path, const OwnedFd& descriptor, FileIdent
 
 // The descriptor with the lines not yet written. Going away, it writes them
 // and closes.
-struct File::Handle : LineAppender {
-    Handle(OwnedFd opened, std::int64_t size) : LineAppender(size), descriptor(std::move(opened)) { }
+struct File::Handle : OpenFile {
+    Handle(OwnedFd opened, std::int64_t size) : OpenFile(size), descriptor(std::move(opened)) { }
     // No one to report to here: close() is how a caller learns of a failure.
     ~Handle() override { flush(); }
 
@@ -284,6 +284,9 @@ struct File::Handle : LineAppender {
     std::string path;
     bool throughLink = false;
     bool leaseHeld = false;
+
+    Status commitToDevice() override { return fsync(descriptor.get()) == 0 ? Status() : lastError(); }
+    Status closeHandle() override { return descriptor.close(); }
 
 protected:
     Result<std::size_t> writeAt(std::int64_t offset, std::string_view bytes) override
@@ -346,39 +349,7 @@ Result<File> File::openToMeasure(std::string_view name)
     return File(std::move(handle), size, identityOf(status));
 }
 
-File::File(std::unique_ptr<Handle> handle, std::int64_t size, FileIdentity identity)
-    : m_handle(std::move(handle)), m_size(size), m_identity(identity)
-{
-}
-
-File::File(File&& other) noexcept = default;
-File& File::operator=(File&& other) noexcept = default;
-File::~File() = default;
-
-void File::appendLine(std::string_view text)
-{
-    if (m_handle)
-        m_handle->appendLine(text);
-}
-
-void File::writeLines()
-{
-    if (m_handle)
-        m_handle->flush();
-}
-
-Status File::close(CloseMode mode)
-{
-    if (!m_handle)
-        return {};
-    const std::unique_ptr<Handle> handle = std::move(m_handle);
-    handle->flush();
-    Status result = handle->firstFailure();
-    if (mode == CloseMode::commitToDevice && fsync(handle->descriptor.get()) != 0 && result)
-        result = lastError();
-    const Status closed = handle->descriptor.close();
-    return result ? closed : result;
-}
+File::Handle& File::handle() const { return static_cast<Handle&>(*m_handle); }
 
 Status createOrReplace(std::string_view name)
 {
@@ -409,7 +380,7 @@ Status File::deleteMeasured()
 {
     if (!m_handle)
         return SystemError::fromCode(EBADF);
-    const std::unique_ptr<Handle> handle = std::move(m_handle);
+    const std::unique_ptr<Handle> handle(static_cast<Handle*>(m_handle.release()));
     if (handle->throughLink)
         return namedThroughLink;
     // A writer may have opened, written and closed between the measurement

@@ -1,7 +1,7 @@
 #include "platform/file.hpp"
 
 #include "platform/console.hpp"
-#include "platform/line_appender.hpp"
+#include "platform/open_file.hpp"
 #include "platform/win32/file_handle.hpp"
 #include "platform/win32/upper_case.hpp"
 
@@ -133,13 +133,16 @@ FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& information)
 
 // The open file with the lines not yet written. Going away, it writes them
 // and closes.
-struct File::Handle : LineAppender {
-    Handle(OwnedHandle opened, std::int64_t size) : LineAppender(size), file(std::move(opened)) { }
+struct File::Handle : OpenFile {
+    Handle(OwnedHandle opened, std::int64_t size) : OpenFile(size), file(std::move(opened)) { }
     // No one to report to here: close() is how a caller learns of a failure.
     ~Handle() override { flush(); }
 
     OwnedHandle file;
     std::string name; // for deleteMeasured()
+
+    Status commitToDevice() override { return FlushFileBuffers(file.get()) ? Status() : lastError(); }
+    Status closeHandle() override { return file.close() ? Status() : lastError(); }
 
 protected:
     Result<std::size_t> writeAt(std::int64_t offset, std::string_view bytes) override
@@ -182,7 +185,7 @@ Result<File> File::openToMeasure(std::string_view name)
 {
     Result<File> file = openUnshared(name, Links::followAny);
     if (file)
-        file->m_handle->name = name;
+        file->handle().name = name;
     return file;
 }
 
@@ -192,45 +195,13 @@ Status File::deleteMeasured()
 {
     if (!m_handle)
         return SystemError::fromCode(ERROR_INVALID_HANDLE);
-    const std::string name = m_handle->name;
+    const std::string name = handle().name;
     if (const Status closed = close(CloseMode::plain); !closed)
         return closed;
     return deleteMeasuredFile(name, m_identity, m_size);
 }
 
-File::File(std::unique_ptr<Handle> handle, std::int64_t size, FileIdentity identity)
-    : m_handle(std::move(handle)), m_size(size), m_identity(identity)
-{
-}
-
-File::File(File&& other) noexcept = default;
-File& File::operator=(File&& other) noexcept = default;
-File::~File() = default;
-
-void File::appendLine(std::string_view text)
-{
-    if (m_handle)
-        m_handle->appendLine(text);
-}
-
-void File::writeLines()
-{
-    if (m_handle)
-        m_handle->flush();
-}
-
-Status File::close(CloseMode mode)
-{
-    if (!m_handle)
-        return {};
-    const std::unique_ptr<Handle> handle = std::move(m_handle);
-    handle->flush();
-    Status result = handle->firstFailure();
-    if (mode == CloseMode::commitToDevice && !FlushFileBuffers(handle->file.get()) && result)
-        result = lastError();
-    const Status closed = handle->file.close() ? Status() : lastError();
-    return result ? closed : result;
-}
+File::Handle& File::handle() const { return static_cast<Handle&>(*m_handle); }
 
 namespace {
 
