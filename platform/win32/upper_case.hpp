@@ -6,16 +6,21 @@
 
 namespace varnel::platform {
 
-// Upper case by the system's rules for the user's locale, as CharUpperBuffA
-// gives it, but from KERNEL32: a run that never opens a window loads no
-// window library.
+// A name in the ANSI code page in capitals, as CharUpperBuffA makes it, but
+// from KERNEL32: a run that never opens a window loads no window library.
+// The names are in the system's ANSI code page, which is the system locale's
+// (the user's locale may have another); without linguistic casing the rules
+// are the file system's, so "i" is "I" in every language.
 inline void upperCaseInPlace(std::string& text)
 {
     if (text.empty())
         return;
-    std::string upper(text.size(), '\0');
     const int length = static_cast<int>(text.size());
-    if (LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_UPPERCASE, text.data(), length, upper.data(), length) == length)
+    const int needed = LCMapStringA(LOCALE_SYSTEM_DEFAULT, LCMAP_UPPERCASE, text.data(), length, nullptr, 0);
+    if (needed <= 0)
+        return;
+    std::string upper(static_cast<std::size_t>(needed), '\0');
+    if (LCMapStringA(LOCALE_SYSTEM_DEFAULT, LCMAP_UPPERCASE, text.data(), length, upper.data(), needed) == needed)
         text = std::move(upper);
 }
 

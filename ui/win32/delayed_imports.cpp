@@ -4,12 +4,14 @@
 #include <windows.h>
 
 // Called by the stub of a delayed import the first time its function is
-// called (see cmake/windows/make-delayed-imports.sh): loads the DLL (by its
-// name, so the program's manifest picks the common controls it asks for),
-// looks the function up and puts it into the import's slot.
+// called (see cmake/windows/make-delayed-imports.sh): loads the DLL, looks
+// the function up and puts it into the import's slot. The DLL comes from the
+// system folder only, never through a search that reaches the current
+// directory (the user's log folder) or the program's own; by its name, so
+// the program's manifest still picks the common controls it asks for.
 extern "C" void varnelResolveDelayedImport(void** slot, const char* library, const char* name)
 {
-    const HMODULE module = LoadLibraryA(library);
+    const HMODULE module = LoadLibraryExA(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     const FARPROC function = module != nullptr ? GetProcAddress(module, name) : nullptr;
     if (function == nullptr) {
         // A system library without one of its functions: the window cannot
