@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace varnel::platform {
+
 namespace {
 
 using test::readFile;
@@ -80,7 +81,7 @@ const std::vector<FileRow> fileRows = {
         "[S]\r\nk = v \r\n"},
 };
 
-TEST(SystemProfile, ReadsAndWritesRealFiles)
+TEST(PosixProfile, ReadsAndWritesRealFiles)
 {
     for (const FileRow& row : fileRows) {
         SCOPED_TRACE(row.name);
@@ -117,7 +118,7 @@ TEST(SystemProfile, ReadsAndWritesRealFiles)
     }
 }
 
-TEST(SystemProfile, NewFileGetsTheUsualModeLessTheUmask)
+TEST(PosixProfile, NewFileGetsTheUsualModeLessTheUmask)
 {
     TempDir dir;
     const mode_t mask = ::umask(027);
@@ -128,7 +129,7 @@ TEST(SystemProfile, NewFileGetsTheUsualModeLessTheUmask)
     EXPECT_EQ(statusOf(dir / "a.ini").st_mode & 07777, 0640u);
 }
 
-TEST(SystemProfile, BackslashesSeparateDirectories)
+TEST(PosixProfile, BackslashesSeparateDirectories)
 {
     TempDir dir;
     fs::create_directory(dir / "sub");
@@ -147,7 +148,7 @@ struct LinkRow {
     std::string targetAfter;
 };
 
-TEST(SystemProfile, SymbolicLinkIsWrittenThroughToItsTarget)
+TEST(PosixProfile, SymbolicLinkIsWrittenThroughToItsTarget)
 {
     const std::vector<LinkRow> rows = {
         {"relative link", "real/target.ini", "real/target.ini", "[S]\nk=1\n", "[S]\nk=2\n"},
@@ -180,7 +181,7 @@ TEST(SystemProfile, SymbolicLinkIsWrittenThroughToItsTarget)
     }
 }
 
-TEST(SystemProfile, ReadSeesChangesMadeOnDiskMeanwhile)
+TEST(PosixProfile, ReadSeesChangesMadeOnDiskMeanwhile)
 {
     TempDir dir;
     const fs::path file = dir / "VARNEL.INI";
@@ -201,39 +202,7 @@ TEST(SystemProfile, ReadSeesChangesMadeOnDiskMeanwhile)
     EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "d");
 }
 
-TEST(SystemProfile, RunOfReadsLooksAtTheFileOnceAndAWriteEndsIt)
-{
-    TempDir dir;
-    const fs::path file = dir / "VARNEL.INI";
-    writeFile(file, "[S]\nk=1\n");
-    SystemProfile profile;
-    {
-        const ProfileReadRun run(profile);
-        EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "1");
-        writeFile(file, "[S]\nk=22\n");
-        EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "1") << "answered from the run's first look";
-        ASSERT_TRUE(profile.write(file.string(), "S", "w", "x"));
-        EXPECT_EQ(readFile(file), "[S]\nk=22\nw=x\n") << "a write starts from the file on disk";
-        EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "22") << "the write ended the run";
-    }
-    writeFile(file, "[S]\nk=333\n");
-    EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "333");
-}
-
-TEST(SystemProfile, WriteStartsFromTheFileOnDisk)
-{
-    TempDir dir;
-    const fs::path file = dir / "VARNEL.INI";
-    writeFile(file, "[S]\r\na=1\r\n");
-    SystemProfile profile;
-    EXPECT_EQ(profile.read(file.string(), "S", "a", "d"), "1");
-    writeFile(file, "[S]\r\na=1\r\nedited=yes\r\n"); // a text editor meanwhile
-    ASSERT_TRUE(profile.write(file.string(), "S", "b", "2"));
-    EXPECT_EQ(readFile(file), "[S]\r\na=1\r\nedited=yes\r\nb=2\r\n");
-    EXPECT_EQ(profile.read(file.string(), "S", "b", "d"), "2");
-}
-
-TEST(SystemProfile, NoFileInTheWayFails)
+TEST(PosixProfile, NoFileInTheWayFails)
 {
     TempDir dir;
     fs::create_directory(dir / "VARNEL.INI");
@@ -252,7 +221,7 @@ TEST(SystemProfile, NoFileInTheWayFails)
     EXPECT_EQ(fs::file_size(huge), std::uintmax_t{300} << 20);
 }
 
-TEST(SystemProfile, Utf16FileIsReadAndWrittenBackInUtf16)
+TEST(PosixProfile, Utf16FileIsReadAndWrittenBackInUtf16)
 {
     TempDir dir;
     const fs::path file = dir / "VARNEL.INI";
@@ -275,18 +244,6 @@ TEST(SystemProfile, Utf16FileIsReadAndWrittenBackInUtf16)
     writeFile(file, wide(before) + "x");
     EXPECT_FALSE(profile.write(file.string(), "Log", "S", "8"));
     EXPECT_EQ(readFile(file), wide(before) + "x");
-}
-
-TEST(SystemProfile, ValueDifferingOnlyPastWhatAReadGivesBackIsWritten)
-{
-    TempDir dir;
-    const fs::path file = dir / "VARNEL.INI";
-    const std::string common(1023, 'a');
-    writeFile(file, "[S]\r\nk=" + common + "b\r\n");
-    SystemProfile profile;
-    EXPECT_EQ(profile.read(file.string(), "S", "k", ""), common);
-    EXPECT_TRUE(profile.write(file.string(), "S", "k", common + "c"));
-    EXPECT_EQ(readFile(file), "[S]\r\nk=" + common + "c\r\n");
 }
 
 } // namespace

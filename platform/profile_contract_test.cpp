@@ -1,0 +1,186 @@
+// What the settings file does the same on every system, on real files. Each
+// system's own behaviours (links and permission bits, the read-only
+// attribute and the ANSI code page) are tested beside its implementation.
+#include "platform/profile.hpp"
+#include "platform/profile_files.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace varnel::platform {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+namespace fs = std::filesystem;
+
+std::vector<std::string> entriesIn(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// The name a writer gives its temporary file, as a killed writer leaves it:
+// random letters, then the checksum (FNV-1a) of the content it was to hold.
+std::string leftoverName(const std::string& bytes, const std::string& letters = "k3x9q0zp")
+{
+    std::uint32_t hash = 2166136261u;
+    for (const char c : bytes)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    static const char digits[] = "0123456789abcdef";
+    std::string checksum(8, '0');
+    for (int i = 7; i >= 0; --i, hash >>= 4)
+        checksum[static_cast<std::size_t>(i)] = digits[hash & 0xF];
+    return std::string(profile_file::temporaryLead()) + "VARNEL.INI.new-" + letters + "." + checksum;
+}
+
+TEST(SystemProfile, WriteStartsFromTheFileOnDisk)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    writeFile(file, "[S]\r\na=1\r\n");
+    SystemProfile profile;
+    EXPECT_EQ(profile.read(file.string(), "S", "a", "d"), "1");
+    writeFile(file, "[S]\r\na=1\r\nedited=yes\r\n"); // a text editor meanwhile
+    ASSERT_TRUE(profile.write(file.string(), "S", "b", "2"));
+    EXPECT_EQ(readFile(file), "[S]\r\na=1\r\nedited=yes\r\nb=2\r\n");
+    EXPECT_EQ(profile.read(file.string(), "S", "b", "d"), "2");
+}
+
+TEST(SystemProfile, RunOfReadsLooksAtTheFileOnceAndAWriteEndsIt)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    writeFile(file, "[S]\nk=1\n");
+    SystemProfile profile;
+    {
+        const ProfileReadRun run(profile);
+        EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "1");
+        writeFile(file, "[S]\nk=22\n");
+        EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "1") << "answered from the run's first look";
+        ASSERT_TRUE(profile.write(file.string(), "S", "w", "x"));
+        EXPECT_EQ(readFile(file), "[S]\nk=22\nw=x\n") << "a write starts from the file on disk";
+        EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "22") << "the write ended the run";
+    }
+    writeFile(file, "[S]\nk=333\n");
+    EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "333");
+}
+
+TEST(SystemProfile, ValueDifferingOnlyPastWhatAReadGivesBackIsWritten)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    const std::string common(1023, 'a');
+    writeFile(file, "[S]\r\nk=" + common + "b\r\n");
+    SystemProfile profile;
+    EXPECT_EQ(profile.read(file.string(), "S", "k", ""), common);
+    EXPECT_TRUE(profile.write(file.string(), "S", "k", common + "c"));
+    EXPECT_EQ(readFile(file), "[S]\r\nk=" + common + "c\r\n");
+}
+
+// A write-back of a value as it was read goes only into the version of the
+// file it was read from, and into what this program's own writes made of it.
+TEST(SystemProfile, WriteBackGoesOnlyIntoTheVersionItsValueWasReadFrom)
+{
+    struct Row {
+        const char* name;
+        std::string before;
+        std::string savedMeanwhile; // empty: nobody saves
+        std::string after;
+    };
+    const std::vector<Row> rows = {
+        {"unchanged file, key missing: written", "[Files]\r\nF2=b\r\n", "", "[Files]\r\nF2=b\r\nF1=a\r\n"},
+        {"unchanged file, value the same: left alone", "[Files]\r\nF1 = a \r\n", "", "[Files]\r\nF1 = a \r\n"},
+        {"saved meanwhile: dropped", "[Files]\r\nF2=b\r\n", "[Files]\r\nF1=\r\nF2=b\r\n", "[Files]\r\nF1=\r\nF2=b\r\n"},
+        {"saved meanwhile, same size: dropped", "[Files]\r\nF1=x\r\n", "[Files]\r\nF1=y\r\n", "[Files]\r\nF1=y\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const fs::path file = dir / "VARNEL.INI";
+        writeFile(file, row.before);
+        SystemProfile profile;
+        Profile::ReadMark mark;
+        {
+            const ProfileReadRun run(profile);
+            (void)profile.read(file.string(), "Files", "F1", "");
+            mark = profile.readMark(file.string());
+        }
+        if (!row.savedMeanwhile.empty()) {
+            writeFile(file, row.savedMeanwhile);
+            fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
+        }
+        (void)profile.writeBack(mark, file.string(), "Files", "F1", "a");
+        EXPECT_EQ(readFile(file), row.after);
+    }
+}
+
+TEST(SystemProfile, WriteBacksFollowTheirOwnWritesAndAMissingFileIsCreated)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    SystemProfile profile;
+    Profile::ReadMark mark;
+    {
+        const ProfileReadRun run(profile);
+        EXPECT_EQ(profile.read(file.string(), "Files", "F1", "d"), "d");
+        mark = profile.readMark(file.string());
+    }
+    EXPECT_TRUE(profile.writeBack(mark, file.string(), "Files", "F1", ""));
+    EXPECT_TRUE(profile.writeBack(mark, file.string(), "Files", "F2", "b"));
+    EXPECT_EQ(readFile(file), "[Files]\r\nF1=\r\nF2=b\r\n");
+    writeFile(file, "[Files]\r\nF1=edited\r\n");
+    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
+    EXPECT_FALSE(profile.writeBack(mark, file.string(), "Files", "F3", "c"));
+    EXPECT_EQ(readFile(file), "[Files]\r\nF1=edited\r\n");
+}
+
+// A killed writer can leave its temporary file, and a settings file that
+// is then missing must not lose what the leftover holds.
+TEST(SystemProfile, LeftoverOfAKilledWriteIsPutBackOnlyWhenTheFileIsMissing)
+{
+    const std::string complete = "[Files]\r\nF1=kept.log\r\n";
+    struct Row {
+        const char* name;
+        bool settingsFile;
+        std::string leftover;
+        bool torn;
+        std::string readsAs; // F1
+        bool leftoverStays;
+    };
+    const std::vector<Row> rows = {
+        {"only a complete leftover: put back", false, complete, false, "kept.log", false},
+        {"only a torn leftover: kept, defaults read", false, complete, true, "d", true},
+        {"settings file present: leftover removed at the next write", true, complete, false, "own.log", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const test::CurrentDir here(dir.path());
+        const std::string name = leftoverName(row.leftover);
+        writeFile(dir / name, row.torn ? row.leftover.substr(0, 12) : row.leftover);
+        if (row.settingsFile)
+            writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=own.log\r\n");
+        SystemProfile profile;
+        EXPECT_EQ(profile.read(".\\VARNEL.INI", "Files", "F1", "d"), row.readsAs);
+        if (row.settingsFile) {
+            EXPECT_TRUE(profile.write(".\\VARNEL.INI", "Files", "F2", "x"));
+        }
+        EXPECT_EQ(fs::exists(dir / name), row.leftoverStays);
+        if (!row.leftoverStays) {
+            EXPECT_EQ(entriesIn(dir.path()), std::vector<std::string>{"VARNEL.INI"});
+        }
+    }
+}
+
+} // namespace
+} // namespace varnel::platform
