@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,72 @@ std::string leftoverName(const std::string& bytes, const std::string& letters = 
     for (int i = 7; i >= 0; --i, hash >>= 4)
         checksum[static_cast<std::size_t>(i)] = digits[hash & 0xF];
     return std::string(profile_file::temporaryLead()) + "VARNEL.INI.new-" + letters + "." + checksum;
+}
+
+struct FileRow {
+    const char* name;
+    std::optional<std::string> before; // nullopt: no file
+    bool write; // otherwise a read
+    std::string section;
+    std::string key;
+    std::string text; // value to write, or default to read with
+    std::string readResult; // for reads
+    std::optional<std::string> after; // nullopt: still no file
+};
+
+TEST(SystemProfile, ReadsAndWritesOneKeyKeepingEveryOtherByte)
+{
+    const std::vector<FileRow> rows = {
+        {"missing file reads the default", std::nullopt, false, "S", "k", "dflt", "dflt", std::nullopt},
+        {"missing key reads the default", "[S]\r\na=1\r\n", false, "S", "k", "1", "1", "[S]\r\na=1\r\n"},
+        {"present empty value reads empty", "[S]\r\nk=\r\n", false, "S", "k", "x", "", "[S]\r\nk=\r\n"},
+        {"names match ignoring case", "[files]\nF1=a b\n", false, "FILES", "f1", "", "a b", "[files]\nF1=a b\n"},
+        {"write creates a new file", std::nullopt, true, "Files", "F1", "C:\\a.log", "", "[Files]\r\nF1=C:\\a.log\r\n"},
+        {"write adds a section", "[A]\r\nx=1\r\n", true, "S", "k", "v", "", "[A]\r\nx=1\r\n[S]\r\nk=v\r\n"},
+        {"write adds a key, LF kept", "[S]\na=1\n\n[T]\n", true, "S", "k", "v", "", "[S]\na=1\nk=v\n\n[T]\n"},
+        {"write replaces a value in place", ";c\r\n[S]\r\n K = 1\r\nz=2\r\n", true, "s", "k", "22", "",
+            ";c\r\n[S]\r\n K = 22\r\nz=2\r\n"},
+        {"a value holding CR LF is cut", "[S]\r\nk=1\r\n", true, "S", "k", "2\r\nevil=1", "", "[S]\r\nk=2\r\n"},
+        {"byte-order mark kept", "\xEF\xBB\xBF[S]\r\nk=1\r\n", true, "S", "k", "2", "", "\xEF\xBB\xBF[S]\r\nk=2\r\n"},
+        {"keys before any section stay apart", "k=1\r\n", true, "S", "k", "2", "", "k=1\r\n[S]\r\nk=2\r\n"},
+        {"same value leaves the file alone", "[S]\r\nk = v \r\n", true, "S", "k", "v", "", "[S]\r\nk = v \r\n"},
+    };
+    for (const FileRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const fs::path file = dir / "VARNEL.INI";
+        fs::file_time_type before{};
+        if (row.before) {
+            writeFile(file, *row.before);
+            before = fs::last_write_time(file) - std::chrono::hours(24); // far from the clock: "unchanged" is exact
+            fs::last_write_time(file, before);
+        }
+        SystemProfile profile;
+        if (row.write)
+            EXPECT_TRUE(profile.write(file.string(), row.section, row.key, row.text));
+        else
+            EXPECT_EQ(profile.read(file.string(), row.section, row.key, row.text), row.readResult);
+        ASSERT_EQ(fs::exists(file), row.after.has_value());
+        if (!row.after)
+            continue;
+        EXPECT_EQ(readFile(file), *row.after);
+        if (row.before == row.after) {
+            EXPECT_EQ(fs::last_write_time(file), before) << "not touched";
+        }
+        EXPECT_EQ(entriesIn(dir.path()), std::vector<std::string>{"VARNEL.INI"}) << "no leftovers";
+    }
+}
+
+TEST(SystemProfile, NoFileInTheWayFails)
+{
+    TempDir dir;
+    fs::create_directory(dir / "VARNEL.INI");
+    SystemProfile profile;
+    EXPECT_EQ(profile.read((dir / "VARNEL.INI").string(), "S", "k", "d"), "d");
+    EXPECT_FALSE(profile.write((dir / "VARNEL.INI").string(), "S", "k", "v"));
+    EXPECT_FALSE(profile.write((dir / "missing" / "VARNEL.INI").string(), "S", "k", "v"));
+    EXPECT_FALSE(profile.write((dir / "a.ini").string(), "S", "a=b", "v")) << "a name that would not read back";
+    EXPECT_FALSE(fs::exists(dir / "a.ini"));
 }
 
 TEST(SystemProfile, WriteStartsFromTheFileOnDisk)

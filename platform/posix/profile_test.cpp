@@ -55,24 +55,9 @@ struct FileRow {
 constexpr Operation readOp = Operation::read;
 constexpr Operation writeOp = Operation::write;
 
+// What only POSIX has: the permission bits, and the file's identity kept
+// when nothing changes.
 const std::vector<FileRow> fileRows = {
-    {"missing file reads the default", std::nullopt, 0644, readOp, "S", "k", "dflt", "dflt", false, std::nullopt},
-    {"missing key reads the default", "[S]\r\na=1\r\n", 0644, readOp, "S", "k", "1", "1", false, "[S]\r\na=1\r\n"},
-    {"present empty value reads empty", "[S]\r\nk=\r\n", 0644, readOp, "S", "k", "x", "", false, "[S]\r\nk=\r\n"},
-    {"names match ignoring case", "[files]\nF1=a b\n", 0644, readOp, "FILES", "f1", "", "a b", false,
-        "[files]\nF1=a b\n"},
-    {"write creates a new file", std::nullopt, 0644, writeOp, "Files", "F1", "C:\\a.log", "", true,
-        "[Files]\r\nF1=C:\\a.log\r\n"},
-    {"write adds a section", "[A]\r\nx=1\r\n", 0644, writeOp, "S", "k", "v", "", true, "[A]\r\nx=1\r\n[S]\r\nk=v\r\n"},
-    {"write adds a key, LF kept", "[S]\na=1\n\n[T]\n", 0644, writeOp, "S", "k", "v", "", true,
-        "[S]\na=1\nk=v\n\n[T]\n"},
-    {"write replaces a value in place", ";c\r\n[S]\r\n K = 1\r\nz=2\r\n", 0644, writeOp, "s", "k", "22", "", true,
-        ";c\r\n[S]\r\n K = 22\r\nz=2\r\n"},
-    {"a value holding CR LF is cut", "[S]\r\nk=1\r\n", 0644, writeOp, "S", "k", "2\r\nevil=1", "", true,
-        "[S]\r\nk=2\r\n"},
-    {"byte-order mark kept", "\xEF\xBB\xBF[S]\r\nk=1\r\n", 0644, writeOp, "S", "k", "2", "", true,
-        "\xEF\xBB\xBF[S]\r\nk=2\r\n"},
-    {"keys before any section stay apart", "k=1\r\n", 0644, writeOp, "S", "k", "2", "", true, "k=1\r\n[S]\r\nk=2\r\n"},
     {"permission bits kept", "[S]\r\nk=1\r\n", 0640, writeOp, "S", "k", "2", "", true, "[S]\r\nk=2\r\n"},
     {"a file without write bits is not written", "[S]\r\nk=1\r\n", 0444, writeOp, "S", "k", "2", "", false,
         "[S]\r\nk=1\r\n"},
@@ -81,7 +66,7 @@ const std::vector<FileRow> fileRows = {
         "[S]\r\nk = v \r\n"},
 };
 
-TEST(PosixProfile, ReadsAndWritesRealFiles)
+TEST(PosixProfile, PermissionBitsDecideAndStay)
 {
     for (const FileRow& row : fileRows) {
         SCOPED_TRACE(row.name);
@@ -202,17 +187,10 @@ TEST(PosixProfile, ReadSeesChangesMadeOnDiskMeanwhile)
     EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "d");
 }
 
-TEST(PosixProfile, NoFileInTheWayFails)
+TEST(PosixProfile, FileTooLargeIsNeitherReadNorWritten)
 {
     TempDir dir;
-    fs::create_directory(dir / "VARNEL.INI");
     SystemProfile profile;
-    EXPECT_EQ(profile.read((dir / "VARNEL.INI").string(), "S", "k", "d"), "d");
-    EXPECT_FALSE(profile.write((dir / "VARNEL.INI").string(), "S", "k", "v"));
-    EXPECT_FALSE(profile.write((dir / "missing" / "VARNEL.INI").string(), "S", "k", "v"));
-    EXPECT_FALSE(profile.write((dir / "a.ini").string(), "S", "a=b", "v")) << "a name that would not read back";
-    EXPECT_FALSE(fs::exists(dir / "a.ini"));
-
     const fs::path huge = dir / "huge.ini";
     writeFile(huge, "[S]\r\nk=1\r\n");
     fs::resize_file(huge, std::uintmax_t{300} << 20); // sparse: no settings file is that large
