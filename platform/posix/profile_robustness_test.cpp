@@ -38,6 +38,24 @@ pid_t startChild(const std::function<bool()>& body)
     return pid;
 }
 
+// A child process running `body`, returned once body has called its
+// `ready` (or ended without).
+pid_t startChildOnceReady(const std::function<bool(const std::function<void()>& ready)>& body)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t pid = startChild([&] {
+        ::close(ready[0]);
+        return body([&] { ::close(ready[1]); });
+    });
+    ::close(ready[1]);
+    char ignored;
+    while (::read(ready[0], &ignored, 1) > 0) { }
+    ::close(ready[0]);
+    return pid;
+}
+
 int waitFor(pid_t pid)
 {
     int status = 0;
@@ -253,18 +271,14 @@ TEST(ProfileRobustness, WriterKeepingTheFileOpenDelaysReadsOnlyOnce)
     TempDir dir;
     const fs::path file = dir / "VARNEL.INI";
     writeFile(file, "[S]\r\nk=1\r\n");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t writer = startChild([&] {
+    const pid_t writer = startChildOnceReady([&](const std::function<void()>& ready) {
         const int fd = ::open(file.c_str(), O_WRONLY);
         if (fd < 0)
             return false;
-        (void)::write(ready[1], "y", 1);
+        ready();
         ::pause();
         return true;
     });
-    char state = 'n';
-    ASSERT_EQ(::read(ready[0], &state, 1), 1);
     SystemProfile profile;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "1");
@@ -286,20 +300,16 @@ TEST(ProfileRobustness, ReadWaitsForAnInPlaceSaveToFinish)
     TempDir dir;
     const fs::path file = dir / "VARNEL.INI";
     writeFile(file, "[S]\r\nk=1\r\n");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t editor = startChild([&] {
+    const pid_t editor = startChildOnceReady([&](const std::function<void()>& ready) {
         const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC);
         if (fd < 0)
             return false;
-        (void)::write(ready[1], "y", 1);
+        ready();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const std::string text = "[S]\r\nk=saved\r\n";
         const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         return ::close(fd) == 0 && written;
     });
-    char state = 'n';
-    ASSERT_EQ(::read(ready[0], &state, 1), 1);
     SystemProfile profile;
     EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "saved") << "not the emptied file's default";
     EXPECT_EQ(waitFor(editor), 0);
