@@ -209,10 +209,8 @@ struct SystemProfile::State {
         ProfileFileVersion& written)
     {
         const PathParts parts = splitPath(target, profile_file::pathSeparators());
-        const std::string named = parts.directory + temporaryPrefix(parts);
-        const std::string checksum = hexOf(checksumOf(bytes));
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string temporary = named + randomPart() + "." + checksum;
+            const std::string temporary = parts.directory + temporaryFileName(parts.name, randomPart(), bytes);
             const TemporaryWrite made = profile_file::writeTemporary(temporary, bytes, existing);
             if (made.outcome == TemporaryOutcome::nameTaken)
                 continue;
@@ -308,6 +306,11 @@ struct SystemProfile::State {
         return false;
     }
 };
+
+std::string temporaryFileName(const std::string& settingsName, const std::string& letters, std::string_view bytes)
+{
+    return temporaryPrefix({"", settingsName}) + letters + "." + hexOf(checksumOf(bytes));
+}
 
 PathParts splitPath(const std::string& path, std::string_view separators)
 {

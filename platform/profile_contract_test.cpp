@@ -31,19 +31,8 @@ std::vector<std::string> entriesIn(const fs::path& dir)
     return names;
 }
 
-// The name a writer gives its temporary file, as a killed writer leaves it:
-// random letters, then the checksum (FNV-1a) of the content it was to hold.
-std::string leftoverName(const std::string& bytes, const std::string& letters = "k3x9q0zp")
-{
-    std::uint32_t hash = 2166136261u;
-    for (const char c : bytes)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    static const char digits[] = "0123456789abcdef";
-    std::string checksum(8, '0');
-    for (int i = 7; i >= 0; --i, hash >>= 4)
-        checksum[static_cast<std::size_t>(i)] = digits[hash & 0xF];
-    return std::string(profile_file::temporaryLead()) + "VARNEL.INI.new-" + letters + "." + checksum;
-}
+// The name a killed writer leaves its temporary file under.
+std::string leftoverName(const std::string& bytes) { return temporaryFileName("VARNEL.INI", "k3x9q0zp", bytes); }
 
 struct FileRow {
     const char* name;

@@ -95,6 +95,13 @@ struct PathParts {
 };
 [[nodiscard]] PathParts splitPath(const std::string& path, std::string_view separators);
 
+// The name of a temporary file that is to replace `settingsName`: the
+// system's lead, the name, ".new-", `letters` (random ones, eight) and the
+// checksum of `bytes`, its whole content, which tells a complete leftover
+// of a killed write from a torn one.
+[[nodiscard]] std::string temporaryFileName(
+    const std::string& settingsName, const std::string& letters, std::string_view bytes);
+
 } // namespace varnel::platform
 
 // The calls of one system, each system's folder defines them. Paths are the
