@@ -42,15 +42,6 @@ constexpr std::string_view temporaryMark = ".new-";
 constexpr std::size_t randomLength = 8;
 constexpr std::size_t checksumLength = 8;
 
-// FNV-1a: enough to tell a torn file from a whole one.
-std::uint32_t checksumOf(std::string_view bytes)
-{
-    std::uint32_t hash = 2166136261u;
-    for (const char c : bytes)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return hash;
-}
-
 std::string hexOf(std::uint32_t value)
 {
     static const char digits[] = "0123456789abcdef";
@@ -191,7 +182,7 @@ struct SystemProfile::State {
             if (!recorded)
                 continue;
             const ProfileFileRead file = profile_file::readWholeFile(parts.directory + name, Writers::ignored);
-            if (file.outcome != ProfileReadOutcome::read || hexOf(checksumOf(file.content.bytes)) != *recorded)
+            if (file.outcome != ProfileReadOutcome::read || hexOf(contentChecksum(file.content.bytes)) != *recorded)
                 continue;
             const auto time = [](const ProfileFileVersion& v) { return std::pair(v.modifiedTime, v.modifiedFraction); };
             if (!newest || time(file.content.version) > time(newest->first))
@@ -262,6 +253,7 @@ struct SystemProfile::State {
         if (alreadyReads(basis ? cache.held(path) : lookUp(path), section, key, value))
             return true;
         const std::optional<std::optional<ProfileFileVersion>> basisVersion = cache.versionSeen(path);
+        const std::optional<std::uint32_t> basisChecksum = cache.checksumSeen(path);
         if (basis && !basisVersion)
             return false;
         const std::optional<std::string> target = profile_file::writeTarget(path);
@@ -279,7 +271,8 @@ struct SystemProfile::State {
                 return false;
             const bool exists = file.outcome == ProfileReadOutcome::read;
             const ProfileFileVersion* before = exists ? &file.content.version : nullptr;
-            if (basis && !sameVersion(before, *basisVersion))
+            const std::uint32_t checksum = contentChecksum(file.content.bytes);
+            if (basis && (!sameVersion(before, *basisVersion) || (before && basisChecksum != checksum)))
                 return false; // saved by another program since the value was read
             if (exists && !profile_file::mayWrite(*target, file.content))
                 return false;
@@ -293,7 +286,7 @@ struct SystemProfile::State {
             ProfileFileVersion written;
             switch (replaceWith(*target, *update.bytes, exists ? &file.content : nullptr, written)) {
             case ReplaceOutcome::replaced:
-                cache.wrote(path, before, written);
+                cache.wrote(path, before, checksum, written, contentChecksum(*update.bytes));
                 return true;
             case ReplaceOutcome::failed:
                 return false;
@@ -307,9 +300,17 @@ struct SystemProfile::State {
     }
 };
 
+std::uint32_t contentChecksum(std::string_view bytes)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const char c : bytes)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+}
+
 std::string temporaryFileName(const std::string& settingsName, const std::string& letters, std::string_view bytes)
 {
-    return temporaryPrefix({"", settingsName}) + letters + "." + hexOf(checksumOf(bytes));
+    return temporaryPrefix({"", settingsName}) + letters + "." + hexOf(contentChecksum(bytes));
 }
 
 PathParts splitPath(const std::string& path, std::string_view separators)

@@ -61,15 +61,25 @@ public:
         return m_index && path == m_path ? &*m_index : nullptr;
     }
 
-    // This program replaced `path` at version `before` (nullptr: created it)
-    // by `after`. Made into the version last seen, it continues that
-    // version's generation; made into another, it begins a new one.
-    void wrote(const std::string& path, const ProfileFileVersion* before, const ProfileFileVersion& after)
+    // The checksum of the bytes of the version last seen, when they were read.
+    [[nodiscard]] std::optional<std::uint32_t> checksumSeen(const std::string& path) const
     {
-        const bool sameAsSeen = before ? m_version && *m_version == *before : !m_version;
+        return m_known && path == m_path ? m_checksum : std::nullopt;
+    }
+
+    // This program replaced `path` at version `before` (nullptr: created it),
+    // whose bytes had the checksum `beforeChecksum`, by `after` with
+    // `afterChecksum`. Made into the version last seen, it continues that
+    // version's generation; made into another, it begins a new one.
+    void wrote(const std::string& path, const ProfileFileVersion* before, std::uint32_t beforeChecksum,
+        const ProfileFileVersion& after, std::uint32_t afterChecksum)
+    {
+        const bool sameAsSeen
+            = before ? m_version && *m_version == *before && m_checksum == beforeChecksum : !m_version;
         const bool continues = m_known && path == m_path && sameAsSeen;
         m_index.reset();
         see(path, after, !continues);
+        m_checksum = afterChecksum;
     }
 
     // The parse of the file at `path`, or nullptr when there is none (no
@@ -89,13 +99,20 @@ public:
         if (sameVersion && m_index)
             return &*m_index;
         m_index.reset();
-        see(path, now, !sameVersion);
+        if (!sameVersion) {
+            see(path, now, true);
+            m_checksum.reset();
+        }
         if (!now)
             return nullptr;
         ProfileFileRead file = read(path);
         if (file.outcome != ProfileReadOutcome::read)
             return nullptr;
-        see(path, file.content.version, file.content.version != *now);
+        // A save in place can keep the size and, within the clock's
+        // granularity, the time: the bytes tell.
+        const std::uint32_t checksum = contentChecksum(file.content.bytes);
+        see(path, file.content.version, file.content.version != *now || (m_checksum && *m_checksum != checksum));
+        m_checksum = checksum;
         m_wide = profile::isUtf16LittleEndian(file.content.bytes);
         m_index.emplace(profile::fileText(file.content.bytes));
         return &*m_index;
@@ -114,6 +131,7 @@ private:
     std::string m_path;
     bool m_known = false;
     std::optional<ProfileFileVersion> m_version;
+    std::optional<std::uint32_t> m_checksum;
     std::uint64_t m_generation = 0;
     std::optional<profile::ProfileIndex> m_index;
     bool m_wide = false;

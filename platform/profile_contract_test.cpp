@@ -152,19 +152,25 @@ TEST(SystemProfile, WriteBackGoesOnlyIntoTheVersionItsValueWasReadFrom)
         const char* name;
         std::string before;
         std::string savedMeanwhile; // empty: nobody saves
+        bool sameTime; // the save keeps the modification time, as within the clock's granularity
         std::string after;
     };
     const std::vector<Row> rows = {
-        {"unchanged file, key missing: written", "[Files]\r\nF2=b\r\n", "", "[Files]\r\nF2=b\r\nF1=a\r\n"},
-        {"unchanged file, value the same: left alone", "[Files]\r\nF1 = a \r\n", "", "[Files]\r\nF1 = a \r\n"},
-        {"saved meanwhile: dropped", "[Files]\r\nF2=b\r\n", "[Files]\r\nF1=\r\nF2=b\r\n", "[Files]\r\nF1=\r\nF2=b\r\n"},
-        {"saved meanwhile, same size: dropped", "[Files]\r\nF1=x\r\n", "[Files]\r\nF1=y\r\n", "[Files]\r\nF1=y\r\n"},
+        {"unchanged file, key missing: written", "[Files]\r\nF2=b\r\n", "", false, "[Files]\r\nF2=b\r\nF1=a\r\n"},
+        {"unchanged file, value the same: left alone", "[Files]\r\nF1 = a \r\n", "", false, "[Files]\r\nF1 = a \r\n"},
+        {"saved meanwhile: dropped", "[Files]\r\nF2=b\r\n", "[Files]\r\nF1=\r\nF2=b\r\n", false,
+            "[Files]\r\nF1=\r\nF2=b\r\n"},
+        {"saved meanwhile, same size: dropped", "[Files]\r\nF1=x\r\n", "[Files]\r\nF1=y\r\n", false,
+            "[Files]\r\nF1=y\r\n"},
+        {"saved meanwhile, same size and time: dropped", "[Files]\r\nF1=x\r\n", "[Files]\r\nF1=y\r\n", true,
+            "[Files]\r\nF1=y\r\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TempDir dir;
         const fs::path file = dir / "VARNEL.INI";
         writeFile(file, row.before);
+        const fs::file_time_type readTime = fs::last_write_time(file);
         SystemProfile profile;
         Profile::ReadMark mark;
         {
@@ -174,7 +180,7 @@ TEST(SystemProfile, WriteBackGoesOnlyIntoTheVersionItsValueWasReadFrom)
         }
         if (!row.savedMeanwhile.empty()) {
             writeFile(file, row.savedMeanwhile);
-            fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
+            fs::last_write_time(file, row.sameTime ? readTime : readTime + std::chrono::seconds(2));
         }
         (void)profile.writeBack(mark, file.string(), "Files", "F1", "a");
         EXPECT_EQ(readFile(file), row.after);

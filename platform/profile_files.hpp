@@ -95,6 +95,10 @@ struct PathParts {
 };
 [[nodiscard]] PathParts splitPath(const std::string& path, std::string_view separators);
 
+// A checksum (FNV-1a) of a file's whole content: enough to tell a torn file
+// from a whole one, or one version from another of the same size and time.
+[[nodiscard]] std::uint32_t contentChecksum(std::string_view bytes);
+
 // The name of a temporary file that is to replace `settingsName`: the
 // system's lead, the name, ".new-", `letters` (random ones, eight) and the
 // checksum of `bytes`, its whole content, which tells a complete leftover
