@@ -7,7 +7,7 @@
 #include "platform/console.hpp"
 #include "platform/end_request.hpp"
 #include "platform/process.hpp"
-#include "ui/placement_rule.hpp"
+#include "ui/placement.hpp"
 
 #include <exception>
 #include <string>
@@ -20,7 +20,7 @@ namespace {
 // answer to either, so they end before the settings are even read.
 bool answeredInformationRequest(const settings::ParameterText& parameter)
 {
-    if (parameter == "--help") {
+    if (isHelpRequest(parameter)) {
         platform::printOutputLine(std::string(usageText) + " See " + std::string(platform::guideName()) + ".");
         return true;
     }
@@ -94,7 +94,6 @@ void Application::openMainWindow(const settings::ParameterText& parameter)
         return;
     }
     m_window = std::move(*window);
-    m_values.windowOpen = true;
 }
 
 void Application::resetRunValues()
@@ -140,7 +139,7 @@ void Application::exitRoutine()
         return; // the window ran it already, as its session ended
     m_exitRoutineDone = true;
     m_settings.writeSettingsBack(m_values);
-    if (m_values.windowOpen) {
+    if (m_window) {
         m_window->savePlacement();
         m_window->close();
     }

@@ -21,14 +21,14 @@ inline constexpr std::string_view refusalText = "Invalid number of files to chec
 
 // What --help and --version print; --help ends with where the guide is.
 inline constexpr std::string_view usageText
-    = "Usage: varnel [/A | /T | --help | --version]\n"
+    = "Usage: varnel [/A | /T | --help | /? | --version]\n"
       "Checks the files listed in VARNEL.INI in the current directory, deletes each one\n"
       "larger than its size limit, appends a report to the run log (VARNEL.LOG) and\n"
       "shows a window with the results.\n"
       "\n"
       "  /A, /a     automatic run: check, write the run log and end without a window\n"
       "  /T, /t     test run: measure and report, delete nothing\n"
-      "  --help     show this text and end\n"
+      "  --help, /? show this text and end\n"
       "  --version  show the version and end\n"
       "\n"
       "Only the first parameter counts. The exit code is always 0.";

@@ -49,6 +49,11 @@ bool isTestSwitch(const settings::ParameterText& parameter)
     return parameter.trimmed() == "/T" || parameter.trimmed() == "/t";
 }
 
+bool isHelpRequest(const settings::ParameterText& parameter)
+{
+    return parameter.trimmed() == "--help" || parameter.trimmed() == "/?";
+}
+
 bool isAutomaticSwitch(const settings::ParameterText& parameter)
 {
     return parameter.trimmed() == "/A" || parameter.trimmed() == "/a";

@@ -14,6 +14,9 @@ settings::ParameterText fetchFirstParameter(std::string_view commandLine);
 
 // "/T" or "/t": measure and report, delete nothing.
 [[nodiscard]] bool isTestSwitch(const settings::ParameterText& parameter);
+// "--help", or "/?" as every Windows administrator types it first: print the
+// usage and end, with no pass.
+[[nodiscard]] bool isHelpRequest(const settings::ParameterText& parameter);
 // "/A" or "/a": end right after the pass, without the window.
 [[nodiscard]] bool isAutomaticSwitch(const settings::ParameterText& parameter);
 

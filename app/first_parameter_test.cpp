@@ -14,6 +14,7 @@ struct ParameterCase {
     std::string_view parameter;
     bool automatic;
     bool test;
+    bool help = false;
 };
 
 TEST(FirstParameter, FetchAndSwitches)
@@ -33,6 +34,10 @@ TEST(FirstParameter, FetchAndSwitches)
         {"white space around the name", "  varnel\t  /A  ", "/A", true, false},
         {"control character ends", "varnel /A\x01x", "/A", true, false},
         {"quoted program name with blanks", "\"/opt/my tools/varnel\" /A", "/A", true, false},
+        {"help", "varnel --help", "--help", false, false, true},
+        {"help the Windows way", "varnel.exe /?", "/?", false, false, true},
+        {"help with a tail is none", "varnel /?x", "/?x", false, false, false},
+        {"help after the second slash is none", "varnel /A/?", "/A", true, false, false},
         {"cut to the field", "varnel abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrst", false, false},
     };
     for (const auto& row : cases) {
@@ -41,6 +46,7 @@ TEST(FirstParameter, FetchAndSwitches)
         EXPECT_EQ(parameter.trimmed(), row.parameter);
         EXPECT_EQ(isAutomaticSwitch(parameter), row.automatic);
         EXPECT_EQ(isTestSwitch(parameter), row.test);
+        EXPECT_EQ(isHelpRequest(parameter), row.help);
     }
 }
 

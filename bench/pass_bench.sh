@@ -12,7 +12,7 @@
 #   bench/pass_bench.sh prepare DIR KIND    (used by hyperfine --prepare)
 #
 # Needs hyperfine, valgrind, logrotate, GNU time and a C compiler
-# (scripts/packages.txt). RUNS sets the number of timed runs (default 40).
+# (scripts/packages-test.txt). RUNS sets the number of timed runs (default 40).
 set -euo pipefail
 
 over_size=$((4 * 1024 * 1024))  # the 8 files over their limit
@@ -47,7 +47,7 @@ varnel="$(realpath "${1:-$root/build/varnel}")"
 runs=${RUNS:-40}
 script="$root/bench/pass_bench.sh"
 for tool in hyperfine valgrind /usr/sbin/logrotate /usr/bin/time cc; do
-    command -v "$tool" >/dev/null || { echo "pass_bench: $tool is missing (see scripts/packages.txt)" >&2; exit 2; }
+    command -v "$tool" >/dev/null || { echo "pass_bench: $tool is missing (see scripts/packages-test.txt)" >&2; exit 2; }
 done
 [[ -x $varnel ]] || { echo "pass_bench: no program at $varnel (build it with: cmake --preset release && cmake --build build)" >&2; exit 2; }
 
@@ -121,8 +121,12 @@ for kind in real sparse; do
         printf "  median wall time: varnel %.3f ms, logrotate %.3f ms, minimal %.3f ms\n", v*1000, l*1000, m*1000 }'
     echo "  user-space instructions: varnel $varnel_ir, minimal $minimal_ir"
     echo "  peak memory: varnel $varnel_kib KiB, logrotate $logrotate_kib KiB, minimal $minimal_kib KiB"
-    verdict "$varnel_s <= 1.25 * $minimal_s" \
-        "varnel/minimal wall time $(awk -v v="$varnel_s" -v m="$minimal_s" 'BEGIN { printf "%.2f", v/m }') (target <= 1.25)"
+    # Sparse files show the program's own cost; with real data the kernel's
+    # freeing of blocks takes most of the time.
+    target=1.05
+    [[ $kind == sparse ]] && target=1.15
+    verdict "$varnel_s <= $target * $minimal_s" \
+        "varnel/minimal wall time $(awk -v v="$varnel_s" -v m="$minimal_s" 'BEGIN { printf "%.2f", v/m }') (target <= $target)"
     verdict "$varnel_s < $logrotate_s" \
         "varnel/logrotate wall time $(awk -v v="$varnel_s" -v l="$logrotate_s" 'BEGIN { printf "%.2f", v/l }') (target < 1)"
     verdict "$varnel_ir <= 2500000" \

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Times one scheduled run of the Windows program under Wine, `varnel.exe /A`
-# (32-bit and 64-bit), against `varnel /A` on Linux, in one hyperfine run,
-# on the check pass benchmark's fixture: 15 files, 8 over their limits,
-# recreated before every run (pass_bench.sh prepare). Prints the median wall
-# times and their ratios. The ratio is what Wine costs on this machine (its
-# loader, its server round trips, its file-name mapping), not what the
-# program costs on Windows; there is no target.
+# (32-bit and 64-bit), against `varnel /A` on Linux and against a minimal
+# Win32 program doing the same job (bench/minimal_pass_win32.c, built here
+# for both), in one hyperfine run, on the check pass benchmark's fixture: 15
+# files, 8 over their limits, recreated before every run (pass_bench.sh
+# prepare). Prints the median wall times and their ratios. The ratio to
+# Linux is what Wine costs on this machine (its loader, its server round
+# trips, its file-name mapping), not what the program costs on Windows. The
+# target is the ratio to the minimal program under Wine: at most 1.5 for
+# each build; the script ends with 1 when a build misses it.
 #
 #   bench/windows_bench.sh [LINUX_VARNEL [VARNEL_EXE_32 [VARNEL_EXE_64]]]
 #     defaults: build/varnel, build-windows-i686/varnel.exe,
 #               build-windows-x64/varnel.exe (the release presets)
 #
-# Needs hyperfine and Wine (scripts/packages.txt). RUNS sets the number of
+# Needs hyperfine and Wine (scripts/packages-test.txt). RUNS sets the number of
 # timed runs (default 40). The Wine prefix is made in a scratch folder
 # (about 10 s and 1.3 GB) and removed afterwards.
 set -euo pipefail
@@ -28,6 +31,7 @@ for program in "$linux" "$exe32" "$exe64"; do
     }
 done
 command -v hyperfine >/dev/null || { echo "windows_bench: hyperfine is missing" >&2; exit 2; }
+target=1.5
 
 work="$(mktemp -d /tmp/varnel-windows-bench-XXXXXX)"
 prefix="$work/wine-prefix"
@@ -37,6 +41,11 @@ cleanup() {
 }
 trap cleanup EXIT
 "$wine_run" --server start "$prefix"
+
+# The floor: the same job with only the calls it needs, both builds.
+for arch in i686 x86_64; do
+    "$arch-w64-mingw32-gcc" -O2 -s -static -o "$work/minimal-$arch.exe" "$root/bench/minimal_pass_win32.c"
+done
 
 # The check pass benchmark's fixture, with real data.
 dir="$work/fixture"
@@ -56,7 +65,9 @@ hyperfine -N --style basic --warmup 3 --runs "$runs" --prepare "bash $root/bench
     --export-csv "$work/windows.csv" \
     -n linux "$linux /A" \
     -n wine-32 "/usr/lib/wine/wine $exe32 /A" \
-    -n wine-64 "/usr/lib/wine/wine64 $exe64 /A" >"$work/hyperfine.txt" 2>&1 ||
+    -n wine-64 "/usr/lib/wine/wine64 $exe64 /A" \
+    -n minimal-32 "/usr/lib/wine/wine $work/minimal-i686.exe" \
+    -n minimal-64 "/usr/lib/wine/wine64 $work/minimal-x86_64.exe" >"$work/hyperfine.txt" 2>&1 ||
     { cat "$work/hyperfine.txt"; exit 2; }
 grep -E '^(Benchmark|  Time)' "$work/hyperfine.txt" || true
 grep -q '^D - File #1: log01.log' "$dir/VARNEL.LOG" || { echo "windows_bench: the runs wrote no report" >&2; exit 2; }
@@ -65,6 +76,11 @@ median_of() { awk -F, -v name="$2" '$1 == name { print $4 }' "$1"; }
 l=$(median_of "$work/windows.csv" linux)
 w32=$(median_of "$work/windows.csv" wine-32)
 w64=$(median_of "$work/windows.csv" wine-64)
-awk -v l="$l" -v a="$w32" -v b="$w64" 'BEGIN {
+m32=$(median_of "$work/windows.csv" minimal-32)
+m64=$(median_of "$work/windows.csv" minimal-64)
+awk -v l="$l" -v a="$w32" -v b="$w64" -v ma="$m32" -v mb="$m64" -v t="$target" 'BEGIN {
     printf "  median wall time: linux %.2f ms, wine 32-bit %.2f ms, wine 64-bit %.2f ms\n", l*1000, a*1000, b*1000
-    printf "  ratio under Wine to Linux: 32-bit %.1f, 64-bit %.1f (what Wine costs, not Windows)\n", a/l, b/l }'
+    printf "  minimal Win32 program under Wine: 32-bit %.2f ms, 64-bit %.2f ms\n", ma*1000, mb*1000
+    printf "  ratio under Wine to Linux: 32-bit %.1f, 64-bit %.1f (what Wine costs, not Windows)\n", a/l, b/l
+    printf "  ratio to the minimal program: 32-bit %.2f, 64-bit %.2f (target at most %.1f)\n", a/ma, b/mb, t
+    exit (a/ma > t || b/mb > t) }' || { echo "windows_bench: a build misses the target" >&2; exit 1; }

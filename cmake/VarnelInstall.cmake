@@ -32,6 +32,13 @@ install(FILES
           "${CMAKE_SOURCE_DIR}/examples/crontab"
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT program)
 
+# Template units for checks every 15 minutes, one instance per folder; the
+# package enables none of them.
+if(NOT WIN32)
+  install(FILES "${CMAKE_SOURCE_DIR}/examples/varnel@.service" "${CMAKE_SOURCE_DIR}/examples/varnel@.timer"
+          DESTINATION lib/systemd/system COMPONENT program)
+endif()
+
 if(VARNEL_WINDOW)
   # The program icon: the SVG as drawn, and the same PNGs that the window
   # module shows, for the desktops and panels that want fixed sizes.

@@ -6,10 +6,8 @@
 set(VARNEL_WINE_TESTS OFF)
 if(VARNEL_TESTS AND CMAKE_CROSSCOMPILING AND WIN32)
   set(VARNEL_WINE_TESTS ON)
-  # Holds the session's desktop on the window tests' display (its source
-  # says why); built with the cross compiler like every test program.
-  add_executable(wine_desktop_keeper ${CMAKE_SOURCE_DIR}/cmake/toolchains/wine-desktop-keeper.cpp)
-  target_link_libraries(wine_desktop_keeper PRIVATE user32)
+  # wine_desktop_keeper (tests/support/win32/) holds the session's desktop
+  # on the window tests' display.
   add_test(NAME wine_server_start
            COMMAND ${VARNEL_WINE_RUN} --server start ${VARNEL_WINE_PREFIX} $<TARGET_FILE:wine_desktop_keeper>)
   add_test(NAME wine_server_stop COMMAND ${VARNEL_WINE_RUN} --server stop ${VARNEL_WINE_PREFIX})

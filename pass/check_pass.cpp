@@ -1,7 +1,11 @@
 #include "pass/check_pass.hpp"
 
 #include "pass/calendar.hpp"
+#include "pass/held_file.hpp"
 #include "pass/status_letter.hpp"
+#include "platform/console.hpp"
+
+#include <utility>
 
 namespace varnel::pass {
 
@@ -19,13 +23,13 @@ std::string reportLine(int n, const settings::FileDefinition& definition)
 {
     std::string line(1, definition.statusLetter);
     line += " - File #";
-    line += settings::decimalText(n);
+    line += std::to_string(n);
     line += ": ";
     line += definition.name.trimmed();
     line += " (";
-    line += settings::decimalText(definition.currentSize);
+    line += std::to_string(definition.currentSize);
     line += '/';
-    line += settings::decimalText(definition.sizeLimit);
+    line += std::to_string(definition.sizeLimit);
     line += " bytes)";
     return line;
 }
@@ -47,11 +51,21 @@ void CheckPass::visit(int n, DeleteMode mode)
 {
     settings::FileDefinition& definition = m_values.definition(n);
     const bool nameUsable = storeProbedName(definition);
-    if (nameUsable)
+    clearDatedSizeLimit(definition);
+    if (nameUsable) {
         storeProbedPath(definition);
-    const Probe probe = probeSize(definition, nameUsable);
+        settleLeftover(mode);
+    }
+    Probe probe = probeSize(definition, nameUsable);
+    const bool opened = probe.file.has_value();
     const bool deleted = deleteIfOversized(definition, probe, mode);
-    definition.statusLetter = statusLetter({probe.opened, probe.size, definition.sizeLimit, deleted});
+    const UnopenedFileOutcome unopened = nameUsable && !opened
+        ? settleUnopenedFile(
+            definition, m_values.probedPath.trimmed(), mode, probe.held ? Holding::held : Holding::notHeld)
+        : UnopenedFileOutcome{};
+    if (unopened.trimmed)
+        definition.currentSize = unopened.sizeBefore;
+    definition.statusLetter = statusLetter({opened, probe.size, definition.sizeLimit, deleted, unopened.trimmed});
     m_runLog.appendLine(reportLine(n, definition));
     m_values.probedPath.store("");
     writeBack(n, definition);
@@ -69,40 +83,71 @@ bool CheckPass::storeProbedName(settings::FileDefinition& definition)
     const CalendarDate day = daysBefore(today(m_clock), static_cast<int>(definition.style));
     const std::string dated = std::string(definition.name.trimmed()) + eightDigitDate(day) + ".log";
     definition.name.store(dated);
-    definition.sizeLimit = 0;
     return !definition.nameWasCut && dated.size() <= settings::NameText::width;
+}
+
+// A dated file is deleted whenever it is not empty: its size limit is 0.
+void CheckPass::clearDatedSizeLimit(settings::FileDefinition& definition)
+{
+    if (settings::isDatedStyle(definition.style))
+        definition.sizeLimit = 0;
 }
 
 // The name under which the file is opened and deleted.
 void CheckPass::storeProbedPath(settings::FileDefinition& definition)
 {
-    const platform::ProbedPath probed = m_pathLookup.probedPath(definition.name.trimmed());
-    definition.shortPathLength = probed.shortPathLength;
-    definition.fullPathLength = probed.fullPathLength;
-    m_values.probedPath.store(probed.path);
+    m_values.probedPath.store(m_pathLookup.probedPath(definition.name.trimmed()));
 }
 
-// Measures the file; it is closed again before any deletion.
+// A file that an earlier run set aside for deletion and did not delete (it
+// was killed in between) is put back under its name when the name is free,
+// and then measured as usual; when a newer file has taken the name it is
+// deleted. Either way the scheduled run's mail says so.
+void CheckPass::settleLeftover(DeleteMode mode)
+{
+    const auto action = mode == DeleteMode::deleteOversized ? platform::LeftoverAction::putBackOrDelete
+                                                            : platform::LeftoverAction::putBackOnly;
+    const std::string_view path = m_values.probedPath.trimmed();
+    const platform::SetAsideLeftover leftover = platform::settleSetAsideLeftover(path, action);
+    const std::string size = std::to_string(leftover.size);
+    if (leftover.outcome == platform::SetAsideLeftover::Outcome::putBack)
+        platform::printErrorLine("Varnel: put " + leftover.leftoverName + " (" + size + " bytes) back as "
+            + std::string(path) + ": an earlier run ended before deleting it");
+    else if (leftover.outcome == platform::SetAsideLeftover::Outcome::deleted)
+        platform::printErrorLine("Varnel: deleted " + leftover.leftoverName + " (" + size
+            + " bytes), left by an earlier run that ended before deleting it; a newer " + std::string(path)
+            + " has taken its name");
+}
+
+// Measures the file, kept open (and, where the system can, unopened by
+// anybody else) until the delete rule is done with it.
 CheckPass::Probe CheckPass::probeSize(settings::FileDefinition& definition, bool nameUsable)
 {
     Probe probe;
     if (nameUsable) {
-        const auto file = platform::File::openUnshared(m_values.probedPath.trimmed(), platform::Links::followAny);
+        auto file = platform::File::openToMeasure(m_values.probedPath.trimmed());
         if (file) {
-            probe = {true, file->size(), file->identity()};
+            probe.size = file->size();
+            probe.file = std::move(*file);
+        } else {
+            // Doubt counts as held: a holder that cannot be seen is one.
+            probe.held = file.error().isHeldByOtherProcess()
+                || file.error().kind == platform::SystemError::Kind::holdersUnknown;
         }
     }
     definition.currentSize = probe.size;
     return probe;
 }
 
-// Deletes a file over its limit unless this is a test run. "D" and the
-// count follow only a deletion that really happened.
-bool CheckPass::deleteIfOversized(const settings::FileDefinition& definition, const Probe& probe, DeleteMode mode)
+// Deletes a file over its limit unless this is a test run; the file is
+// closed either way. "D" and the count follow only a deletion that really
+// happened.
+bool CheckPass::deleteIfOversized(const settings::FileDefinition& definition, Probe& probe, DeleteMode mode)
 {
-    if (!probe.opened || probe.size <= definition.sizeLimit || mode != DeleteMode::deleteOversized)
+    std::optional<platform::File> file = std::exchange(probe.file, std::nullopt);
+    if (!file || probe.size <= definition.sizeLimit || mode != DeleteMode::deleteOversized)
         return false;
-    if (!platform::deleteMeasuredFile(m_values.probedPath.trimmed(), probe.identity, probe.size))
+    if (!file->deleteMeasured())
         return false;
     ++m_values.deletedCount;
     return true;

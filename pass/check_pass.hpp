@@ -8,6 +8,7 @@
 #include "settings/values.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace varnel::pass {
@@ -31,19 +32,21 @@ public:
     void run(DeleteMode mode);
 
 private:
-    // What the size probe found.
+    // What the size probe found; the file stays open for the delete rule,
+    // so it is deleted as it was measured.
     struct Probe {
-        bool opened = false;
+        std::optional<platform::File> file;
+        bool held = false; // another process has it open
         std::int64_t size = 0;
-        platform::FileIdentity identity;
     };
 
     void visit(int n, DeleteMode mode);
     [[nodiscard]] bool storeProbedName(settings::FileDefinition& definition);
+    static void clearDatedSizeLimit(settings::FileDefinition& definition);
     void storeProbedPath(settings::FileDefinition& definition);
+    void settleLeftover(DeleteMode mode);
     [[nodiscard]] Probe probeSize(settings::FileDefinition& definition, bool nameUsable);
-    [[nodiscard]] bool deleteIfOversized(
-        const settings::FileDefinition& definition, const Probe& probe, DeleteMode mode);
+    [[nodiscard]] bool deleteIfOversized(const settings::FileDefinition& definition, Probe& probe, DeleteMode mode);
     void writeBack(int n, const settings::FileDefinition& definition);
 
     settings::ProgramValues& m_values;

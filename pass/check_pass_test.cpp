@@ -159,6 +159,37 @@ TEST_F(CheckPassTest, CutNamesAreNeverOpenedNorWrittenBack)
     EXPECT_EQ(readFile(dir / "VARNEL.INI"), settingsBefore);
 }
 
+TEST_F(CheckPassTest, NamesThatFillTheirFieldExactlyAreProbedAndOneMoreIsNot)
+{
+    clock.moment = {2004, 3, 1, 0, 0, 0};
+    struct Row {
+        const char* name;
+        std::string configured;
+        int style;
+        std::string probed; // as it stands in the name field
+        char letter;
+    };
+    const Row rows[] = {
+        {"dated name of exactly 100", std::string(88, 'e'), 1, std::string(88, 'e') + "20040229.log", 'D'},
+        {"dated name of 101, cut", std::string(89, 'e'), 1, std::string(89, 'e') + "20040229.lo", 'N'},
+        {"configured name of exactly 100", std::string(100, 'f'), 0, std::string(100, 'f'), 'D'},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            fs::remove(entry.path());
+        writeFile(dir / row.probed, "0123456789");
+        values.deletedCount = 0;
+        define(1, row.configured, 0, row.style);
+        // The report line is cut at 80, before the sizes.
+        EXPECT_EQ(runPass(DeleteMode::deleteOversized),
+            std::string(1, row.letter) + " - File #1: " + row.probed.substr(0, 67) + "\r\n");
+        EXPECT_EQ(values.definition(1).name.trimmed(), row.probed);
+        EXPECT_EQ(values.definition(1).currentSize, row.letter == 'N' ? 0 : 10);
+        EXPECT_EQ(fs::exists(dir / row.probed), row.letter == 'N');
+    }
+}
+
 TEST_F(CheckPassTest, FilesHeldReadOnlyOrDirectoriesGiveN)
 {
     writeFile(dir / "read.log", "0123456789");

@@ -17,7 +17,7 @@ std::string creationLine(std::string_view path) { return std::string(creationLin
 
 std::string restartLine(std::string_view path, std::int64_t sizeLimit)
 {
-    return creationLine(path) + " (size limit: " + settings::decimalText(sizeLimit) + " bytes)";
+    return creationLine(path) + " (size limit: " + std::to_string(sizeLimit) + " bytes)";
 }
 
 // A start without its block would leave no trace at all: a scheduled run's
@@ -61,9 +61,12 @@ void RunLog::open(const settings::ProgramValues& values)
     const std::string_view path = values.runLogPath.trimmed();
     // Another start of the program at the same moment writes its block first.
     m_instanceLock = platform::InstanceLock::acquire(path, instanceWait);
-    if (!m_instanceLock.held())
+    if (!m_instanceLock.held() && m_instanceLock.reason().empty())
         platform::printErrorLine("Varnel: another start of Varnel is still using " + std::string(path)
             + "; going on without waiting for it");
+    else if (!m_instanceLock.held())
+        platform::printErrorLine("Varnel: going on without waiting for other starts using " + std::string(path) + ": "
+            + m_instanceLock.reason());
     m_path = path;
     openAt(path, values.runLogSizeLimit);
 }
@@ -78,12 +81,13 @@ void RunLog::openAt(std::string_view path, std::int64_t sizeLimit)
             sayNoRunLog(std::string(path) + " is held open by another program");
             return;
         }
-        createAndOpen(path);
-        if (!m_file)
+        // Nor when nobody can tell whether another program holds it.
+        if (opened.error().kind == platform::SystemError::Kind::holdersUnknown) {
+            sayNoRunLog("cannot open " + std::string(path) + " for writing: " + platform::errorText(opened.error()));
             return;
-        appendRunLogLine();
-        appendLine(separatorLine);
-        appendLine(creationLine(path));
+        }
+        createAndOpen(path, opened.error());
+        writeOpeningLines(creationLine(path));
         return;
     }
     m_file = std::move(*opened);
@@ -92,22 +96,35 @@ void RunLog::openAt(std::string_view path, std::int64_t sizeLimit)
         // Closed without a commit: the file is deleted next.
         (void)m_file->close(platform::CloseMode::plain);
         m_file.reset();
-        createAndOpen(path);
-        if (!m_file)
-            return;
-        appendRunLogLine();
-        appendLine(separatorLine);
-        appendLine(restartLine(path, sizeLimit));
+        createAndOpen(path, {});
+        writeOpeningLines(restartLine(path, sizeLimit));
         return;
     }
-    appendRunLogLine();
-    appendLine(separatorLine);
+    writeOpeningLines({});
 }
 
-void RunLog::createAndOpen(std::string_view path)
+// The header (already in the run-log line), the separator and any creation
+// or restart line, written together before the pass begins.
+void RunLog::writeOpeningLines(std::string_view creationOrRestart)
+{
+    if (!m_file)
+        return;
+    m_file->appendLine(m_runLogLine.trimmed());
+    bufferLine(separatorLine);
+    if (!creationOrRestart.empty())
+        bufferLine(creationOrRestart);
+    m_file->writeLines();
+}
+
+void RunLog::createAndOpen(std::string_view path, std::optional<platform::SystemError> openFailure)
 {
     if (const auto created = platform::createOrReplace(path); !created) {
-        sayNoRunLog("cannot create " + std::string(path) + ": " + platform::errorText(created.error()));
+        // A file that is there but may not be written fails both ways; the
+        // open's reason is the one that tells the user what to mend.
+        const bool fileIsThere = openFailure && !platform::isMissingFile(*openFailure);
+        sayNoRunLog(fileIsThere
+                ? "cannot open " + std::string(path) + " for writing: " + platform::errorText(*openFailure)
+                : "cannot create " + std::string(path) + ": " + platform::errorText(created.error()));
         return;
     }
     auto opened = platform::File::openUnshared(path, platform::Links::followTrusted);
@@ -120,12 +137,16 @@ void RunLog::createAndOpen(std::string_view path)
 
 void RunLog::appendLine(std::string_view text)
 {
-    m_runLogLine.store(text);
-    appendRunLogLine();
+    bufferLine(text);
+    // Written at once: a kill during the pass then loses no line of a
+    // definition already settled.
+    if (m_file)
+        m_file->writeLines();
 }
 
-void RunLog::appendRunLogLine()
+void RunLog::bufferLine(std::string_view text)
 {
+    m_runLogLine.store(text);
     if (m_file)
         m_file->appendLine(m_runLogLine.trimmed());
 }

@@ -43,7 +43,8 @@ public:
     // A start without a run log says why on standard error.
     void open(const settings::ProgramValues& values);
 
-    // Stores `text` into the run-log line (cut or padded to 80) and appends it.
+    // Stores `text` into the run-log line (cut or padded to 80) and appends
+    // it, written to the file before this returns.
     void appendLine(std::string_view text);
 
     // Appends the closing separator and closes, committing the file to disk.
@@ -54,9 +55,12 @@ public:
 
 private:
     void openAt(std::string_view path, std::int64_t sizeLimit);
-    void createAndOpen(std::string_view path);
-    // Writes the run-log line as it stands, trailing blanks dropped.
-    void appendRunLogLine();
+    // Creates the run log anew; `openFailure` is why the first open failed,
+    // when it did.
+    void createAndOpen(std::string_view path, std::optional<platform::SystemError> openFailure);
+    void writeOpeningLines(std::string_view creationOrRestart);
+    // Stores `text` into the run-log line and adds it to the file's buffer.
+    void bufferLine(std::string_view text);
 
     const platform::Clock& m_clock;
     RunLogLine m_runLogLine;

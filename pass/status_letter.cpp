@@ -4,6 +4,8 @@ namespace varnel::pass {
 
 char statusLetter(const FileSeen& seen)
 {
+    if (seen.trimmed)
+        return 'T';
     if (!seen.opened)
         return 'N';
     if (seen.deleted)

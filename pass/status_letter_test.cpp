@@ -19,6 +19,7 @@ TEST(StatusLetterTest, FollowsWhatThePassSaw)
         {"over the limit, kept (test run or failed deletion)", {true, 101, 100, false}, ' '},
         {"over the limit, deleted", {true, 101, 100, true}, 'D'},
         {"empty file, limit 0", {true, 0, 0, false}, ' '},
+        {"held and trimmed, over its limit", {false, 0, 100, false, true}, 'T'},
         {"beyond 2 GiB", {true, std::int64_t{3} << 30, std::int64_t{4} << 30, false}, 'O'},
     };
     for (const Row& row : rows) {

@@ -22,4 +22,7 @@ void printOutputLine(std::string_view text);
 // The reason for a failure, in English.
 [[nodiscard]] std::string errorText(const SystemError& error);
 
+// Whether a failure says that the file (or a folder on its way) is not there.
+[[nodiscard]] bool isMissingFile(const SystemError& error);
+
 } // namespace varnel::platform

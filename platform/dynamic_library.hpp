@@ -13,12 +13,13 @@ namespace varnel::platform {
 enum class Unloading { withObject, never };
 
 // A shared library loaded at run time; unloaded with the object unless
-// loaded with Unloading::never.
+// loaded with Unloading::never. Linux loads its window module through it;
+// Windows, the system libraries that only some runs need.
 class DynamicLibrary {
 public:
-    // Loads `fileName`, searched as the dynamic linker searches; "$ORIGIN"
-    // in it stands for the program's folder. The failure says why it did
-    // not load.
+    // Loads `fileName`, searched as the dynamic linker searches (on Windows a
+    // bare name is looked for in the system folder alone); "$ORIGIN" in it
+    // stands for the program's folder. The failure says why it did not load.
     [[nodiscard]] static Result<std::unique_ptr<DynamicLibrary>, Failure> load(
         const std::string& fileName, Unloading unloading = Unloading::withObject);
     ~DynamicLibrary();

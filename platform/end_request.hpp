@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 namespace varnel::platform {
 
 // While the object lives, SIGTERM, SIGINT and SIGHUP no longer end the
@@ -16,11 +18,12 @@ public:
     // A descriptor that becomes readable once such a request has come, for
     // an event loop to watch beside its own events; -1 where the system
     // offers none.
-    [[nodiscard]] int descriptor() const { return m_readEnd; }
+    [[nodiscard]] int descriptor() const;
 
 private:
-    int m_readEnd = -1;
-    int m_writeEnd = -1;
+    // What the system watches with; none where it offers nothing.
+    struct Channel;
+    std::unique_ptr<Channel> m_channel;
 };
 
 } // namespace varnel::platform

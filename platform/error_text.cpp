@@ -8,6 +8,9 @@ std::string errorText(const SystemError& error)
     switch (error.kind) {
     case SystemError::Kind::heldByOtherProcess:
         return "held open by another program";
+    case SystemError::Kind::holdersUnknown:
+        return "whether another program holds it open cannot be told: it is not this user's own, and this user "
+               "may not look at every other program's open files";
     case SystemError::Kind::swappedMeanwhile:
         return "replaced by another file meanwhile";
     case SystemError::Kind::namedThroughLink:

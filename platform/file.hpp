@@ -45,6 +45,11 @@ public:
     // heldByOtherProcess for a file that another process has open in any mode.
     [[nodiscard]] static Result<File> openUnshared(std::string_view name, Links links);
 
+    // Opens an existing file to measure it (any link followed), as
+    // openUnshared does, and keeps it as it was found for deleteMeasured():
+    // where the system can, nobody else opens it unseen until the close.
+    [[nodiscard]] static Result<File> openToMeasure(std::string_view name);
+
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
     File(const File&) = delete;
@@ -56,17 +61,26 @@ public:
     [[nodiscard]] FileIdentity identity() const { return m_identity; }
 
     // Adds `text` and CR LF at the end of the file, held in a buffer until
-    // close. On the first append after the open, a last byte of 0x1A (an
+    // writeLines() or close. On the first append after the open, a last byte of 0x1A (an
     // end-of-file mark of other tools) is written over. Each line reaches the
     // file whole or not at all: after a short write (a full disk, a file size
     // limit) the file is cut back to where the line began, so a later line
     // never runs on from a torn one.
     void appendLine(std::string_view text);
 
+    // Writes the buffered lines to the file now (not to the device), so that
+    // a kill from here on cannot take them.
+    void writeLines();
+
     // Writes the buffered lines, commits them to the device when asked, and
     // closes. Reports the first failure since the open, also of lines written
     // earlier; the file is closed either way.
     [[nodiscard]] Status close(CloseMode mode);
+
+    // For a file opened with openToMeasure: deletes exactly this file, only
+    // while nobody else holds it and nobody wrote to it since the open, as
+    // deleteMeasuredFile does, and closes it.
+    [[nodiscard]] Status deleteMeasured();
 
 private:
     // The system's open file.
@@ -96,5 +110,26 @@ private:
 // A name that is a symbolic link is not deleted (namedThroughLink): removing
 // the link would free nothing. Reports whether the file is gone.
 [[nodiscard]] Status deleteMeasuredFile(std::string_view name, FileIdentity measured, std::int64_t measuredSize);
+
+// What became of a file that an earlier run set aside for deletion from
+// `name` and did not delete (it was killed in between).
+struct SetAsideLeftover {
+    enum class Outcome {
+        none, // nothing left behind, or one that another process holds (a run deleting it right now)
+        putBack, // the name was free: the file is under its name again
+        deleted, // a newer file has taken the name; nobody held the leftover
+    };
+    Outcome outcome = Outcome::none;
+    std::string leftoverName;
+    std::int64_t size = 0;
+};
+
+// Whether a leftover whose name a newer file has taken may be deleted (not
+// in a run that deletes nothing).
+enum class LeftoverAction { putBackOrDelete, putBackOnly };
+
+// Settles what an earlier run left set aside from `name`, so that no such
+// file stays for good. Only a regular file that nobody holds open is touched.
+[[nodiscard]] SetAsideLeftover settleSetAsideLeftover(std::string_view name, LeftoverAction action);
 
 } // namespace varnel::platform

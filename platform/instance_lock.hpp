@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace varnel::platform {
@@ -20,20 +21,26 @@ public:
     ~InstanceLock();
 
     // Waits at most `longest` for the other instances using `runLogPath`
-    // (backslashes are directory separators) to be done. Anyone on the
-    // machine can take the name, so the wait is bounded: after it the lock
-    // is not held and the caller goes on without it.
+    // (backslashes are directory separators) to be done. The wait is
+    // bounded: after it the lock is not held and the caller goes on
+    // without it.
     [[nodiscard]] static InstanceLock acquire(std::string_view runLogPath, std::chrono::milliseconds longest);
 
     [[nodiscard]] bool held() const { return m_held != nullptr; }
+
+    // When not held and the system can tell: what really held it when the
+    // wait ran out, or why it could not be taken; empty otherwise.
+    [[nodiscard]] const std::string& reason() const { return m_reason; }
 
 private:
     // The system's object that is held.
     struct Held;
 
     explicit InstanceLock(std::unique_ptr<Held> held);
+    explicit InstanceLock(std::string reason);
 
     std::unique_ptr<Held> m_held;
+    std::string m_reason;
 };
 
 } // namespace varnel::platform

@@ -11,11 +11,12 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <thread>
 
 namespace varnel::platform {
 
-using profile::ProfileIndex;
+using profile::Index;
 
 namespace {
 
@@ -98,8 +99,10 @@ struct SystemProfile::State {
     ProfileCache cache;
     bool lockWaitRanOut = false;
     bool writerWaitRanOut = false;
+    // Keys already said to hold a name the program cannot hold.
+    std::set<std::string> reportedKeys;
 
-    const ProfileIndex* lookUp(const std::string& path)
+    const Index* lookUp(const std::string& path)
     {
         return cache.lookUp(
             path, [this](const std::string& name) { return read(name); },
@@ -132,7 +135,7 @@ struct SystemProfile::State {
             = profile_file::lockSettings(target, lockWaitRanOut ? std::chrono::milliseconds(0) : lockWait);
         if (held->waitRanOut() && !lockWaitRanOut) {
             lockWaitRanOut = true;
-            printErrorLine("Varnel: " + held->whatHeldIt() + "; the settings are written without waiting for it");
+            printErrorLine("Varnel: the settings are written without waiting for the lock of " + held->whatHeldIt());
         }
         return held;
     }
@@ -213,25 +216,39 @@ struct SystemProfile::State {
         return ReplaceOutcome::failed;
     }
 
-    // A program's text as the file at hand holds it: a UTF-16 file's text
-    // is held as UTF-8.
-    std::string fileTextOf(std::string_view text, bool wide)
+    // The value of `key` in the parse at hand, as the program holds it: where
+    // the program's texts are not Unicode, a Unicode file's names and value
+    // are converted. `inexact` (when given) tells whether the value held
+    // characters the program cannot hold, which came out as ones no name
+    // holds.
+    std::optional<std::string> valueOf(
+        const Index& index, std::string_view section, std::string_view key, bool* inexact = nullptr) const
     {
-        return wide ? profile_file::toWideFileText(text) : std::string(text);
+        const profile::TextConversion* conversion = profile_file::textConversion();
+        if (!conversion || !profile::isUnicode(cache.encoding()))
+            return index.find(section, key);
+        const std::optional<std::string> value = index.find(conversion->unicodeOf(section), conversion->unicodeOf(key));
+        if (!value)
+            return std::nullopt;
+        std::string text = conversion->programTextOf(*value);
+        if (inexact)
+            *inexact = conversion->unicodeOf(text) != *value;
+        return text;
     }
 
     // The value the file would read after the write, when the parse at hand
-    // already reads it: then writing would change nothing.
-    bool alreadyReads(const ProfileIndex* index, std::string_view section, std::string_view key, std::string_view value)
+    // already reads it: then writing would change nothing. Compared the way
+    // the program reads it, so writing back a value that lost characters the
+    // program cannot hold leaves the file as it stands.
+    bool alreadyReads(const Index* index, std::string_view section, std::string_view key, std::string_view value) const
     {
         if (!index)
             return false;
-        const bool wide = cache.wide();
-        const std::string wanted = profile::profileWholeReadForm(profile::profileWriteForm(fileTextOf(value, wide)));
+        const std::string wanted(profile::writeForm(value));
         // Only for values a read gives back whole.
-        if (wanted.size() >= profile::maxProfileValue)
+        if (wanted.size() >= profile::maxValueLength)
             return false;
-        const std::optional<std::string> current = index->find(fileTextOf(section, wide), fileTextOf(key, wide));
+        const std::optional<std::string> current = valueOf(*index, section, key);
         return current && *current == wanted;
     }
 
@@ -241,7 +258,7 @@ struct SystemProfile::State {
         std::optional<std::uint64_t> basis)
     {
         cache.endReadRun();
-        if (!profile::profileNamesWritable(section, key))
+        if (!profile::namesWritable(section, key))
             return false;
         if (basis && *basis != cache.generation(path))
             return false; // the file has changed since the value was read
@@ -276,9 +293,8 @@ struct SystemProfile::State {
                 return false; // saved by another program since the value was read
             if (exists && !profile_file::mayWrite(*target, file.content))
                 return false;
-            const bool wide = profile::isUtf16LittleEndian(file.content.bytes);
-            const profile::FileUpdate update = profile::fileUpdate(
-                file.content.bytes, fileTextOf(section, wide), fileTextOf(key, wide), fileTextOf(value, wide));
+            const profile::FileUpdate update
+                = profile::fileUpdate(file.content.bytes, section, key, value, profile_file::textConversion());
             if (!update.possible)
                 return false;
             if (!update.bytes)
@@ -339,15 +355,20 @@ void SystemProfile::endReadRun() { m_state->cache.endReadRun(); }
 std::string SystemProfile::read(
     std::string_view fileName, std::string_view section, std::string_view key, std::string_view defaultValue)
 {
-    const ProfileIndex* index = m_state->lookUp(hostPath(fileName));
+    const Index* index = m_state->lookUp(hostPath(fileName));
     if (!index)
         return std::string(defaultValue);
-    const bool wide = m_state->cache.wide();
-    const std::optional<std::string> value
-        = index->find(m_state->fileTextOf(section, wide), m_state->fileTextOf(key, wide));
+    bool inexact = false;
+    std::optional<std::string> value = m_state->valueOf(*index, section, key, &inexact);
     if (!value)
         return std::string(defaultValue);
-    return wide ? profile_file::fromWideFileText(*value) : *value;
+    // Only a program whose texts are not Unicode loses characters: Windows,
+    // in the ANSI code page. Said once for each key.
+    if (inexact && m_state->reportedKeys.insert(std::string(section) + "/" + std::string(key)).second)
+        printErrorLine("Varnel: " + std::string(key) + " of [" + std::string(section) + "] in " + std::string(fileName)
+            + " holds characters that the ANSI code page cannot hold (" + *value
+            + "); no file by that name can be opened, and the line is kept as it stands");
+    return std::move(*value);
 }
 
 bool SystemProfile::write(

@@ -36,8 +36,8 @@ public:
     // known stays, with its generation.
     void forget() { m_index.reset(); }
 
-    // Whether the parse is of a UTF-16LE file, whose text it holds as UTF-8.
-    [[nodiscard]] bool wide() const { return m_wide; }
+    // The encoding of the file parsed (a UTF-16 file's text is held as UTF-8).
+    [[nodiscard]] profile::Encoding encoding() const { return m_encoding; }
 
     // The generation of the version of `path` last seen, counted from 1; 0
     // when another file was seen last.
@@ -56,7 +56,7 @@ public:
     }
 
     // The parse held for `path`, without looking at the disk.
-    [[nodiscard]] const profile::ProfileIndex* held(const std::string& path) const
+    [[nodiscard]] const profile::Index* held(const std::string& path) const
     {
         return m_index && path == m_path ? &*m_index : nullptr;
     }
@@ -87,7 +87,7 @@ public:
     // ProfileFileRead; `recover(path)`, called when no file is there, whether
     // it has brought one back.
     template <class Read, class Recover>
-    const profile::ProfileIndex* lookUp(const std::string& path, Read read, Recover recover)
+    const profile::Index* lookUp(const std::string& path, Read read, Recover recover)
     {
         if (m_inReadRun && m_checkedInRun && path == m_path)
             return held(path);
@@ -113,8 +113,8 @@ public:
         const std::uint32_t checksum = contentChecksum(file.content.bytes);
         see(path, file.content.version, file.content.version != *now || (m_checksum && *m_checksum != checksum));
         m_checksum = checksum;
-        m_wide = profile::isUtf16LittleEndian(file.content.bytes);
-        m_index.emplace(profile::fileText(file.content.bytes));
+        m_encoding = profile::encodingOf(file.content.bytes);
+        m_index.emplace(profile::fileText(std::move(file.content.bytes)));
         return &*m_index;
     }
 
@@ -133,8 +133,8 @@ private:
     std::optional<ProfileFileVersion> m_version;
     std::optional<std::uint32_t> m_checksum;
     std::uint64_t m_generation = 0;
-    std::optional<profile::ProfileIndex> m_index;
-    bool m_wide = false;
+    std::optional<profile::Index> m_index;
+    profile::Encoding m_encoding = profile::Encoding::bytes;
     bool m_inReadRun = false;
     bool m_checkedInRun = false;
 };

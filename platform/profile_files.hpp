@@ -1,5 +1,7 @@
 #pragma once
 
+#include "profile/encoding.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -79,7 +81,8 @@ public:
     [[nodiscard]] virtual bool held() const = 0;
     // Whether another process still held it when the wait ran out.
     [[nodiscard]] virtual bool waitRanOut() const = 0;
-    // What kept it, for the line that says so ("another program has ...").
+    // Whose lock it is and what kept it, for the line that says so ("the
+    // settings are written without waiting for the lock of ...").
     [[nodiscard]] virtual std::string whatHeldIt() const = 0;
 };
 
@@ -153,10 +156,9 @@ void removeFile(const std::string& path);
 [[nodiscard]] ReplaceOutcome replace(
     const std::string& temporary, const std::string& path, const ProfileFileContent* existing);
 
-// A program's text as it goes into a file read as UTF-16 (held as UTF-8),
-// and back; a system whose texts are UTF-8 already keeps them.
-[[nodiscard]] std::string toWideFileText(std::string_view text);
-[[nodiscard]] std::string fromWideFileText(std::string_view text);
+// How the program's texts go into a Unicode file's text (held as UTF-8) and
+// back; nullptr where they are UTF-8 already.
+[[nodiscard]] const profile::TextConversion* textConversion();
 
 // Written once above the systems: the file at `path` is still `expected`,
 // the same version and bytes.

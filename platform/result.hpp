@@ -16,6 +16,7 @@ struct SystemError {
     enum class Kind {
         system, // see `code`
         heldByOtherProcess, // the file is open in (or locked by) another process
+        holdersUnknown, // whether another process has the file open cannot be told
         swappedMeanwhile, // the name no longer leads to the file measured
         namedThroughLink, // the name is a symbolic link, which is neither removed nor followed here
         untrustedLink, // a link that belongs neither to root nor to this user, on the way to a written file
@@ -33,6 +34,10 @@ struct SystemError {
 
 // A file that another process holds open.
 inline constexpr SystemError heldByOtherProcess{SystemError::Kind::heldByOtherProcess, 0};
+
+// A file of which nobody can tell whether another process holds it open (a
+// lease is refused and some processes' open files may not be looked at).
+inline constexpr SystemError holdersUnknown{SystemError::Kind::holdersUnknown, 0};
 
 // A name that no longer leads to the file measured.
 inline constexpr SystemError swappedMeanwhile{SystemError::Kind::swappedMeanwhile, 0};

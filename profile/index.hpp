@@ -1,24 +1,53 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace varnel::profile {
 
-// Every value of a settings file's content from one parse, answering lookups
-// exactly as profileLookup does on the same content.
-class ProfileIndex {
+// A settings file's content, parsed once for many lookups, answering them
+// exactly as lookup does on the same content. Only the sections'
+// places are found up front; a section's keys are read when it is first
+// asked for, so a large file of other programs' sections costs little more
+// than one pass over its bytes.
+class Index {
 public:
-    explicit ProfileIndex(std::string_view content);
+    explicit Index(std::string content);
+    Index(const Index&) = delete;
+    Index& operator=(const Index&) = delete;
 
-    // As profileLookup(content, section, key).
+    // As lookup(content, section, key).
     [[nodiscard]] std::optional<std::string> find(std::string_view section, std::string_view key) const;
 
 private:
-    using Keys = std::unordered_map<std::string, std::string>;
-    std::unordered_map<std::string, Keys> m_sections; // folded names; first section and first key only
+    // Offsets into the content.
+    struct Span {
+        std::size_t begin = 0;
+        std::size_t size = 0;
+    };
+    using Keys = std::unordered_map<std::string, Span>; // folded key: its raw value; the first key only
+    struct Section {
+        Span name;
+        std::size_t bodyBegin = 0; // the line after the header
+        std::size_t bodyEnd = 0; // the next header, or the content's end
+    };
+
+    [[nodiscard]] std::string_view text(Span span) const
+    {
+        return std::string_view(m_content).substr(span.begin, span.size);
+    }
+    [[nodiscard]] const Keys* keysOf(std::string_view section) const;
+    [[nodiscard]] Keys readKeys(const Section& section) const;
+
+    std::string m_content;
+    std::vector<Section> m_sections; // every header, in file order
+    // Each section asked for so far, by folded name: its keys, or nullopt
+    // for a section the file lacks.
+    mutable std::unordered_map<std::string, std::optional<Keys>> m_asked;
 };
 
 } // namespace varnel::profile

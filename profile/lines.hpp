@@ -9,7 +9,7 @@
 namespace varnel::profile {
 
 // One line of a settings file, as offsets into the content.
-struct ProfileLine {
+struct Line {
     enum class Kind { blank, comment, header, entry, other };
 
     Kind kind = Kind::other;
@@ -23,38 +23,65 @@ struct ProfileLine {
 };
 
 // Where the first line starts: after a UTF-8 byte-order mark, if any.
-[[nodiscard]] std::size_t profileContentStart(std::string_view content);
+[[nodiscard]] std::size_t contentStart(std::string_view content);
 
 // The line starting at `begin` (< content.size()), ended by CR LF, LF, a lone
 // CR or the end of the content.
-[[nodiscard]] ProfileLine profileLineAt(std::string_view content, std::size_t begin);
+[[nodiscard]] Line lineAt(std::string_view content, std::size_t begin);
+
+// A content's lines one after the other, as lineAt gives them.
+// Splitting the lines is most of what reading a large file costs, so line
+// ends are looked for a word at a time.
+class LineReader {
+public:
+    explicit LineReader(std::string_view content) : LineReader(content, contentStart(content)) { }
+    LineReader(std::string_view content, std::size_t begin) : m_content(content), m_pos(begin) { }
+
+    [[nodiscard]] bool atEnd() const { return m_pos >= m_content.size(); }
+
+    // The next line (only while !atEnd()).
+    [[nodiscard]] Line next();
+
+private:
+    std::string_view m_content;
+    std::size_t m_pos;
+};
 
 // The line end of the content's first line; CR LF when it has none.
-[[nodiscard]] std::string_view profileLineEnd(std::string_view content);
+[[nodiscard]] std::string_view newLineEnd(std::string_view content);
 
 // Space, tab, CR, vertical tab, form feed and 0x1A: what is trimmed.
-[[nodiscard]] bool isProfileBlank(char c);
+[[nodiscard]] constexpr bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\x1A';
+}
 
 // A name as looked up or written: cut at a NUL, blanks trimmed.
-[[nodiscard]] std::string_view profileName(std::string_view name);
+[[nodiscard]] std::string_view trimmedName(std::string_view name);
 
 // ASCII letters compare without case; every other byte must be equal.
-[[nodiscard]] bool profileNamesEqual(std::string_view a, std::string_view b);
+[[nodiscard]] bool namesEqual(std::string_view a, std::string_view b);
 
 // The name with ASCII letters lowered, for hashing names.
-[[nodiscard]] std::string profileFoldedName(std::string_view name);
+[[nodiscard]] std::string foldedName(std::string_view name);
 
 // Longest value a profile read gives back.
-inline constexpr std::size_t maxProfileValue = 1023;
+inline constexpr std::size_t maxValueLength = 1023;
 
 // What a reader gives for a raw value: cut at NUL, trimmed, one pair of
 // matching quotes removed, at most 1023 characters.
-[[nodiscard]] std::string profileReadForm(std::string_view rawValue);
+[[nodiscard]] std::string readForm(std::string_view rawValue);
 
 // The same without the cut at 1023 characters: what tells two values apart.
-std::string profileWholeReadForm(std::string_view rawValue);
+[[nodiscard]] std::string wholeReadForm(std::string_view rawValue);
 
-// What a writer stores for a value: cut at the first CR, LF or NUL, trimmed.
-[[nodiscard]] std::string_view profileWriteForm(std::string_view value);
+// The value a write stores, as a read gives it back: cut at the first CR, LF
+// or NUL, trailing blanks dropped. Leading blanks stay.
+[[nodiscard]] std::string_view writeForm(std::string_view value);
+
+// The text after "=" that reads back as `value` (a writeForm): inside
+// a pair of double quotes when it starts with a blank or is itself quoted,
+// which a read would trim or unquote; as given otherwise.
+[[nodiscard]] std::string storedForm(std::string_view value);
 
 } // namespace varnel::profile

@@ -2,38 +2,37 @@
 
 namespace varnel::profile {
 
-ProfileKeyPlace findProfileKey(std::string_view content, std::string_view section, std::string_view key)
+KeyPlace findKey(std::string_view content, std::string_view section, std::string_view key)
 {
-    ProfileKeyPlace place;
-    for (std::size_t pos = profileContentStart(content); pos < content.size();) {
-        const ProfileLine line = profileLineAt(content, pos);
-        pos = line.next;
-        if (line.kind == ProfileLine::Kind::header) {
+    KeyPlace place;
+    for (LineReader reader(content); !reader.atEnd();) {
+        const Line line = reader.next();
+        if (line.kind == Line::Kind::header) {
             if (place.sectionFound)
                 break; // only the first matching section counts
-            place.sectionFound = profileNamesEqual(line.name, section);
+            place.sectionFound = namesEqual(line.name, section);
             place.lastFilledLine = line;
             continue;
         }
         if (!place.sectionFound)
             continue;
-        if (line.kind == ProfileLine::Kind::entry && profileNamesEqual(line.name, key)) {
+        if (line.kind == Line::Kind::entry && namesEqual(line.name, key)) {
             place.keyFound = true;
             place.keyLine = line;
             break;
         }
-        if (line.kind != ProfileLine::Kind::blank)
+        if (line.kind != Line::Kind::blank)
             place.lastFilledLine = line;
     }
     return place;
 }
 
-std::optional<std::string> profileLookup(std::string_view content, std::string_view section, std::string_view key)
+std::optional<std::string> lookup(std::string_view content, std::string_view section, std::string_view key)
 {
-    const ProfileKeyPlace place = findProfileKey(content, profileName(section), profileName(key));
+    const KeyPlace place = findKey(content, trimmedName(section), trimmedName(key));
     if (!place.keyFound)
         return std::nullopt;
-    return profileReadForm(place.keyLine.rawValue);
+    return readForm(place.keyLine.rawValue);
 }
 
 } // namespace varnel::profile

@@ -14,19 +14,19 @@ namespace varnel::profile {
 // Windows profile reader gives it (trimmed, one pair of quotes removed, cut to
 // 1023 characters); nullopt when the section or the key is missing. Names
 // match ignoring ASCII case; only the first matching section is searched.
-[[nodiscard]] std::optional<std::string> profileLookup(
+[[nodiscard]] std::optional<std::string> lookup(
     std::string_view content, std::string_view section, std::string_view key);
 
 // Where a key lives, or would go, within the first matching section.
-struct ProfileKeyPlace {
+struct KeyPlace {
     bool sectionFound = false;
     bool keyFound = false;
-    ProfileLine keyLine; // when keyFound
-    ProfileLine lastFilledLine; // the section's last non-blank line (its header at least)
+    Line keyLine; // when keyFound
+    Line lastFilledLine; // the section's last non-blank line (its header at least)
 };
 
 // Where `key` of `section` lives in `content`, or where it would go; both
-// names already in their looked-up form (profileName).
-[[nodiscard]] ProfileKeyPlace findProfileKey(std::string_view content, std::string_view section, std::string_view key);
+// names already in their looked-up form (trimmedName).
+[[nodiscard]] KeyPlace findKey(std::string_view content, std::string_view section, std::string_view key);
 
 } // namespace varnel::profile

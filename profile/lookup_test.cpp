@@ -72,8 +72,8 @@ TEST(ProfileLookup, ReadsValuesAsTheProfileReaderDoes)
 {
     for (const LookupRow& row : lookupRows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(profileLookup(row.content, row.section, row.key), row.expected);
-        EXPECT_EQ(ProfileIndex(row.content).find(row.section, row.key), row.expected) << "the cached index agrees";
+        EXPECT_EQ(lookup(row.content, row.section, row.key), row.expected);
+        EXPECT_EQ(Index(row.content).find(row.section, row.key), row.expected) << "the cached index agrees";
     }
 }
 

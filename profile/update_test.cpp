@@ -44,11 +44,21 @@ const std::vector<UpdateRow> updateRows = {
     {"same empty value changes nothing", "[S]\r\nk=\r\n", "S", "k", "", std::nullopt},
     {"value differing past what a read gives back is written", "[S]\r\nk=" + std::string(1023, 'a') + "b\r\n", "S", "k",
         std::string(1023, 'a') + "c", "[S]\r\nk=" + std::string(1023, 'a') + "c\r\n"},
-    {"value written without blanks around", "[S]\r\n", "S", "k", " \t v  w \t", "[S]\r\nk=v  w\r\n"},
+    {"trailing blanks dropped, leading ones kept inside quotes", "[S]\r\n", "S", "k", " \t v  w \t",
+        "[S]\r\nk=\" \t v  w\"\r\n"},
     {"value cut at CR LF cannot inject lines", "[S]\r\nk=1\r\n", "S", "k", "v\r\n[X]\r\ny=1", "[S]\r\nk=v\r\n"},
     {"value cut at a lone LF", "", "S", "k", "v\ny=1", "[S]\r\nk=v\r\n"},
     {"value cut at NUL", "", "S", "k", "v\0w"s, "[S]\r\nk=v\r\n"},
-    {"quotes written as given", "", "S", "k", "\"a b\"", "[S]\r\nk=\"a b\"\r\n"},
+    {"a quoted value is quoted once more", "", "S", "k", "\"a b\"", "[S]\r\nk=\"\"a b\"\"\r\n"},
+    {"a replaced value gets its quotes too", "[S]\r\nF1 = lead.log\r\n", "S", "F1", "  lead.log",
+        "[S]\r\nF1 = \"  lead.log\"\r\n"},
+    {"a value read from quotes keeps them", "[S]\r\nF1=\"  lead.log\"\r\n", "S", "F1", "  lead.log", std::nullopt},
+    {"a value read from a quoted quote pair keeps its spelling", "[S]\r\nF1=\"'q.log'\"\r\n", "S", "F1", "'q.log'",
+        std::nullopt},
+    {"a quote pair read as its inside is no longer that value", "[S]\r\nF1='q.log'\r\n", "S", "F1", "'q.log'",
+        "[S]\r\nF1=\"'q.log'\"\r\n"},
+    {"quotes that need none stay when the value is the same", "[S]\r\nF1='q.log'\r\n", "S", "F1", "q.log",
+        std::nullopt},
     {"high bytes written unchanged", "", "S", "k", "\xC3\xA9\xFF", "[S]\r\nk=\xC3\xA9\xFF\r\n"},
     {"byte-order mark kept", "\xEF\xBB\xBF[S]\r\nk=1\r\n", "S", "k", "2", "\xEF\xBB\xBF[S]\r\nk=2\r\n"},
     {"byte-order mark alone", "\xEF\xBB\xBF", "S", "k", "v", "\xEF\xBB\xBF[S]\r\nk=v\r\n"},
@@ -69,12 +79,52 @@ TEST(ProfileUpdate, ChangesOnlyTheKeysLine)
 {
     for (const UpdateRow& row : updateRows) {
         SCOPED_TRACE(row.name);
-        const std::optional<std::string> after = profileUpdate(row.before, row.section, row.key, row.value);
+        const std::optional<std::string> after = updatedContent(row.before, row.section, row.key, row.value);
         EXPECT_EQ(after, row.after);
         if (after) {
-            EXPECT_EQ(profileUpdate(*after, row.section, row.key, row.value), std::nullopt)
+            EXPECT_EQ(updatedContent(*after, row.section, row.key, row.value), std::nullopt)
                 << "a repeat changes nothing";
-            EXPECT_TRUE(profileLookup(*after, row.section, row.key).has_value());
+            EXPECT_TRUE(lookup(*after, row.section, row.key).has_value());
+        }
+    }
+}
+
+// Whatever the content around it, a written value reads back as itself.
+TEST(ProfileUpdate, AWrittenValueReadsBackAsItself)
+{
+    struct Value {
+        const char* name;
+        std::string value;
+        std::string readBack;
+    };
+    const Value values[] = {
+        {"plain", "a.log", "a.log"},
+        {"inner blanks", "C:\\my logs\\a b.log", "C:\\my logs\\a b.log"},
+        {"leading blanks", "  lead.log", "  lead.log"},
+        {"leading tab", "\tlead.log", "\tlead.log"},
+        {"leading form feed and 0x1A", "\f\x1Alead.log", "\f\x1Alead.log"},
+        {"trailing blanks dropped", "trail.log \t ", "trail.log"},
+        {"double-quoted", "\"q.log\"", "\"q.log\""},
+        {"single-quoted", "'q.log'", "'q.log'"},
+        {"a pair of quotes alone", "\"\"", "\"\""},
+        {"quoted with leading blanks inside", "\"  x\"", "\"  x\""},
+        {"leading blank and closing quote", " a\"", " a\""},
+        {"one quote alone", "\"", "\""},
+        {"mismatched quotes", "'x\"", "'x\""},
+        {"quote at the start only", "\"x", "\"x"},
+        {"empty", "", ""},
+        {"blanks only", "   ", ""},
+        {"cut at a line break", "  a\r\nb=1", "  a"},
+        {"1023 characters after a blank", " " + std::string(1022, 'x'), " " + std::string(1022, 'x')},
+    };
+    const char* contents[] = {"", "[S]\r\n", "[S]\r\nk=old\r\n", "[S]\r\nk =  \"old\"  \r\nn=1\r\n", "[S]\nk="};
+    for (const Value& row : values) {
+        for (const char* content : contents) {
+            SCOPED_TRACE(std::string(row.name) + " into \"" + content + "\"");
+            const std::optional<std::string> after = updatedContent(content, "S", "k", row.value);
+            const std::string written = after ? *after : std::string(content);
+            EXPECT_EQ(lookup(written, "S", "k"), row.readBack);
+            EXPECT_EQ(updatedContent(written, "S", "k", row.value), std::nullopt) << "a repeat changes nothing";
         }
     }
 }

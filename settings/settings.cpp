@@ -56,6 +56,7 @@ void Settings::readSettings(ProgramValues& values)
         definition.nameWasCut = longerThanItsField(key::definitionName, name);
         definition.sizeLimit = readWholeNumber(key::definitionSizeLimit, n);
         definition.style = readWholeNumber(key::definitionStyle, n);
+        definition.trimKeep = readWholeNumber(key::trimKeep, n);
     }
     const std::string path = read(key::runLogPath);
     values.runLogPath.store(path);
@@ -70,12 +71,12 @@ void Settings::writeSettingsBack(const ProgramValues& values)
         write(key::numberInUse, values.numberInUse.trimmed());
     for (int n = 1; n <= definitionCount; ++n) {
         const FileDefinition& definition = values.definition(n);
-        write(key::definitionSizeLimit, decimalText(definition.sizeLimit), n);
-        write(key::definitionStyle, decimalText(definition.style), n);
+        write(key::definitionSizeLimit, std::to_string(definition.sizeLimit), n);
+        write(key::definitionStyle, std::to_string(definition.style), n);
     }
     if (!values.runLogPathWasCut)
         write(key::runLogPath, values.runLogPath.trimmed());
-    write(key::runLogSizeLimit, decimalText(values.runLogSizeLimit));
+    write(key::runLogSizeLimit, std::to_string(values.runLogSizeLimit));
 }
 
 void Settings::writeConfiguredName(int n, std::string_view text) { write(key::definitionName, text, n); }
@@ -102,7 +103,5 @@ int passBound(const NumberInUseText& numberInUse)
         return 0;
     return value > definitionCount ? definitionCount : static_cast<int>(value);
 }
-
-std::string decimalText(std::int64_t value) { return std::to_string(value); }
 
 } // namespace varnel::settings

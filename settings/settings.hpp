@@ -29,7 +29,7 @@ public:
     // Writes one value with its trailing blanks removed.
     void write(const Key& key, std::string_view value, int n = 0);
 
-    // Reads `Number`, then `F`n, `S`n, `Y`n for n = 1 to 15, then `L` and `S`
+    // Reads `Number`, then `F`n, `S`n, `Y`n and `T`n for n = 1 to 15, then `L` and `S`
     // of `Log`, into the program-wide values.
     void readSettings(ProgramValues& values);
 
@@ -60,8 +60,5 @@ private:
 // How many definitions the check pass visits: the real-number reading
 // truncated toward zero, and 0 when that is below 1.
 [[nodiscard]] int passBound(const NumberInUseText& numberInUse);
-
-// A whole number as plain decimal text with a leading "-" when negative.
-[[nodiscard]] std::string decimalText(std::int64_t value);
 
 } // namespace varnel::settings

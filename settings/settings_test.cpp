@@ -37,9 +37,11 @@ public:
 std::vector<std::string> expectedReadOrder()
 {
     std::vector<std::string> order{"Number/Number"};
-    for (int n = 1; n <= 15; ++n)
+    for (int n = 1; n <= 15; ++n) {
         for (const char* letter : {"F", "S", "Y"})
             order.push_back("Files/" + std::string(letter) + std::to_string(n));
+        order.push_back("Trim/T" + std::to_string(n));
+    }
     order.push_back("Log/L");
     order.push_back("Log/S");
     return order;

@@ -26,9 +26,9 @@ struct FileDefinition {
     std::int64_t sizeLimit = 0;
     std::int64_t style = 0;
     std::int64_t currentSize = 0;
+    // From `T`n: what a trim keeps of a held log; read, never written back.
+    std::int64_t trimKeep = 0;
     char statusLetter = ' ';
-    std::int32_t shortPathLength = 0;
-    std::int32_t fullPathLength = 0;
     // Set when the configured name was longer than its field: such a name
     // would name some other file, so the pass never opens it.
     bool nameWasCut = false;
@@ -66,7 +66,6 @@ struct ProgramValues {
     ProbedPathText probedPath;
 
     EditorValues editor;
-    bool windowOpen = false;
 
     // Slot n, counted from 1 as the window and the keys count.
     [[nodiscard]] FileDefinition& definition(int n) { return definitions.at(static_cast<std::size_t>(n - 1)); }

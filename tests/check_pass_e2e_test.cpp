@@ -2,6 +2,7 @@
 // log's report lines and the settings file, byte for byte.
 #include "tests/support/holding_process.hpp"
 #include "tests/support/run_log_e2e.hpp"
+#include "tests/traced_run.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <regex>
+#include <sstream>
 #include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
@@ -96,7 +98,12 @@ TEST_F(CheckPassTest, HeldReadOnlyAndDirectoryFilesGiveNAndStay)
         HoldingProcess reader(dir / "read.log", O_RDONLY);
         HoldingProcess writer(dir / "written.log", O_WRONLY | O_APPEND);
         ASSERT_TRUE(reader.holding() && writer.holding());
-        runAutomatic();
+        const ProgramResult result = runVarnel({"/A"});
+        EXPECT_EQ(result.exitCode, 0);
+        // Each held file names its holder, so a scheduled run's mail says who.
+        static const std::regex holders("Varnel: read.log is held open by PID [0-9]+ \\(check_pass_e2e_\\)\n"
+                                        "Varnel: written.log is held open by PID [0-9]+ \\(check_pass_e2e_\\)\n");
+        EXPECT_TRUE(std::regex_match(result.standardError, holders)) << result.standardError;
     }
     EXPECT_EQ(reportLines(),
         crlfLines({"N - File #1: read.log (0/0 bytes)", "N - File #2: written.log (0/0 bytes)",
@@ -104,6 +111,38 @@ TEST_F(CheckPassTest, HeldReadOnlyAndDirectoryFilesGiveNAndStay)
     for (const char* name : {"read.log", "written.log", "read-only.log"})
         EXPECT_EQ(readFile(dir / name), "0123456789") << name;
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+TEST_F(CheckPassTest, FilesOfTheKernelsOwnFileSystemsGiveNWithoutAnyOpenForWriting)
+{
+    // Writable ones among them, where an open for writing would be a request
+    // to the kernel; those this machine lacks are left out.
+    std::vector<std::string> names;
+    for (const char* name : {"/proc/self/mem", "/proc/sys/vm/overcommit_memory", "/sys/kernel/profiling",
+             "/sys/fs/cgroup/cpu/notify_on_release", "/sys/fs/cgroup/cgroup.subtree_control"})
+        if (fs::exists(name))
+            names.emplace_back(name);
+    ASSERT_GE(names.size(), 2u);
+    std::string settings = "[Number]\r\nNumber=" + std::to_string(names.size()) + "\r\n[Files]\r\n";
+    std::string expected;
+    for (std::size_t n = 1; n <= names.size(); ++n) {
+        settings += "F" + std::to_string(n) + "=" + names[n - 1] + "\r\nS" + std::to_string(n) + "=-1\r\n";
+        expected += "N - File #" + std::to_string(n) + ": " + names[n - 1] + " (0/-1 bytes)\r\n";
+    }
+    writeSettings(settings);
+    const fs::path trace = dir / "opens.trace";
+    const ProgramResult result = runProgram(
+        {"strace", "-f", "-qq", "-o", trace.string(), "-e", "trace=open,openat", varnelProgram().string(), "/A"},
+        dir.path(), tracedEnvironment());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(reportLines(), expected);
+    std::istringstream opens(readFile(trace));
+    for (std::string line; std::getline(opens, line);)
+        for (const std::string& name : names)
+            if (line.find('"' + name + '"') != std::string::npos) {
+                EXPECT_TRUE(line.find("O_RDWR") == std::string::npos && line.find("O_WRONLY") == std::string::npos)
+                    << line;
+            }
 }
 
 TEST_F(CheckPassTest, ThreeGibibyteFileIsDeletedAndReportedWithItsRealSize)
@@ -140,14 +179,26 @@ TEST_F(CheckPassTest, NameThatIsASymbolicLinkIsMeasuredButNothingIsDeleted)
     EXPECT_EQ(readFile(dir / "real.log"), "0123456789");
 }
 
+// The sizes that `pattern`'s first group finds in `text`, added up.
+std::int64_t sumOfSizes(const std::string& text, const std::regex& pattern)
+{
+    std::int64_t sum = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+        sum += std::stoll((*it)[1]);
+    return sum;
+}
+
 // The sizes of the files the run log reports as deleted, added up.
 std::int64_t deletedBytes(const std::string& log)
 {
-    static const std::regex deleted(R"(D - File #1: \S+ \((\d+)/0 bytes\))");
-    std::int64_t sum = 0;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), deleted); it != std::sregex_iterator(); ++it)
-        sum += std::stoll((*it)[1]);
-    return sum;
+    return sumOfSizes(log, std::regex(R"(D - File #1: \S+ \((\d+)/0 bytes\))"));
+}
+
+// The sizes of the files that a run deleted as another run's leftover,
+// from the lines saying so on standard error.
+std::int64_t leftoverBytes(const std::string& messages)
+{
+    return sumOfSizes(messages, std::regex(R"(Varnel: deleted \S+ \((\d+) bytes\), left by an earlier run)"));
 }
 
 // The bytes of every file in `directory` but the program's own.
@@ -187,21 +238,29 @@ TEST_F(CheckPassTest, WriterInATightLoopNeverLosesALine)
                     std::this_thread::sleep_for(pause);
             }
         });
+        std::string messages;
         // Sixty starts at each pace: a loss in one start of twenty would show.
         for (int round = 0; round < 60; ++round) {
             const ProgramResult result = runVarnel({"/A"});
             EXPECT_EQ(result.exitCode, 0);
-            // The one line allowed: the writer made a new file while the old
-            // one was checked, so the old one stays beside it.
-            EXPECT_TRUE(result.standardError.empty() || result.standardError.find("; kept as ") != std::string::npos)
+            // The lines allowed: the writer made a new file while the old
+            // one was checked, so the old one stays beside it, and the next
+            // run deletes it; or the writer reached the old file only as it
+            // was unlinked, and its line was added to the new one; or the
+            // file was held, and who held it is named.
+            EXPECT_TRUE(result.standardError.empty() || result.standardError.find("; kept as ") != std::string::npos
+                || result.standardError.find(", left by an earlier run") != std::string::npos
+                || result.standardError.find(" while it was deleted; ") != std::string::npos
+                || result.standardError.starts_with("Varnel: live.log is held open by "))
                 << result.standardError;
+            messages += result.standardError;
         }
         stop = true;
         writer.join();
         const std::string log = readFile(dir / "VARNEL.LOG");
         // Every byte written is either on disk or in a file deleted with the
         // size it had when it was measured.
-        EXPECT_EQ(deletedBytes(log) + bytesOnDisk(dir.path()), written);
+        EXPECT_EQ(deletedBytes(log) + leftoverBytes(messages) + bytesOnDisk(dir.path()), written);
         for (std::size_t at = log.find("D - File #1"); at != std::string::npos; at = log.find("D - File #1", at + 1))
             ++deletions;
         for (const auto& entry : fs::directory_iterator(dir.path()))
@@ -272,7 +331,11 @@ TEST_F(CheckPassTest, UserWhoCannotSeeOtherUsersProcessesDeletesNoFileOfTheirs)
         = runProgram({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", varnelProgram().string(), "/A"},
             dir.path(), noDisplay);
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.standardError, "");
+    // Root's holders cannot be seen by nobody: said to be one all the same.
+    static const std::regex holders("Varnel: f1.log is held open by a process that cannot be looked at\n"
+                                    "Varnel: f2.log is held open by a process that cannot be looked at\n"
+                                    "Varnel: f3.log is held open by PID [0-9]+ \\(check_pass_e2e_\\)\n");
+    EXPECT_TRUE(std::regex_match(result.standardError, holders)) << result.standardError;
     EXPECT_EQ(reportLines(),
         crlfLines({"N - File #1: f1.log (0/0 bytes)", "N - File #2: f2.log (0/0 bytes)",
             "N - File #3: f3.log (0/0 bytes)", "D - File #4: f4.log (10/0 bytes)"}));

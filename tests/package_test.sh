@@ -110,6 +110,8 @@ expect_equal "varnel-window: version" "$version" "$(dpkg-deb -f "$window_deb" Ve
 echo "== file lists"
 expect_equal "varnel: files" "$(sort <<'EOF'
 ./usr/bin/varnel
+./usr/lib/systemd/system/varnel@.service
+./usr/lib/systemd/system/varnel@.timer
 ./usr/share/doc/varnel/README.md
 ./usr/share/doc/varnel/examples/VARNEL.INI
 ./usr/share/doc/varnel/examples/crontab

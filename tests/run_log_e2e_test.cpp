@@ -3,11 +3,21 @@
 #include "tests/support/run_log_e2e.hpp"
 
 #include <algorithm>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace varnel::test {
@@ -134,6 +144,105 @@ TEST_F(RunLogTest, InstancesStartedAtOneMomentEachWriteTheirWholeBlock)
                 ASSERT_EQ(maskedLog(), expected);
             }
         }
+    }
+}
+
+// A process of user nobody that takes every lock of the program's it can
+// reach: the instance lock's old abstract socket name, an flock on the
+// settings folder, and lock files in the private lock folders. Ends with
+// the object.
+class OtherUsersLocks {
+public:
+    explicit OtherUsersLocks(const fs::path& folder)
+    {
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(ready[0]);
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(1);
+            int taken = 0;
+            const int socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+            socklen_t length = 0;
+            const sockaddr_un address = abstractName(fs::canonical(folder).string() + "/VARNEL.LOG", length);
+            if (bind(socketFd, reinterpret_cast<const sockaddr*>(&address), length) == 0)
+                ++taken;
+            const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+            if (folderFd >= 0 && flock(folderFd, LOCK_EX) == 0)
+                ++taken;
+            // Root's lock folder is beyond reach: neither made nor entered.
+            mkdir("/run/varnel", 0777);
+            const int planted = open("/run/varnel/planted.lock", O_RDWR | O_CREAT, 0666);
+            if (planted < 0)
+                ++taken;
+            const char state = taken == 3 ? 'y' : 'n';
+            (void)!write(ready[1], &state, 1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char state = 'n';
+        EXPECT_EQ(read(ready[0], &state, 1), 1);
+        close(ready[0]);
+        m_holding = state == 'y';
+    }
+    ~OtherUsersLocks()
+    {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    OtherUsersLocks(const OtherUsersLocks&) = delete;
+    OtherUsersLocks& operator=(const OtherUsersLocks&) = delete;
+
+    bool holding() const { return m_holding; }
+
+private:
+    // The abstract socket name earlier versions locked the run log with.
+    static sockaddr_un abstractName(const std::string& fullPath, socklen_t& length)
+    {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (const char c : fullPath) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ull;
+        }
+        char name[64];
+        const int size
+            = std::snprintf(name, sizeof name, "varnel-run-log-%016llx", static_cast<unsigned long long>(hash));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name, static_cast<std::size_t>(size));
+        length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<std::size_t>(size));
+        return address;
+    }
+
+    pid_t m_pid = -1;
+    bool m_holding = false;
+};
+
+TEST_F(RunLogTest, AnotherUserHoldingEveryLockNameItCanReachNeitherDelaysNorLosesABlock)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to hold locks as nobody";
+    fs::permissions(dir.path(), fs::perms::all);
+    // F2 is missing, so the first start of each round writes the settings.
+    const std::string settings = "[Number]\r\nNumber=2\r\n[Files]\r\nF1=keep.log\r\nS1=100\r\n";
+    writeFile(dir / "keep.log", "kept");
+    const OtherUsersLocks locks(dir.path());
+    ASSERT_TRUE(locks.holding());
+    const std::string block = crlfLines(
+        {maskedHeader, separator, "O - File #1: keep.log (4/100 bytes)", "N - File #2:  (0/0 bytes)", separator});
+    // Starts that overlap wait for each other, not for nobody.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        writeFile(dir / "VARNEL.INI", settings);
+        writeFile(dir / "VARNEL.LOG", "");
+        for (const ProgramResult& result : runTogether(3, {varnelProgram().string(), "/A"}, dir.path(), noDisplay)) {
+            EXPECT_EQ(result.exitCode, 0);
+            EXPECT_EQ(result.standardError, "");
+        }
+        ASSERT_EQ(maskedLog(), block + block + block);
+        EXPECT_EQ(readFile(dir / "VARNEL.INI"), settings + "F2=\r\n");
     }
 }
 
@@ -280,6 +389,39 @@ TEST_F(RunLogTest, FullDiskLeavesOnlyWholeLines)
         EXPECT_EQ(next.standardError, "");
         expectWholeLinesOf(readFile(home / "VARNEL.LOG"), log, block);
         EXPECT_TRUE(withHeadersMasked(readFile(home / "VARNEL.LOG")).ends_with(block));
+    }
+}
+
+TEST_F(RunLogTest, RunLogOfAnotherUserIsNamedForWhatReallyKeepsItShut)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the program as another user";
+    fs::permissions(dir.path(), fs::perms::all);
+    writeFile(dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n");
+    struct Row {
+        const char* name;
+        fs::perms mode;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"not writable for this user", fs::perms(0644), "Permission denied"},
+        {"writable, but its holders cannot be seen", fs::perms(0666),
+            "whether another program holds it open cannot be told: it is not this user's own, and this user may "
+            "not look at every other program's open files"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string earlier = crlfLines({"earlier block"});
+        writeFile(dir / "VARNEL.LOG", earlier);
+        fs::permissions(dir / "VARNEL.LOG", row.mode);
+        const ProgramResult result = runProgram(
+            {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", varnelProgram().string(), "/A"},
+            dir.path(), noDisplay);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.standardError,
+            std::string("Varnel: no run log at this start: cannot open .\\VARNEL.LOG for writing: ") + row.reason
+                + "\n");
+        EXPECT_EQ(readFile(dir / "VARNEL.LOG"), earlier);
     }
 }
 

@@ -115,12 +115,15 @@ TEST_F(StartupTest, HelpAndVersionRunNoPass)
     const std::string settings = "[Files]\r\nF1=app.log\r\n";
     writeFile(dir / "VARNEL.INI", settings);
     writeFile(dir / "app.log", "over the limit of 0");
-    const auto help = runVarnel({"--help"});
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.standardOutput.starts_with("Usage: varnel [/A | /T | --help | --version]\n"))
-        << help.standardOutput;
-    EXPECT_TRUE(help.standardOutput.ends_with(" See varnel(1).\n")) << help.standardOutput;
-    EXPECT_EQ(help.standardError, "");
+    for (const char* request : {"--help", "/?"}) {
+        SCOPED_TRACE(request);
+        const auto help = runVarnel({request});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_TRUE(help.standardOutput.starts_with("Usage: varnel [/A | /T | --help | /? | --version]\n"))
+            << help.standardOutput;
+        EXPECT_TRUE(help.standardOutput.ends_with(" See varnel(1).\n")) << help.standardOutput;
+        EXPECT_EQ(help.standardError, "");
+    }
     const auto version = runVarnel({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(std::regex_match(version.standardOutput, std::regex("varnel \\d+\\.\\d+\\.\\d+\n")))

@@ -5,6 +5,28 @@ varnel_add_gtest(windows_e2e_test
   LIBS varnel_test_support varnel_platform)
 add_dependencies(windows_e2e_test varnel holder)
 
+# The real program's window, started as a process, beside its Linux twin
+# x11_window_test: it also takes the screenshot
+# (screenshots/main-window-windows.png in the build folder). One window at
+# a time on the display (ui/win32/ says why).
+varnel_add_gtest(win32_program_test
+  SOURCES win32_program_test.cpp
+  LIBS windowscodecs ole32 uuid
+  ENV "VARNEL_WINE_DISPLAY=1"
+  LABELS window)
+add_dependencies(win32_program_test varnel)
+set_tests_properties(win32_program_test PROPERTIES RESOURCE_LOCK wine_display)
+
+varnel_add_gtest(settings_file_e2e_test
+  SOURCES settings_file_e2e_test.cpp
+  LIBS varnel_test_support)
+add_dependencies(settings_file_e2e_test varnel)
+
+varnel_add_gtest(code_page_e2e_test
+  SOURCES code_page_e2e_test.cpp
+  LIBS varnel_test_support varnel_profile)
+add_dependencies(code_page_e2e_test varnel)
+
 # The program's subsystem, and its output through a pipe, into a file and
 # onto the console of a starter that handed over no handles.
 add_test(NAME windows_subsystem_test

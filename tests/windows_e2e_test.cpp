@@ -4,6 +4,7 @@
 #include "tests/support/run_log_e2e.hpp"
 #include "tests/support/win32/holding_process.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -22,6 +23,62 @@ sys_days localToday()
     SYSTEMTIME now{};
     GetLocalTime(&now);
     return year{now.wYear} / month{now.wMonth} / day{now.wDay};
+}
+
+// Runs varnel.exe with `args` in a window station of its own that is not
+// visible, as a task that runs whether the user is logged on or not has it;
+// its standard output and error go to files. One that does not end within
+// the time is ended and its result has exit code -1.
+ProgramResult runInInvisibleStation(const fs::path& workDir, const std::string& args)
+{
+    static const HWINSTA station = CreateWindowStationA("VarnelInvisible", 0, WINSTA_ALL_ACCESS, nullptr);
+    EXPECT_NE(station, nullptr);
+    USEROBJECTFLAGS flags{};
+    DWORD needed = 0;
+    EXPECT_TRUE(GetUserObjectInformationA(station, UOI_FLAGS, &flags, sizeof flags, &needed));
+    EXPECT_EQ(flags.dwFlags & WSF_VISIBLE, 0u) << "a new window station is not visible";
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const fs::path outPath = workDir / "stdout.txt";
+    const fs::path errPath = workDir / "stderr.txt";
+    const auto create = [&](const fs::path& path) {
+        return CreateFileA(
+            path.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+    };
+    const HANDLE out = create(outPath);
+    const HANDLE err = create(errPath);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.lpDesktop = const_cast<char*>("VarnelInvisible\\Default");
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = INVALID_HANDLE_VALUE;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    std::string commandLine = "\"" + varnelProgram().string() + "\" " + args;
+    const std::string workDirText = workDir.string();
+    PROCESS_INFORMATION started{};
+    ProgramResult result;
+    if (CreateProcessA(
+            nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, workDirText.c_str(), &startup, &started)) {
+        if (WaitForSingleObject(started.hProcess, 30000) == WAIT_OBJECT_0) {
+            DWORD code = 0;
+            GetExitCodeProcess(started.hProcess, &code);
+            result.exitCode = static_cast<int>(code);
+        } else {
+            TerminateProcess(started.hProcess, 1);
+            WaitForSingleObject(started.hProcess, INFINITE);
+        }
+        CloseHandle(started.hThread);
+        CloseHandle(started.hProcess);
+    } else {
+        ADD_FAILURE() << "CreateProcessA failed: " << GetLastError();
+    }
+    CloseHandle(out);
+    CloseHandle(err);
+    result.standardOutput = readFile(outPath);
+    result.standardError = readFile(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return result;
 }
 
 using WindowsProgramTest = ProgramTest;
@@ -82,11 +139,36 @@ TEST_F(WindowsProgramTest, FileHeldByAnotherProcessIsNeverDeleted)
         {
             win32::HoldingProcess service(dir / "live.log", "w", share);
             ASSERT_TRUE(service.holding());
-            runAutomatic();
+            const ProgramResult result = runVarnel({"/A"});
+            EXPECT_EQ(result.exitCode, 0);
+            // Who holds it, as far as the Restart Manager tells (Wine's
+            // tells nobody: then it is said to be a process).
+            EXPECT_TRUE(result.standardError.starts_with("Varnel: live.log is held open by ")) << result.standardError;
+            EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1);
         }
         EXPECT_EQ(reportLines(), crlfLines({"N - File #1: live.log (0/0 bytes)"}));
         EXPECT_EQ(readFile(dir / "live.log"), "still written");
     }
+}
+
+// NTFS has no call that removes a file's first blocks: the section is read
+// and a held log over its limit stays whole, saying so.
+TEST_F(WindowsProgramTest, HeldLogWithATrimSizeIsNotTrimmed)
+{
+    writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=live.log\r\nS1=5\r\n[Trim]\r\nT1=2\r\n");
+    writeFile(dir / "live.log", "still\nwritten\n");
+    {
+        win32::HoldingProcess service(dir / "live.log", "w", "rw");
+        ASSERT_TRUE(service.holding());
+        const ProgramResult result = runVarnel({"/A"});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_TRUE(result.standardError.starts_with(
+            "Varnel: live.log is not trimmed: Windows cannot remove the first blocks of a file in place"))
+            << result.standardError;
+    }
+    EXPECT_EQ(reportLines(), crlfLines({"N - File #1: live.log (0/5 bytes)"}));
+    EXPECT_EQ(readFile(dir / "live.log"), "still\nwritten\n");
+    EXPECT_EQ(readFile(dir / "VARNEL.INI"), "[Files]\r\nF1=live.log\r\nS1=5\r\n[Trim]\r\nT1=2\r\n");
 }
 
 TEST_F(WindowsProgramTest, RunLogCreatedAppendedAndRestarted)
@@ -206,6 +288,101 @@ TEST_F(WindowsProgramTest, ReadOnlySettingsFileIsNeverWritten)
     writeFile(dir / "VARNEL.INI", "[Number]\r\nNumber=1\r\n");
     runAutomatic();
     EXPECT_EQ(readFile(dir / "VARNEL.INI"), "[Number]\r\nNumber=1\r\n[Files]\r\nF1=\r\n") << "writable again";
+}
+
+// Where nobody can answer a box or see a window, none is waited for: the
+// refusal is said on standard error, and a start without /A runs the pass
+// and ends, as on a machine without a display.
+TEST_F(WindowsProgramTest, NobodyToAnswerTheWindowShowsNone)
+{
+    writeFile(dir / "a.log", "0123456789");
+    struct Row {
+        const char* name;
+        bool invisibleStation;
+        std::string args;
+        std::string settings;
+        std::string errorStart;
+        bool passRuns;
+    };
+    const std::string refusal = "Invalid number of files to check! (max. 15)\r\n";
+    const Row rows[] = {
+        {"refusal without a display", false, "/A", "[Number]\r\nNumber=16\r\n", refusal, false},
+        {"refusal without a display, no switch", false, "", "[Number]\r\nNumber=16\r\n", refusal, false},
+        {"refusal in an invisible station", true, "/A", "[Number]\r\nNumber=16\r\n", refusal, false},
+        {"window in an invisible station", true, "", "[Files]\r\nF1=a.log\r\nS1=100\r\n",
+            std::string(noWindowLine) + "nobody can see this window station", true},
+        {"automatic run in an invisible station", true, "/A", "[Files]\r\nF1=a.log\r\nS1=100\r\n", "", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(dir / "VARNEL.LOG");
+        writeFile(dir / "VARNEL.INI", row.settings);
+        const ProgramResult result = row.invisibleStation
+            ? runInInvisibleStation(dir.path(), row.args)
+            : runVarnel(row.args.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.args});
+        EXPECT_EQ(result.exitCode, 0) << "ended by itself";
+        if (row.errorStart.empty()) {
+            EXPECT_EQ(result.standardError, "");
+        } else {
+            EXPECT_TRUE(result.standardError.starts_with(row.errorStart)) << result.standardError;
+        }
+        EXPECT_EQ(fs::exists(dir / "VARNEL.LOG"), row.passRuns);
+        if (row.passRuns) {
+            EXPECT_EQ(reportLines(), crlfLines({"O - File #1: a.log (10/100 bytes)"}));
+        }
+        EXPECT_EQ(readFile(dir / "VARNEL.INI"), row.settings) << "nothing written back";
+    }
+}
+
+// The 32-bit program on 64-bit Windows: System32 is shown to it as SysWOW64
+// except for a few folders such as LogFiles. A log in LogFiles is deleted;
+// one in a redirected folder is "N", and standard error says why.
+TEST_F(WindowsProgramTest, ThirtyTwoBitProgramSaysWhySystem32HidesAFile)
+{
+    BOOL wow64 = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64)
+        GTEST_SKIP() << "only a 32-bit program on 64-bit Windows sees System32 redirected";
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, sizeof system);
+    const std::string name = "varnel-wow64-" + std::to_string(GetCurrentProcessId()) + ".log";
+    const fs::path native = fs::path(windows) / "Sysnative" / name;
+    const fs::path logFiles = fs::path(windows) / "System32" / "LogFiles";
+    fs::create_directories(logFiles);
+    writeFile(native, "0123456789");
+    writeFile(logFiles / name, "0123456789");
+    const std::string hidden = std::string(windows) + "\\System32\\" + name;
+    const std::string kept = std::string(windows) + "\\System32\\LogFiles\\" + name;
+    writeFile(dir / "VARNEL.INI",
+        "[Number]\r\nNumber=2\r\n[Files]\r\nF1=" + hidden + "\r\nS1=1\r\nF2=" + kept + "\r\nS2=1\r\n");
+
+    const ProgramResult result = runVarnel({"/A"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(reportLines(),
+        crlfLines({"N - File #1: " + hidden + " (0/1 bytes)", "D - File #2: " + kept + " (10/1 bytes)"}));
+    EXPECT_EQ(result.standardError,
+        "Varnel: " + hidden + " is there for 64-bit programs only: Windows shows this 32-bit program " + system
+            + " redirected to SysWOW64; use the 64-bit varnel.exe\r\n");
+    EXPECT_EQ(readFile(native), "0123456789") << "the hidden file is never touched";
+    EXPECT_FALSE(fs::exists(logFiles / name));
+    fs::remove(native);
+}
+
+// The program's events carry one number whose text is the line itself: the
+// Event Viewer shows it from the program's message table.
+TEST(WindowsEventMessages, TheProgramHoldsTheTextOfItsEvents)
+{
+    const HMODULE program = LoadLibraryExA(
+        varnelProgram().string().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(program, nullptr);
+    const char* line = "Invalid number of files to check! (max. 15)";
+    DWORD_PTR arguments[] = {reinterpret_cast<DWORD_PTR>(line)};
+    char text[256] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY, program, 1,
+        MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, reinterpret_cast<va_list*>(arguments));
+    EXPECT_EQ(std::string(text, length), std::string(line) + "\r\n");
+    FreeLibrary(program);
 }
 
 } // namespace

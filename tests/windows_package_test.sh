@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows packages from release builds of their own, checks what
 # each zip holds and what the programs import, installs the per-user
-# installer silently under Wine, runs the installed program in its data
-# folder, and uninstalls it again.
+# installer and the per-machine MSI silently under Wine, runs the installed
+# program in its data folder, upgrades the MSI, and uninstalls both again.
 #   windows_package_test.sh SOURCE_DIR SCRATCH_DIR WINE_RUN WINE_PREFIX
 set -uo pipefail
 source_dir="$1"
@@ -22,27 +22,37 @@ fail() {
 }
 version="$(sed -n 's/^project(varnel VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")"
 
-# The zips: exactly these files, text with CR LF line ends only.
+# Wine's own tools (reg, msiexec, schtasks) in the test prefix.
+wine_tool() {
+    WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=" \
+        /usr/lib/wine/wine64 "$@" </dev/null
+}
+
+# The zips: exactly these files, at the top (they unpack into the folder the
+# user chose), text with CR LF line ends only.
 for name in win32 win64; do
     zip="$scratch/varnel-$version-$name.zip"
     listed="$(unzip -Z1 "$zip" | sort | tr '\n' ' ')"
-    expected="varnel-$version-$name/ varnel-$version-$name/VARNEL.INI varnel-$version-$name/readme.txt "
-    expected+="varnel-$version-$name/varnel-task.xml varnel-$version-$name/varnel.exe "
+    expected="VARNEL.INI readme.txt varnel-server-task.xml varnel-task.xml varnel.exe "
     [[ "$listed" == "$expected" ]] || fail "$name zip holds: $listed"
     for text in readme.txt VARNEL.INI; do
-        lines="$(unzip -p "$zip" "varnel-$version-$name/$text" | wc -l)"
-        crlf_lines="$(unzip -p "$zip" "varnel-$version-$name/$text" | grep -c $'\r$')"
+        lines="$(unzip -p "$zip" "$text" | wc -l)"
+        crlf_lines="$(unzip -p "$zip" "$text" | grep -c $'\r$')"
         [[ $lines -gt 0 && $lines == "$crlf_lines" ]] || fail "$name $text: $crlf_lines of $lines lines end in CR LF"
     done
-    [[ "$(unzip -p "$zip" "varnel-$version-$name/varnel-task.xml" | head -c 2 | od -An -tx1 | tr -d ' ')" == fffe ]] ||
-        fail "$name task is not UTF-16"
-    # Wine has no Task Scheduler service to import it into; it is at least
-    # well-formed, with the automatic switch and a "Start in" folder.
-    unzip -p "$zip" "varnel-$version-$name/varnel-task.xml" >"$scratch/task.xml"
-    xmllint --noout "$scratch/task.xml" || fail "$name task is no well-formed XML"
-    task="$(iconv -f UTF-16 -t UTF-8 "$scratch/task.xml")"
-    [[ "$task" == *"<Arguments>/A</Arguments>"* && "$task" == *"<WorkingDirectory>"* ]] ||
-        fail "$name task lacks /A or its working folder"
+    for file in varnel-task.xml varnel-server-task.xml; do
+        [[ "$(unzip -p "$zip" "$file" | head -c 2 | od -An -tx1 | tr -d ' ')" == fffe ]] ||
+            fail "$name $file is not UTF-16"
+        unzip -p "$zip" "$file" >"$scratch/task.xml"
+        xmllint --noout "$scratch/task.xml" || fail "$name $file is no well-formed XML"
+        task="$(iconv -f UTF-16 -t UTF-8 "$scratch/task.xml")"
+        [[ "$task" == *"<Arguments>/A</Arguments>"* && "$task" == *"<WorkingDirectory>"* ]] ||
+            fail "$name $file lacks /A or its working folder"
+    done
+    # The server's task: SYSTEM, whether anyone is logged on or not, with
+    # the highest privileges, every hour.
+    [[ "$task" == *"<UserId>S-1-5-18</UserId>"* && "$task" == *"<RunLevel>HighestAvailable</RunLevel>"* &&
+        "$task" == *"<Interval>PT1H</Interval>"* ]] || fail "$name server task is not SYSTEM's hourly one"
 done
 
 # Only system DLLs: a program linked fully static runs from a bare folder.
@@ -72,6 +82,11 @@ for file in VARNEL.INI readme.txt varnel-task.xml; do
     [[ -f "$data_dir/$file" ]] || fail "no $file in the data folder"
 done
 [[ -f "$menu_dir/Varnel.lnk" ]] || fail "no Start-menu entry"
+entry="$(wine_tool reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnel' | tr -d '\r')"
+[[ $entry == *'DisplayIcon    REG_SZ    '*'varnel.exe,0'* ]] || fail "the uninstall entry has no icon: $entry"
+[[ $entry =~ EstimatedSize\ +REG_DWORD\ +0x([0-9a-f]+) ]] && ((16#${BASH_REMATCH[1]} >= 100)) ||
+    fail "the uninstall entry has no size: $entry"
+[[ $entry == *"DisplayVersion    REG_SZ    $version"* ]] || fail "the uninstall entry has no version: $entry"
 # Its working folder is the data folder (the program itself lies elsewhere).
 tr -d '\0' <"$menu_dir/Varnel.lnk" | grep -a -q -F 'AppData\Local\Varnel' ||
     fail "the Start-menu entry does not start in the data folder"
@@ -91,6 +106,20 @@ cmp -s "$data_dir/VARNEL.INI" "$scratch/VARNEL.INI.before" || fail "an automatic
 "$wine_run" "$prefix" "$scratch/varnel-$version-win32-setup.exe" /S || fail "the second install failed"
 cmp -s "$data_dir/VARNEL.INI" "$scratch/VARNEL.INI.before" || fail "installing again replaced the settings"
 
+# The daily task the readme has the user create goes with the program.
+iconv -f UTF-8 -t UTF-16 "$source_dir/examples/windows/varnel-task.xml" >"$scratch/daily.xml"
+# Wine's Task Scheduler service may still be starting ("service database
+# locked"): it is given a few seconds.
+created=false
+for _ in $(seq 20); do
+    wine_tool schtasks /create /tn Varnel /xml "$(wine_tool winepath -w "$scratch/daily.xml" | tr -d '\r')" \
+        >/dev/null 2>&1 && created=true && break
+    sleep 0.5
+done
+# In a Wine session whose service database stays locked the scheduler never
+# answers; the removal is then not checked, and said so.
+$created || echo "NOTE: Wine's Task Scheduler did not answer; the uninstaller's removal of the task is not checked" >&2
+
 # The uninstaller copies itself away and runs from there: wait for it.
 "$wine_run" "$prefix" "$program_dir/uninstall.exe" /S || fail "the uninstaller failed"
 for _ in $(seq 100); do
@@ -102,6 +131,80 @@ done
 [[ -e "$data_dir/readme.txt" ]] && fail "the readme is still there"
 cmp -s "$data_dir/VARNEL.INI" "$scratch/VARNEL.INI.before" || fail "uninstalling lost the user's settings"
 [[ -f "$data_dir/VARNEL.LOG" ]] || fail "uninstalling lost the run log"
+$created && wine_tool schtasks /delete /tn Varnel /f >/dev/null 2>&1 && fail "uninstalling left the daily task"
+
+# The MSI for many machines, installed and removed silently: the program
+# under Program Files, the data folder under ProgramData with the settings
+# it keeps, a Start-menu entry that starts there, an uninstall entry.
+msi="$scratch/varnel-$version-x64.msi"
+[[ -f "$scratch/varnel-$version-x86.msi" ]] || fail "no MSI for 32-bit Windows"
+machine_program="$prefix/drive_c/Program Files/Varnel"
+machine_data="$prefix/drive_c/ProgramData/Varnel"
+# A package left installed by an earlier, failed run is removed first.
+for code in $(wine_tool reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' | tr -d '\r' |
+    grep -o '{[0-9A-F-]*}$'); do
+    wine_tool reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$code" | grep -q 'DisplayName.*Varnel' &&
+        wine_tool msiexec /x "$code" /qn
+done
+rm -rf "$machine_program" "$machine_data"
+uninstall_entries() {
+    wine_tool reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s | tr -d '\r' |
+        grep -c 'DisplayName    REG_SZ    Varnel$'
+}
+msi_version() {
+    wine_tool reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s | tr -d '\r' |
+        grep -A20 'DisplayName    REG_SZ    Varnel$' | sed -n 's/.*DisplayVersion    REG_SZ    //p' | head -n 1
+}
+wine_tool msiexec /i "$(wine_tool winepath -w "$msi" | tr -d '\r')" /qn || fail "the MSI did not install"
+cmp -s "$machine_program/varnel.exe" "$scratch/varnel-$version-win64/varnel.exe" ||
+    fail "no 64-bit program under Program Files"
+for file in VARNEL.INI readme.txt; do
+    cmp -s "$machine_data/$file" "$scratch/data/$file" || fail "no $file in ProgramData\\Varnel"
+done
+# Wine puts a per-machine entry into the user's Start menu; Windows into the
+# common one. Either way it starts in the data folder.
+machine_menu=""
+for menu in "$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Varnel" \
+    "$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Varnel"; do
+    [[ -f "$menu/Varnel.lnk" ]] && machine_menu="$menu"
+done
+[[ -n $machine_menu ]] || fail "the MSI made no Start-menu entry"
+[[ -n $machine_menu ]] && { tr -d '\0' <"$machine_menu/Varnel.lnk" | grep -a -q -F 'ProgramData\Varnel' ||
+    fail "the MSI's Start-menu entry does not start in the data folder"; }
+[[ "$(uninstall_entries)" == 1 ]] || fail "the MSI made $(uninstall_entries) uninstall entries"
+source_key='HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\Varnel'
+events="$(wine_tool reg query "$source_key" | tr -d '\r')"
+[[ $events == *'EventMessageFile'*'Program Files\Varnel\varnel.exe'* ]] ||
+    fail "the MSI registered no event source: $events"
+[[ "$(msi_version)" == "$version" ]] || fail "the MSI's entry says version $(msi_version)"
+(cd "$machine_data" && "$wine_run" "$prefix" "$machine_program/varnel.exe" /A >/dev/null 2>"$scratch/stderr") ||
+    fail "the MSI's program failed"
+[[ -s "$scratch/stderr" ]] && fail "the MSI's program said: $(cat "$scratch/stderr")"
+[[ -f "$machine_data/VARNEL.LOG" ]] || fail "the MSI's program wrote no run log in its data folder"
+printf '; mine\r\n' >>"$machine_data/VARNEL.INI"
+cp "$machine_data/VARNEL.INI" "$scratch/machine.ini"
+
+# A newer package of the same upgrade code replaces the installed one in
+# place and keeps the settings.
+IFS=. read -r major minor patch <<<"$version"
+newer="$major.$minor.$((patch + 1))"
+(cd "$scratch" && wixl -a x64 -D VERSION="$newer" -D ARCH=x64 -D EXE="varnel-$version-win64/varnel.exe" -D DATA=data \
+    -D ICON=build-win64/ui/win32/varnel.ico -o newer.msi "$source_dir/cmake/windows/varnel.wxs" 2>/dev/null) ||
+    fail "the newer MSI was not built"
+wine_tool msiexec /i "$(wine_tool winepath -w "$scratch/newer.msi" | tr -d '\r')" /qn || fail "the upgrade failed"
+[[ "$(uninstall_entries)" == 1 ]] || fail "after the upgrade there are $(uninstall_entries) uninstall entries"
+[[ "$(msi_version)" == "$newer" ]] || fail "after the upgrade the entry says version $(msi_version)"
+[[ -f "$machine_program/varnel.exe" ]] || fail "the upgrade lost the program"
+cmp -s "$machine_data/VARNEL.INI" "$scratch/machine.ini" || fail "the upgrade replaced the settings"
+
+wine_tool msiexec /x "$(wine_tool winepath -w "$scratch/newer.msi" | tr -d '\r')" /qn || fail "the MSI did not uninstall"
+[[ -e "$machine_program" ]] && fail "the program folder is still there: $(ls "$machine_program")"
+[[ -e "$machine_menu/Varnel.lnk" ]] && fail "the MSI's Start-menu entry is still there"
+[[ "$(uninstall_entries)" == 0 ]] || fail "the uninstall entry is still there"
+wine_tool reg query "$source_key" >/dev/null 2>&1 && fail "the event source is still registered"
+cmp -s "$machine_data/VARNEL.INI" "$scratch/machine.ini" || fail "uninstalling the MSI lost the settings"
+[[ -f "$machine_data/readme.txt" && -f "$machine_data/VARNEL.LOG" ]] ||
+    fail "uninstalling the MSI lost the readme or the run log"
 
 if ((failures > 0)); then
     echo "$failures failures" >&2

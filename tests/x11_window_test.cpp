@@ -1,6 +1,7 @@
 // The real program under a real X server (Xvfb with openbox, started here):
 // where the window opens, what placement it saves, and a screenshot of it.
 #include "tests/support/program_run.hpp"
+#include "tests/support/reopen_loop.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/x11_session.hpp"
 
@@ -9,6 +10,7 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -37,8 +39,10 @@ protected:
         const char* source = std::getenv("VARNEL_SOURCE_DIR");
         test::ProcessOptions options;
         options.extraEnv = {"DISPLAY=" + s_session->display(), "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY=",
+            "QT_SCALE_FACTOR=", "QT_SCREEN_SCALE_FACTORS=", "QT_ENABLE_HIGHDPI_SCALING=",
             std::string("LSAN_OPTIONS=suppressions=") + (source ? source : ".")
                 + "/ui/qt/lsan.supp:print_suppressions=0"};
+        options.extraEnv.insert(options.extraEnv.end(), m_extraEnv.begin(), m_extraEnv.end());
         options.closedStandardDescriptors = closedStandardDescriptors;
         return std::make_unique<BackgroundProcess>(
             std::vector<std::string>{test::varnelProgram().string()}, m_dir.path(), options);
@@ -96,6 +100,7 @@ protected:
 
     static X11Session* s_session;
     test::TempDir m_dir;
+    std::vector<std::string> m_extraEnv; // for each start
 };
 
 X11Session* X11WindowTest::s_session = nullptr;
@@ -107,8 +112,11 @@ void expectCentred(const ScreenRect& outer, const ScreenRect& screen)
     EXPECT_NEAR(outer.y, (screen.height - outer.height) / 2, 1);
 }
 
+// a / b rounded to the nearest, halves away from zero, as the window rounds.
+int rounded(int a, int b) { return a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b); }
+
 // A position in pixels to units, rounded to the nearest (the saved form).
-int toUnits(int pixels, int perFourUnits) { return (pixels * 4 + perFourUnits / 2) / perFourUnits; }
+int toUnits(int pixels, int perFourUnits) { return rounded(pixels * 4, perFourUnits); }
 
 TEST_F(X11WindowTest, FirstStartCentredThenReopensWhereItWasLeft)
 {
@@ -140,8 +148,10 @@ TEST_F(X11WindowTest, FirstStartCentredThenReopensWhereItWasLeft)
 }
 
 // Where each saved place opens the window, and what the next close saves:
-// a place that the screen cannot show is brought onto it, whatever range the
-// number has, and saved back as the place where the window really stood.
+// a place that any of the screen shows is kept as it was saved, partly off an
+// edge too; only one that the screen cannot show at all is brought onto it,
+// whatever range the number has, and saved back as the place where the
+// window really stood.
 TEST_F(X11WindowTest, SavedPlacesOpenTheWindowWhereItCanBeSeen)
 {
     enum class Where { centred, saved, lowEdge, highEdge };
@@ -156,14 +166,20 @@ TEST_F(X11WindowTest, SavedPlacesOpenTheWindowWhereItCanBeSeen)
         {"XPosit 0", "[Main]\r\nXPosit=0\r\nYPosit=50\r\n", Where::centred, Where::centred},
         {"YPosit 0", "[Main]\r\nXPosit=60\r\nYPosit=0\r\n", Where::centred, Where::centred},
         {"on the screen", "[Main]\r\nXPosit=60\r\nYPosit=50\r\n", Where::saved, Where::saved, 60, 50},
+        {"one unit off the left edge", "[Main]\r\nXPosit=-1\r\nYPosit=50\r\n", Where::saved, Where::saved, -1, 50},
+        {"partly off the left edge", "[Main]\r\nXPosit=-40\r\nYPosit=50\r\n", Where::saved, Where::saved, -40, 50},
+        {"partly off the top-left corner", "[Main]\r\nXPosit=-50\r\nYPosit=-20\r\n", Where::saved, Where::saved, -50,
+            -20},
+        {"partly off the bottom-right corner", "[Main]\r\nXPosit=700\r\nYPosit=600\r\n", Where::saved, Where::saved,
+            700, 600},
         {"XPosit past the X coordinate range", "[Main]\r\nXPosit=21845\r\nYPosit=50\r\n", Where::highEdge, Where::saved,
             0, 50},
+        {"wholly left of the screen", "[Main]\r\nXPosit=-2000\r\nYPosit=50\r\n", Where::lowEdge, Where::saved, 0, 50},
         {"both past the 32-bit range", "[Main]\r\nXPosit=99999999999\r\nYPosit=99999999999\r\n", Where::highEdge,
             Where::highEdge},
         {"both far below it", "[Main]\r\nXPosit=-99999999999\r\nYPosit=-99999999999\r\n", Where::lowEdge,
             Where::lowEdge},
         {"YPosit below the screen", "[Main]\r\nXPosit=60\r\nYPosit=2000\r\n", Where::saved, Where::highEdge, 60},
-        {"partly off the left edge", "[Main]\r\nXPosit=-40\r\nYPosit=50\r\n", Where::lowEdge, Where::saved, 0, 50},
     };
     const ScreenRect screen = s_session->screen();
     for (const Row& row : rows) {
@@ -183,7 +199,7 @@ TEST_F(X11WindowTest, SavedPlacesOpenTheWindowWhereItCanBeSeen)
                 EXPECT_NEAR(at, (screenSize - size) / 2, 1);
                 break;
             case Where::saved:
-                EXPECT_EQ(at, (saved * perUnits + fraction / 2) / fraction);
+                EXPECT_EQ(at, rounded(saved * perUnits, fraction));
                 break;
             case Where::lowEdge:
                 EXPECT_EQ(at, 0);
@@ -198,9 +214,92 @@ TEST_F(X11WindowTest, SavedPlacesOpenTheWindowWhereItCanBeSeen)
         closeAndWait(*program, window);
         // Saved back as the place it stood at, which the next start shows.
         EXPECT_EQ(key("XPosit"), toUnits(outer.x, w)) << ini();
-        EXPECT_EQ(key("YPosit"), (outer.y * 8 + h / 2) / h) << ini();
+        EXPECT_EQ(key("YPosit"), rounded(outer.y * 8, h)) << ini();
+        if (row.x == Where::saved) {
+            EXPECT_EQ(key("XPosit"), row.savedX);
+        }
+        if (row.y == Where::saved) {
+            EXPECT_EQ(key("YPosit"), row.savedY);
+        }
     }
 }
+
+// The window at a scale: by the toolkit's own factor, or by the screen's
+// resolution (Xft.dpi), on a 3840 x 2160 screen.
+struct Scale {
+    const char* name;
+    double ratio; // device pixels per pixel of the toolkit
+    std::vector<std::string> env;
+    const char* resources; // the X resources on the root window, "" for none
+};
+
+void PrintTo(const Scale& scale, std::ostream* out) { *out << scale.name; }
+
+class X11ScaledWindowTest : public X11WindowTest, public ::testing::WithParamInterface<Scale> {
+protected:
+    static void SetUpTestSuite() { s_session = new X11Session(X11Session::WindowManager::openbox, 3840, 2160); }
+
+    void SetUp() override
+    {
+        X11WindowTest::SetUp();
+        setResources(GetParam().resources);
+        m_extraEnv = GetParam().env;
+    }
+    void TearDown() override { setResources(""); }
+
+    // What xrdb would leave: the toolkit reads Xft.dpi from here as it starts.
+    static void setResources(const std::string& text)
+    {
+        xcb_connection_t* connection = xcb_connect(s_session->display().c_str(), nullptr);
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            FAIL() << "no connection to the X server";
+        }
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const char* name = "RESOURCE_MANAGER";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        if (!atom) {
+            xcb_disconnect(connection);
+            FAIL() << "RESOURCE_MANAGER not interned";
+        }
+        if (text.empty())
+            xcb_delete_property(connection, root, atom->atom);
+        else
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_STRING, 8,
+                static_cast<std::uint32_t>(text.size()), text.data());
+        std::free(atom);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); // a round trip
+        xcb_disconnect(connection);
+    }
+
+    // One start to its close.
+    test::StoodWindow startAndClose()
+    {
+        auto program = start();
+        const xcb_window_t window = waitForWindow();
+        if (window == 0) {
+            ADD_FAILURE() << "no window";
+            return {};
+        }
+        const ScreenRect outer = s_session->outerRect(window), client = s_session->clientRect(window);
+        closeAndWait(*program, window);
+        return {outer.x, outer.y, outer.width, outer.height, client.width, client.height, key("XPosit"), key("YPosit")};
+    }
+};
+
+TEST_P(X11ScaledWindowTest, ClosedAndReopenedTenTimesItStandsWhereItWas)
+{
+    const ScreenRect screen = s_session->screen();
+    test::expectReopenedWhereItStood([this](const std::string& main) { writeIni(main); },
+        [this] { return startAndClose(); }, screen.width, screen.height, GetParam().ratio);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, X11ScaledWindowTest,
+    ::testing::Values(Scale{"one", 1.0, {}, ""}, Scale{"factor_1_5", 1.5, {"QT_SCALE_FACTOR=1.5"}, ""},
+        Scale{"factor_2", 2.0, {"QT_SCALE_FACTOR=2"}, ""}, Scale{"dpi_144", 1.5, {}, "Xft.dpi:\t144\n"},
+        Scale{"dpi_192", 2.0, {}, "Xft.dpi:\t192\n"}),
+    [](const ::testing::TestParamInfo<Scale>& info) { return std::string(info.param.name); });
 
 TEST_F(X11WindowTest, XPositZeroOrTextOpensCentredAndNotMaximized)
 {
@@ -250,6 +349,24 @@ TEST_F(X11WindowTest, MinimizedAtCloseLeavesMainUnchanged)
     closeAndWait(*program, window);
     EXPECT_EQ(mainSection(), main);
     EXPECT_NE(ini().find("Y15=0"), std::string::npos); // the rest was written back
+}
+
+// Close writes every setting back; a Trim section, which nothing writes,
+// stays byte for byte where it stood, and a file without one gets none.
+TEST_F(X11WindowTest, CloseKeepsTheTrimSectionByteForByte)
+{
+    const std::string trim = "[Trim]\r\nT1=65536\r\n; kept as written\r\nT15=  12 \r\n";
+    for (const bool withTrim : {true, false}) {
+        SCOPED_TRACE(withTrim ? "with Trim" : "without Trim");
+        writeIni("[Files]\r\nF1=app.log\r\nS1=100000\r\n" + std::string(withTrim ? trim : "") + "[Log]\r\nS=5000\r\n");
+        auto program = start();
+        const xcb_window_t window = waitForWindow();
+        ASSERT_NE(window, 0u);
+        closeAndWait(*program, window);
+        EXPECT_EQ(ini().find(trim) != std::string::npos, withTrim) << ini();
+        EXPECT_EQ(ini().find("[Trim]") != std::string::npos, withTrim) << ini();
+        EXPECT_NE(ini().find("Y15=0"), std::string::npos) << ini(); // the rest was written back
+    }
 }
 
 // Started from a service or a script with standard input, output and error

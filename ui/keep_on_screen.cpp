@@ -47,27 +47,20 @@ ScreenArea keepOnScreen(ScreenArea frame, const std::vector<ScreenArea>& screens
     if (screens.empty())
         return frame;
     const Edges f = edgesOf(frame);
-    Edges bounds = edgesOf(screens.front());
-    const ScreenArea* best = &screens.front();
-    std::int64_t bestOverlap = -1;
-    double bestGap = 0;
+    const ScreenArea* nearest = &screens.front();
+    double nearestGap = -1;
     for (const ScreenArea& screen : screens) {
         const Edges s = edgesOf(screen);
-        bounds = {std::min(bounds.left, s.left), std::min(bounds.top, s.top), std::max(bounds.right, s.right),
-            std::max(bounds.bottom, s.bottom)};
-        const std::int64_t shared = overlap(f, s);
+        // Any part on a screen: the place is kept, as the user left it.
+        if (overlap(f, s) > 0)
+            return frame;
         const double distance = gap(f, s);
-        if (shared > bestOverlap || (shared == 0 && bestOverlap == 0 && distance < bestGap)) {
-            best = &screen;
-            bestOverlap = shared;
-            bestGap = distance;
+        if (nearestGap < 0 || distance < nearestGap) {
+            nearest = &screen;
+            nearestGap = distance;
         }
     }
-    const bool withinBounds
-        = f.left >= bounds.left && f.top >= bounds.top && f.right <= bounds.right && f.bottom <= bounds.bottom;
-    if (withinBounds && bestOverlap > 0)
-        return frame;
-    const Edges s = edgesOf(*best);
+    const Edges s = edgesOf(*nearest);
     frame.x = static_cast<int>(fitSpan(f.left, frame.width, s.left, s.right));
     frame.y = static_cast<int>(fitSpan(f.top, frame.height, s.top, s.bottom));
     return frame;

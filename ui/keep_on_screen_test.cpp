@@ -8,7 +8,9 @@
 namespace varnel::ui {
 namespace {
 
-TEST(KeepOnScreenTest, PlacesThatCannotBeSeenAreBroughtOntoTheNearestScreen)
+// A frame that any screen shows, if only by one pixel, stays where it was
+// saved; one that no screen shows is brought wholly onto the nearest.
+TEST(KeepOnScreenTest, OnlyAPlaceThatNoScreenShowsIsMoved)
 {
     // A 1280 x 1024 screen with a 1920 x 1080 one to its left.
     const std::vector<ScreenArea> single = {{0, 0, 1280, 1024}};
@@ -22,14 +24,19 @@ TEST(KeepOnScreenTest, PlacesThatCannotBeSeenAreBroughtOntoTheNearestScreen)
     const std::vector<Row> rows = {
         {"on the screen", single, 90, 75, 90, 75},
         {"at its bottom-right corner", single, 650, 672, 650, 672},
-        {"one pixel past its right edge", single, 651, 100, 650, 100},
+        {"one pixel past its right edge", single, 651, 100, 651, 100},
+        {"partly off the top-left corner", single, -75, -33, -75, -33},
+        {"half above the top", single, 90, -176, 90, -176},
+        {"one pixel column left on the screen", single, -629, 100, -629, 100},
+        {"one pixel row left on the screen", single, 90, 1023, 90, 1023},
+        {"just wholly off the left edge", single, -630, 100, 0, 100},
+        {"just wholly below the bottom", single, 90, 1024, 90, 672},
         {"far to the right (another machine's display)", single, 32768, 75, 650, 75},
         {"end of the 32-bit range", single, INT_MAX, INT_MAX, 650, 672},
         {"start of the 32-bit range", single, INT_MIN, INT_MIN, 0, 0},
-        {"half above the top", single, 90, -100, 90, 0},
         {"on the screen to the left", pair, -1500, 100, -1500, 100},
         {"across both screens", pair, -300, 100, -300, 100},
-        {"below the left screen's bottom only", pair, -1500, 900, -1500, 728},
+        {"partly below the left screen's bottom", pair, -1500, 900, -1500, 900},
         {"far below both: the nearest", pair, -1700, 5000, -1700, 728},
         {"far right of both: the right one", pair, 9000, 100, 650, 100},
     };
@@ -45,7 +52,7 @@ TEST(KeepOnScreenTest, PlacesThatCannotBeSeenAreBroughtOntoTheNearestScreen)
 
 TEST(KeepOnScreenTest, AFrameLargerThanTheScreenKeepsItsTopLeftCornerOnIt)
 {
-    const ScreenArea placed = keepOnScreen({500, 400, 800, 600}, {{0, 0, 640, 480}});
+    const ScreenArea placed = keepOnScreen({5000, 4000, 800, 600}, {{0, 0, 640, 480}});
     EXPECT_EQ(placed.x, 0);
     EXPECT_EQ(placed.y, 0);
 }

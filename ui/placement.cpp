@@ -45,10 +45,36 @@ void saveWindowPlacement(settings::Settings& settings, WindowGeometry& window)
     if (window.isMinimized())
         return;
     settings.write(key::maximize, maximized ? "Yes" : "No");
-    settings.write(key::xPosit, settings::decimalText(window.x()));
-    settings.write(key::yPosit, settings::decimalText(window.y()));
-    settings.write(key::width, settings::decimalText(window.width()));
-    settings.write(key::height, settings::decimalText(window.height()));
+    settings.write(key::xPosit, std::to_string(window.x()));
+    settings.write(key::yPosit, std::to_string(window.y()));
+    settings.write(key::width, std::to_string(window.width()));
+    settings.write(key::height, std::to_string(window.height()));
+}
+
+bool placementShowsWindow(settings::Settings& settings)
+{
+    if (settings.readWholeNumber(key::xPosit) == 0)
+        return false;
+    const settings::MaximizeText maximize(settings.read(key::maximize));
+    return maximize == "Yes";
+}
+
+ScreenArea restoredFrame(
+    const DialogUnits& units, int x, int y, int frameWidth, int frameHeight, const std::vector<ScreenArea>& screens)
+{
+    return keepOnScreen({units.toPixelsX(x), units.toPixelsY(y), frameWidth, frameHeight}, screens);
+}
+
+ScreenArea centredFrame(const DialogUnits& units, const ScreenArea& screen, int frameWidth, int frameHeight)
+{
+    // With units of a pixel or more (every font the window is drawn in), a
+    // place of whole units read back from the pixels it stands at gives the
+    // same units: saved and restored, the window stays put from its first
+    // start on.
+    const int x = screen.x + (screen.width - frameWidth) / 2;
+    const int y = screen.y + (screen.height - frameHeight) / 2;
+    return {units.toPixelsX(units.positionToUnitsX(x)), units.toPixelsY(units.positionToUnitsY(y)), frameWidth,
+        frameHeight};
 }
 
 } // namespace varnel::ui

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <optional>
+#include <string>
 
 namespace varnel::ui {
 namespace {
@@ -124,6 +126,56 @@ TEST_F(PlacementTest, SaveOfMinimizedWindowWritesNothing)
     window.minimized = true;
     saveWindowPlacement(settings, window);
     EXPECT_EQ(ini(), "[Main]\r\nMaximize=Yes\r\nXPosit=1\r\n");
+}
+
+// Saved in units and restored, a centred first start opens again on the same
+// pixel, with every font size the window can have, at scale 1 and above.
+TEST(FramePlaceTest, ACentredFrameReopensOnItsPixel)
+{
+    const std::vector<ScreenArea> screens = {{0, 0, 3840, 2160}, {-1280, 0, 1280, 1024}};
+    for (int charWidth = 4; charWidth <= 24; ++charWidth) {
+        for (int charHeight = 8; charHeight <= 48; charHeight += 3) {
+            SCOPED_TRACE(std::to_string(charWidth) + " x " + std::to_string(charHeight));
+            const DialogUnits units(charWidth, charHeight);
+            for (const ScreenArea& screen : screens) {
+                const int frameWidth = units.toPixelsX(415) + 2, frameHeight = units.toPixelsY(224) + 21;
+                const ScreenArea centred = centredFrame(units, screen, frameWidth, frameHeight);
+                // Within half a unit and a pixel of the exact centre.
+                EXPECT_LE(std::abs(2 * (centred.x - screen.x) + frameWidth - screen.width), charWidth / 4.0 + 2);
+                EXPECT_LE(std::abs(2 * (centred.y - screen.y) + frameHeight - screen.height), charHeight / 8.0 + 2);
+                const ScreenArea reopened = restoredFrame(units, units.positionToUnitsX(centred.x),
+                    units.positionToUnitsY(centred.y), frameWidth, frameHeight, screens);
+                EXPECT_EQ(reopened.x, centred.x);
+                EXPECT_EQ(reopened.y, centred.y);
+            }
+        }
+    }
+}
+
+// A restored place stays where the units put it whenever a screen shows any
+// of the frame; only one that no screen shows is moved onto the nearest.
+TEST(FramePlaceTest, RestoredPlacesInPixels)
+{
+    const DialogUnits units(6, 13);
+    const std::vector<ScreenArea> screens = {{0, 0, 1280, 1024}};
+    struct Row {
+        const char* name;
+        int x, y;
+        int expectedX, expectedY;
+    };
+    const Row rows[] = {
+        {"on the screen", 60, 50, 90, 81},
+        {"one unit off the left edge", -1, 50, -2, 81},
+        {"partly off the top-left corner", -50, -20, -75, -33},
+        {"wholly off to the right", 21845, 50, 1280 - 625, 81},
+        {"wholly above", 60, -400, 90, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ScreenArea placed = restoredFrame(units, row.x, row.y, 625, 385, screens);
+        EXPECT_EQ(placed.x, row.expectedX);
+        EXPECT_EQ(placed.y, row.expectedY);
+    }
 }
 
 TEST(DialogUnitsTest, ConversionsRoundPositionsAndCoverSizes)

@@ -17,13 +17,6 @@ bool savesToBaseName(std::int64_t style) { return style < 0 || settings::isDated
 
 } // namespace
 
-WindowEvent EventQueue::take()
-{
-    const WindowEvent event = m_events.front();
-    m_events.pop_front();
-    return event;
-}
-
 settings::StyleDescriptionText styleDescription(std::int64_t style)
 {
     if (!settings::isDatedStyle(style))
@@ -159,7 +152,7 @@ void WindowBehaviour::describeStyle() { m_values.editor.styleDescription = style
 
 void WindowBehaviour::storeNumberInUse()
 {
-    m_values.numberInUse.store(settings::decimalText(m_values.editor.number));
+    m_values.numberInUse.store(std::to_string(m_values.editor.number));
     // The user's own value replaces the long one that was left in the file.
     m_values.numberInUseWasCut = false;
     m_platform.display(field::numberInUse);

@@ -3,31 +3,11 @@
 #include "platform/program_starter.hpp"
 #include "settings/settings.hpp"
 #include "settings/values.hpp"
+#include "ui/field_numbers.hpp"
 #include "ui/window_events.hpp"
 #include "ui/window_platform.hpp"
 
-#include <deque>
-
 namespace varnel::ui {
-
-// One event as the platform delivers it.
-struct WindowEvent {
-    Event event;
-    int fieldNumber;
-};
-
-// The window's event queue: events wait their turn here, including those
-// that a handler posts while the event in hand is being handled.
-class EventQueue {
-public:
-    void post(WindowEvent event) { m_events.push_back(event); }
-    [[nodiscard]] bool empty() const { return m_events.empty(); }
-    [[nodiscard]] WindowEvent take();
-    void clear() { m_events.clear(); }
-
-private:
-    std::deque<WindowEvent> m_events;
-};
 
 // The texts of the three Notepad buttons: fixed, each naming a file in the
 // current directory whatever the settings say.

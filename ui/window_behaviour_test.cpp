@@ -1,12 +1,9 @@
 #include "ui/window_behaviour.hpp"
 
-#include "platform/profile.hpp"
 #include "tests/support/fake_window_platform.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "ui/window_test_folder.hpp"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace varnel::ui {
 namespace {
@@ -14,27 +11,14 @@ namespace {
 using test::FakeWindowPlatform;
 using test::RecordingStarter;
 
-class WindowBehaviourTest : public ::testing::Test {
+class WindowBehaviourTest : public ::testing::Test, public WindowTestFolder {
 protected:
-    WindowBehaviourTest() : m_cwd(m_dir.path()) { }
-
     void send(Event event, int fieldNumber)
     {
         loop.raise({event, fieldNumber});
         loop.dispatchPending();
     }
 
-    std::string ini() const
-    {
-        const auto path = m_dir / "VARNEL.INI";
-        return std::filesystem::exists(path) ? varnel::test::readFile(path) : "";
-    }
-
-    varnel::test::TempDir m_dir;
-    varnel::test::CurrentDir m_cwd;
-    platform::SystemProfile profile;
-    settings::Settings settings{profile};
-    settings::ProgramValues values;
     EventQueue queue;
     FakeWindowPlatform window{queue};
     RecordingStarter starter;

@@ -3,7 +3,6 @@
 #include "settings/values.hpp"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,27 +71,13 @@ const std::vector<ControlDesign>& mainWindowDesign();
 // The control with this field number, or nullptr.
 const ControlDesign* findControl(int field);
 
+// Whether the user can type into the control: the entries, and a spin box
+// designed to take typing (the style spin).
+[[nodiscard]] bool takesTyping(const ControlDesign& control);
+
 // Where a control places its text in its rectangle: a number picture
 // right-aligns its number in its character positions whatever the control's
 // own alignment, so "0", "1" and "15" end at the same place.
 [[nodiscard]] Alignment textAlignment(const ControlDesign& control);
-
-// Whether a display of `fieldNumber` (one field, or field::window for the
-// whole window) shows `control` again. The whole window is shown again when
-// the user comes back from another program: the field being typed into
-// keeps its text, which is judged when it is left, so no keystroke is lost.
-[[nodiscard]] bool displayShows(const ControlDesign& control, int fieldNumber, std::optional<int> fieldBeingTyped);
-
-// The text a display string or entry shows for its bound value, formatted
-// by its picture; a label's own text.
-[[nodiscard]] std::string boundText(const settings::ProgramValues& values, const ControlDesign& control);
-
-// The number a spin box or number entry is bound to.
-[[nodiscard]] std::int64_t boundNumber(const settings::ProgramValues& values, const ControlDesign& control);
-
-// Stores a number into the value an entry or spin box is bound to; a text
-// for the path entry.
-void storeBoundNumber(settings::ProgramValues& values, const ControlDesign& control, std::int64_t number);
-void storeBoundText(settings::ProgramValues& values, const ControlDesign& control, std::string_view text);
 
 } // namespace varnel::ui

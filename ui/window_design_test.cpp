@@ -1,6 +1,6 @@
 #include "ui/window_design.hpp"
 
-#include "ui/window_events.hpp"
+#include "ui/field_numbers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -43,45 +43,25 @@ TEST(WindowDesignTest, ResultRowsFollowTheirFieldNumbers)
     }
 }
 
-TEST(WindowDesignTest, BoundTextsFollowThePictures)
+TEST(WindowDesignTest, OnlyTheEntriesAndTheStyleSpinTakeTyping)
 {
-    settings::ProgramValues values;
-    values.definition(2).currentSize = 1234567;
-    values.definition(2).sizeLimit = 0;
-    values.definition(2).statusLetter = 'D';
-    values.numberInUse.store("2.7");
-    values.deletedCount = 3;
-    EXPECT_EQ(boundText(values, *findControl(rowFields(2).currentSize)), "1,234,567");
-    EXPECT_EQ(boundText(values, *findControl(rowFields(2).sizeLimit)), "0");
-    EXPECT_EQ(boundText(values, *findControl(rowFields(2).status)), "D");
-    EXPECT_EQ(boundText(values, *findControl(field::numberInUse)), "2.");
-    EXPECT_EQ(boundText(values, *findControl(field::deletedCount)), "3");
-    EXPECT_EQ(boundText(values, *findControl(field::openIni)), "Open INI");
+    std::vector<int> typable;
+    for (const ControlDesign& control : mainWindowDesign()) {
+        if (takesTyping(control))
+            typable.push_back(control.field);
+    }
+    EXPECT_EQ(typable, (std::vector<int>{field::styleSpin, field::sizeLimitEntry, field::pathEntry}));
 }
 
-TEST(WindowDesignTest, DisplayShowsWhatItNamesAndKeepsTheFieldBeingTyped)
+TEST(WindowDesignTest, NoTextIsAMnemonic)
 {
-    const ControlDesign& path = *findControl(field::pathEntry);
-    const ControlDesign& limit = *findControl(field::sizeLimitEntry);
-    const ControlDesign& label = *findControl(field::firstHeading);
-    struct Row {
-        const char* name;
-        const ControlDesign& control;
-        int fieldNumber;
-        std::optional<int> beingTyped;
-        bool shown;
-    };
-    const Row rows[] = {
-        {"the field itself", path, field::pathEntry, std::nullopt, true},
-        {"the field itself, typed into", path, field::pathEntry, field::pathEntry, true},
-        {"another field", limit, field::pathEntry, std::nullopt, false},
-        {"the whole window", path, field::window, std::nullopt, true},
-        {"the whole window, this one typed into", path, field::window, field::pathEntry, false},
-        {"the whole window, another one typed into", limit, field::window, field::pathEntry, true},
-        {"a label has nothing to show again", label, field::window, std::nullopt, false},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(displayShows(row.control, row.fieldNumber, row.beingTyped), row.shown) << row.name;
+    // Characters go straight to the control with the focus, so that Space
+    // presses a button: a "&" in a button's text would name a dead key.
+    for (const ControlDesign& control : mainWindowDesign()) {
+        if (control.kind == ControlKind::button) {
+            EXPECT_EQ(control.text.find('&'), std::string::npos) << control.text;
+        }
+    }
 }
 
 } // namespace

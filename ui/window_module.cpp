@@ -1,12 +1,9 @@
 #include "ui/window_module.hpp"
 
-#include "platform/dynamic_library.hpp"
-
 namespace varnel::ui {
 
-LoadedWindowModule::LoadedWindowModule(
-    std::unique_ptr<platform::DynamicLibrary> library, std::unique_ptr<WindowModule> module)
-    : m_library(std::move(library)), m_module(std::move(module))
+LoadedWindowModule::LoadedWindowModule(std::shared_ptr<void> code, std::unique_ptr<WindowModule> module)
+    : m_code(std::move(code)), m_module(std::move(module))
 {
 }
 
@@ -14,14 +11,14 @@ LoadedWindowModule::~LoadedWindowModule()
 {
     // The module's code lives in the library: destroy it first.
     m_module.reset();
-    m_library.reset();
+    m_code.reset();
 }
 
 LoadedWindowModule::LoadedWindowModule(LoadedWindowModule&&) noexcept = default;
 LoadedWindowModule& LoadedWindowModule::operator=(LoadedWindowModule&& other) noexcept
 {
     m_module.reset();
-    m_library = std::move(other.m_library);
+    m_code = std::move(other.m_code);
     m_module = std::move(other.m_module);
     return *this;
 }

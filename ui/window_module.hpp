@@ -10,10 +10,6 @@
 #include <string>
 #include <string_view>
 
-namespace varnel::platform {
-class DynamicLibrary;
-}
-
 namespace varnel::ui {
 
 // What the main window works on, for its whole life.
@@ -61,11 +57,12 @@ public:
     [[nodiscard]] virtual bool showStopMessage(std::string_view caption, std::string_view text) = 0;
 };
 
-// The window module together with the library that holds its code, so the
-// code is unloaded only after the module object is gone.
+// The window module together with what keeps its code loaded (the library
+// it came from, or nothing where it is linked into the program), so the code
+// is unloaded only after the module object is gone.
 class LoadedWindowModule {
 public:
-    LoadedWindowModule(std::unique_ptr<platform::DynamicLibrary> library, std::unique_ptr<WindowModule> module);
+    LoadedWindowModule(std::shared_ptr<void> code, std::unique_ptr<WindowModule> module);
     ~LoadedWindowModule();
     LoadedWindowModule(LoadedWindowModule&&) noexcept;
     LoadedWindowModule& operator=(LoadedWindowModule&&) noexcept;
@@ -73,21 +70,14 @@ public:
     WindowModule* operator->() const { return m_module.get(); }
 
 private:
-    std::unique_ptr<platform::DynamicLibrary> m_library;
+    std::shared_ptr<void> m_code;
     std::unique_ptr<WindowModule> m_module;
 };
 
-// File name of the window module: beside the program in the build folder,
-// in lib/varnel once installed.
-inline constexpr const char* windowModuleFileName = "libvarnel-window.so";
-
-// Name of the module's one exported function: `WindowModule* f()`, giving a
-// module object that the caller owns, or nullptr.
-inline constexpr const char* windowModuleEntry = "varnelCreateWindowModule";
-
 // Loads the window module. The failure says why it is missing or does not
-// load (Qt not installed, for instance). On Windows the module is linked
-// into the program, with no library, and always there.
+// load (Qt not installed, for instance). Each view supplies it: the Qt view
+// loads its library from beside the program (ui/qt/module_loader.cpp); the
+// Windows view is linked into the program and always there.
 platform::Result<LoadedWindowModule, platform::Failure> loadWindowModule();
 
 } // namespace varnel::ui

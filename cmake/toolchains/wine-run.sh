@@ -10,7 +10,8 @@
 # it every program waits some seconds at its end for Wine's service
 # processes to let go of the caller's output pipe.
 set -eu
-export WINEDEBUG=-all
+# VARNEL_WINE_DEBUG picks Wine's debug channels for a test that reads them.
+export WINEDEBUG="${VARNEL_WINE_DEBUG:--all}"
 # Mono and Gecko are never installed: the prefix needs neither, and asking
 # for them would try to download.
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="

@@ -2,9 +2,11 @@
 # Builds the Windows packages from release builds of their own:
 #   make-packages.sh SOURCE_DIR OUT_DIR
 # writes into OUT_DIR varnel-<version>-win32.zip and -win64.zip (the program,
-# readme.txt, VARNEL.INI and varnel-task.xml, with Windows line ends) and the
-# per-user installer varnel-<version>-win32-setup.exe, which holds both
-# programs and installs the one that matches the system.
+# readme.txt, VARNEL.INI and the two Task Scheduler tasks, with Windows line
+# ends, at the top of the zip so that they unpack into the folder chosen),
+# the per-user installer varnel-<version>-win32-setup.exe, which holds both
+# programs and installs the one that matches the system, and the per-machine
+# packages varnel-<version>-x64.msi and -x86.msi.
 set -euo pipefail
 source_dir="$(cd "$1" && pwd)"
 out="$2"
@@ -22,9 +24,12 @@ rm -rf "$data" && mkdir -p "$data"
 crlf "$source_dir/examples/windows/VARNEL.INI" "$data/VARNEL.INI"
 crlf "$source_dir/examples/windows/readme.txt" "$data/readme.txt"
 # Task Scheduler writes and reads its task files as UTF-16.
-crlf "$source_dir/examples/windows/varnel-task.xml" "$data/varnel-task.xml.utf8"
-iconv -f UTF-8 -t UTF-16 "$data/varnel-task.xml.utf8" >"$data/varnel-task.xml"
-rm "$data/varnel-task.xml.utf8"
+for task in varnel-task.xml varnel-server-task.xml; do
+    crlf "$source_dir/examples/windows/$task" "$data/$task.utf8"
+    iconv -f UTF-8 -t UTF-16 "$data/$task.utf8" >"$data/$task"
+    rm "$data/$task.utf8"
+done
+files=(varnel.exe VARNEL.INI readme.txt varnel-task.xml varnel-server-task.xml)
 
 for target in i686:win32 x86_64:win64; do
     arch="${target%%:*}"
@@ -36,12 +41,28 @@ for target in i686:win32 x86_64:win64; do
     stage="$out/varnel-$version-$name"
     rm -rf "$stage" && mkdir -p "$stage"
     "$arch-w64-mingw32-strip" -o "$stage/varnel.exe" "$build/varnel.exe"
-    cp "$data/VARNEL.INI" "$data/readme.txt" "$data/varnel-task.xml" "$stage/"
+    cp "$data/VARNEL.INI" "$data/readme.txt" "$data/varnel-task.xml" "$data/varnel-server-task.xml" "$stage/"
     rm -f "$out/varnel-$version-$name.zip"
-    (cd "$out" && cmake -E tar cf "varnel-$version-$name.zip" --format=zip "varnel-$version-$name")
+    (cd "$stage" && cmake -E tar cf "$out/varnel-$version-$name.zip" --format=zip "${files[@]}")
 done
+# The program's icon, as the build made it for the exe's resources.
+icon="build-win64/ui/win32/varnel.ico"
 
 makensis -V2 -DVERSION="$version" -DEXE32="$out/varnel-$version-win32/varnel.exe" \
-    -DEXE64="$out/varnel-$version-win64/varnel.exe" -DDATA="$data" \
+    -DEXE64="$out/varnel-$version-win64/varnel.exe" -DDATA="$data" -DICON="$out/$icon" \
     -DOUTFILE="$out/varnel-$version-win32-setup.exe" "$source_dir/cmake/windows/varnel.nsi" >/dev/null
-ls "$out"/varnel-"$version"-*.zip "$out/varnel-$version-win32-setup.exe"
+
+for target in x64:win64 x86:win32; do
+    arch="${target%%:*}"
+    rm -f "$out/varnel-$version-$arch.msi"
+    # wixl takes its sources relative to the current folder only. It reports
+    # what it leaves to Windows' defaults on standard error even when it
+    # succeeds; its exit code is what counts.
+    (cd "$out" && wixl -a "$arch" -D VERSION="$version" -D ARCH="$arch" -D EXE="varnel-$version-${target##*:}/varnel.exe" \
+        -D DATA=data -D ICON="$icon" -o "varnel-$version-$arch.msi" "$source_dir/cmake/windows/varnel.wxs" \
+        2>"wixl-$arch.log") || {
+        cat "$out/wixl-$arch.log" >&2
+        exit 1
+    }
+done
+ls "$out"/varnel-"$version"-*.zip "$out/varnel-$version-win32-setup.exe" "$out"/varnel-"$version"-*.msi

@@ -1,14 +1,24 @@
 ; The per-user installer of Varnel for Windows, built by make-packages.sh:
-;   makensis -DVERSION=x.y.z -DEXE32=... -DEXE64=... -DDATA=... -DOUTFILE=... varnel.nsi
+;   makensis -DVERSION=x.y.z -DEXE32=... -DEXE64=... -DDATA=... -DICON=... -DOUTFILE=... varnel.nsi
 ; No administrator rights: the program goes under the user's programs folder,
 ; the settings under a data folder of the user's, never under Program Files
 ; (the program writes its current folder).
 Unicode true
 !include "LogicLib.nsh"
 !include "x64.nsh"
+!include "FileFunc.nsh"
 
 Name "Varnel ${VERSION}"
 OutFile "${OUTFILE}"
+Icon "${ICON}"
+UninstallIcon "${ICON}"
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey "ProductName" "Varnel"
+VIAddVersionKey "ProductVersion" "${VERSION}"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "FileDescription" "Varnel ${VERSION} setup (for one user)"
+VIAddVersionKey "CompanyName" "Varnel"
+VIAddVersionKey "LegalCopyright" "Varnel"
 RequestExecutionLevel user
 InstallDir "$LOCALAPPDATA\Programs\Varnel"
 SetCompressor /SOLID lzma
@@ -49,6 +59,12 @@ Section "Varnel"
   CreateShortCut "$SMPROGRAMS\Varnel\Varnel readme.lnk" "${DATADIR}\readme.txt"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Varnel"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\varnel.exe,0"
+  ; In KiB, as Apps and Features shows it: the program and the data folder.
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  ${GetSize} "${DATADIR}" "/S=0K" $3 $1 $2
+  IntOp $0 $0 + $3
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Varnel"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
@@ -61,6 +77,10 @@ SectionEnd
 ; Keeps the user's VARNEL.INI and VARNEL.LOG (and anything else they put in
 ; the data folder); removes only what the installer put there.
 Section "Uninstall"
+  ; The daily task the readme tells the user to create would start a
+  ; program that is no longer there. Not there at all is as good.
+  nsExec::Exec '"$SYSDIR\schtasks.exe" /delete /tn Varnel /f'
+  Pop $0
   Delete "$SMPROGRAMS\Varnel\Varnel.lnk"
   Delete "$SMPROGRAMS\Varnel\Varnel settings.lnk"
   Delete "$SMPROGRAMS\Varnel\Varnel readme.lnk"

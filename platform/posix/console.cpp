@@ -1,6 +1,7 @@
 #include "platform/console.hpp"
 #include "platform/error_text.hpp"
 
+#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
@@ -29,6 +30,11 @@ void printOutputLine(std::string_view text) { writeLine(STDOUT_FILENO, text); }
 
 // The program never sets a locale, so these are the C library's English texts.
 std::string errorCodeText(int code) { return std::strerror(code); }
+
+bool isMissingFile(const SystemError& error)
+{
+    return error.kind == SystemError::Kind::system && (error.code == ENOENT || error.code == ENOTDIR);
+}
 
 std::string_view guideName() { return "varnel(1)"; }
 

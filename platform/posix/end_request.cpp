@@ -1,5 +1,7 @@
 #include "platform/end_request.hpp"
 
+#include "platform/posix/owned_fd.hpp"
+
 #include <array>
 #include <csignal>
 #include <fcntl.h>
@@ -26,14 +28,19 @@ void onEndSignal(int)
 
 } // namespace
 
+// A pipe that the signal handler writes a byte into.
+struct EndRequestWatch::Channel {
+    OwnedFd readEnd;
+    OwnedFd writeEnd;
+};
+
 EndRequestWatch::EndRequestWatch()
 {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    m_readEnd = ends[0];
-    m_writeEnd = ends[1];
-    requestDescriptor = m_writeEnd;
+    m_channel = std::make_unique<Channel>(Channel{OwnedFd(ends[0]), OwnedFd(ends[1])});
+    requestDescriptor = ends[1];
     struct sigaction action { };
     action.sa_handler = onEndSignal;
     sigemptyset(&action.sa_mask);
@@ -44,13 +51,14 @@ EndRequestWatch::EndRequestWatch()
 
 EndRequestWatch::~EndRequestWatch()
 {
-    if (m_readEnd < 0)
+    if (!m_channel)
         return;
     for (const int signal : endSignals)
         std::signal(signal, SIG_DFL);
+    // The handler lets go of the write end before the pipe closes.
     requestDescriptor = -1;
-    ::close(m_readEnd);
-    ::close(m_writeEnd);
 }
+
+int EndRequestWatch::descriptor() const { return m_channel ? m_channel->readEnd.get() : -1; }
 
 } // namespace varnel::platform

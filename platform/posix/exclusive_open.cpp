@@ -29,16 +29,18 @@ bool isNumber(const char* name)
 // What looking at a process that ended since /proc was read gives.
 bool endedMeanwhile(int error) { return error == ENOENT || error == ESRCH; }
 
-// Whether a process's descriptors hold the file; a process whose descriptors
-// may not be looked at holds it as far as anyone can tell.
-bool descriptorsHold(const OwnedFd& processDirectory, FileIdentity identity, bool ownProcess, int ownDescriptor)
+// What a look at one process's descriptors found.
+enum class Look { notHeld, held, cannotLook };
+
+// Whether a process's descriptors hold the file.
+Look descriptorsHold(const OwnedFd& processDirectory, FileIdentity identity, bool ownProcess, int ownDescriptor)
 {
     OwnedFd fdDirectory(openat(processDirectory.get(), "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fdDirectory.valid())
-        return !endedMeanwhile(errno); // or not ours to look at
+        return endedMeanwhile(errno) ? Look::notHeld : Look::cannotLook;
     const DirectoryStream entries = openDirectoryStream(std::move(fdDirectory));
     if (!entries)
-        return true;
+        return Look::cannotLook;
     while (const dirent* entry = readdir(entries.get())) {
         if (!isNumber(entry->d_name))
             continue;
@@ -47,32 +49,38 @@ bool descriptorsHold(const OwnedFd& processDirectory, FileIdentity identity, boo
         struct stat target { };
         // Following the descriptor's link gives the open file itself.
         if (fstatat(dirfd(entries.get()), entry->d_name, &target, 0) == 0 && identityOf(target) == identity)
-            return true;
+            return Look::held;
     }
-    return false;
+    return Look::notHeld;
 }
 
 } // namespace
 
-bool otherDescriptorHolds(FileIdentity identity, int ownDescriptor)
+Status testOtherDescriptors(FileIdentity identity, int ownDescriptor)
 {
     const DirectoryStream processes = openDirectoryStream(OwnedFd(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     if (!processes)
-        return true; // nobody can tell: doubt never deletes
+        return holdersUnknown;
     const long self = static_cast<long>(getpid());
+    bool unknown = false;
+    // Looked through to the end: a holder found is a truer reason than doubt.
     while (const dirent* entry = readdir(processes.get())) {
         if (!isNumber(entry->d_name))
             continue;
         const OwnedFd processDirectory(
             openat(dirfd(processes.get()), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!processDirectory.valid() && endedMeanwhile(errno))
+        if (!processDirectory.valid()) {
+            unknown = unknown || !endedMeanwhile(errno);
             continue;
-        if (!processDirectory.valid())
-            return true;
-        if (descriptorsHold(processDirectory, identity, std::atol(entry->d_name) == self, ownDescriptor))
-            return true;
+        }
+        const Look look = descriptorsHold(processDirectory, identity, std::atol(entry->d_name) == self, ownDescriptor);
+        if (look == Look::held)
+            return heldByOtherProcess;
+        unknown = unknown || look == Look::cannotLook;
     }
-    return false;
+    if (unknown)
+        return holdersUnknown;
+    return {};
 }
 
 Result<bool> takeWriteLease(int descriptor)
@@ -105,11 +113,8 @@ Status testNobodyElseHasOpen(int descriptor, FileIdentity identity)
     if (errno == EAGAIN || errno == EWOULDBLOCK)
         return heldByOtherProcess;
     // Refused (not the owner and no CAP_LEASE, no leases on this file system):
-    // the processes' descriptors decide, and those that cannot be read count
-    // as holding the file.
-    if (otherDescriptorHolds(identity, descriptor))
-        return heldByOtherProcess;
-    return {};
+    // the processes' descriptors decide.
+    return testOtherDescriptors(identity, descriptor);
 }
 
 } // namespace varnel::platform

@@ -8,7 +8,8 @@ namespace varnel::platform {
 // Whether any other process has the file behind `descriptor` open, in any
 // mode. Tested with a write lease taken and dropped at once; where a lease is
 // refused (not the owner, a file system without leases) by looking through
-// /proc for the same file. heldByOtherProcess when it is held.
+// /proc for the same file. heldByOtherProcess when it is held,
+// holdersUnknown when nobody can tell.
 [[nodiscard]] Status testNobodyElseHasOpen(int descriptor, FileIdentity identity);
 
 // Whether a write lease on `descriptor` could be taken and is now held, for
@@ -25,8 +26,9 @@ void dropLease(int descriptor);
 
 // The /proc fall-back alone: whether a process other than this one, or this
 // process through a descriptor other than `ownDescriptor`, has `identity`
-// open. A process whose descriptors it may not look at counts as holding the
-// file: doubt never deletes.
-[[nodiscard]] bool otherDescriptorHolds(FileIdentity identity, int ownDescriptor);
+// open: heldByOtherProcess when one is found, holdersUnknown when none is
+// but some process's descriptors may not be looked at (doubt never
+// deletes).
+[[nodiscard]] Status testOtherDescriptors(FileIdentity identity, int ownDescriptor);
 
 } // namespace varnel::platform

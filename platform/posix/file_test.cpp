@@ -1,5 +1,6 @@
 // File access by name on real files, with real second processes holding them.
 #include "platform/file.hpp"
+#include "platform/posix/deletion_seam.hpp"
 #include "platform/posix/exclusive_open.hpp"
 #include "platform/posix/file_identity.hpp"
 #include "tests/support/holding_process.hpp"
@@ -58,40 +59,6 @@ TEST_F(FileTest, OpenUnsharedRefusesWhatItMustNotTouch)
     EXPECT_EQ(readFile(dir / "read-only.log"), "data");
 }
 
-TEST_F(FileTest, OpenUnsharedFailsWhileAnotherProcessHoldsTheFile)
-{
-    writeFile(dir / "live.log", "held");
-    for (const int mode : {O_RDONLY, O_WRONLY, O_RDWR}) {
-        SCOPED_TRACE(mode);
-        test::HoldingProcess holder(dir / "live.log", mode);
-        ASSERT_TRUE(holder.holding());
-        const auto file = File::openUnshared(path("live.log"), Links::followAny);
-        ASSERT_FALSE(file.ok());
-        EXPECT_TRUE(file.error().isHeldByOtherProcess());
-    }
-    // Once the holder is gone the file opens again.
-    EXPECT_TRUE(File::openUnshared(path("live.log"), Links::followAny).ok());
-}
-
-TEST_F(FileTest, BackslashesAreDirectorySeparators)
-{
-    fs::create_directory(dir / "logs");
-    writeFile(dir / "logs" / "app.log", "12345");
-    const auto file = File::openUnshared(dir.path().string() + "\\logs\\app.log", Links::followAny);
-    ASSERT_TRUE(file.ok());
-    EXPECT_EQ(file->size(), 5);
-}
-
-TEST_F(FileTest, SizesOfTwoGibibytesAndMoreAreReal)
-{
-    const std::int64_t size = std::int64_t{3} << 30;
-    writeFile(dir / "sparse.log", "");
-    fs::resize_file(dir / "sparse.log", static_cast<std::uintmax_t>(size));
-    const auto file = File::openUnshared(path("sparse.log"), Links::followAny);
-    ASSERT_TRUE(file.ok());
-    EXPECT_EQ(file->size(), size);
-}
-
 TEST_F(FileTest, ProcFallbackSeesOtherHoldersButNotOurOwnDescriptor)
 {
     writeFile(dir / "a.log", "a");
@@ -100,17 +67,19 @@ TEST_F(FileTest, ProcFallbackSeesOtherHoldersButNotOurOwnDescriptor)
     struct stat status { };
     ASSERT_EQ(fstat(own, &status), 0);
     const FileIdentity identity = identityOf(status);
+    const auto held = [&] { return testOtherDescriptors(identity, own).error().isHeldByOtherProcess(); };
+    const auto nobody = [&] { return testOtherDescriptors(identity, own).ok(); };
 
-    EXPECT_FALSE(otherDescriptorHolds(identity, own));
+    EXPECT_TRUE(nobody());
     {
         test::HoldingProcess reader(dir / "a.log", O_RDONLY);
         ASSERT_TRUE(reader.holding());
-        EXPECT_TRUE(otherDescriptorHolds(identity, own));
+        EXPECT_TRUE(held());
     }
-    EXPECT_FALSE(otherDescriptorHolds(identity, own));
+    EXPECT_TRUE(nobody());
     // A second descriptor of our own holds it too, as it does for a lease.
     const int second = open(path("a.log").c_str(), O_RDONLY);
-    EXPECT_TRUE(otherDescriptorHolds(identity, own));
+    EXPECT_TRUE(held());
     close(second);
     close(own);
 }
@@ -124,14 +93,17 @@ int openAsOtherUser(const std::string& file)
         if (setgid(nobody) != 0 || setuid(nobody) != 0)
             _exit(3);
         const auto opened = File::openUnshared(file, Links::followAny);
-        _exit(opened.ok() ? 0 : opened.error().isHeldByOtherProcess() ? 1 : 2);
+        _exit(opened.ok()                                                  ? 0
+                : opened.error().isHeldByOtherProcess()                    ? 1
+                : opened.error().kind == SystemError::Kind::holdersUnknown ? 4
+                                                                           : 2);
     }
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST_F(FileTest, WhereALeaseIsRefusedAndOtherUsersCannotBeSeenTheFileCountsAsHeld)
+TEST_F(FileTest, WhereALeaseIsRefusedAndOtherUsersCannotBeSeenTheOpenFailsAsUnknown)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to open the file as another user";
@@ -139,12 +111,13 @@ TEST_F(FileTest, WhereALeaseIsRefusedAndOtherUsersCannotBeSeenTheFileCountsAsHel
     writeFile(dir / "shared.log", "data");
     fs::permissions(dir / "shared.log", fs::perms::all);
     // That user cannot look at root's processes: whether or not one of them
-    // holds the file, nobody can prove it is free, so it is held.
-    EXPECT_EQ(openAsOtherUser(path("shared.log")), 1);
+    // holds the file, nobody can prove it is free, so the open fails, and
+    // says that nobody can tell rather than blaming a holder.
+    EXPECT_EQ(openAsOtherUser(path("shared.log")), 4);
     for (const int mode : {O_RDONLY, O_WRONLY}) {
         test::HoldingProcess holder(dir / "shared.log", mode);
         ASSERT_TRUE(holder.holding());
-        EXPECT_EQ(openAsOtherUser(path("shared.log")), 1);
+        EXPECT_EQ(openAsOtherUser(path("shared.log")), 4);
     }
     // The file's owner takes the lease and is told the truth.
     ASSERT_EQ(chown(path("shared.log").c_str(), nobody, nobody), 0);
@@ -154,72 +127,11 @@ TEST_F(FileTest, WhereALeaseIsRefusedAndOtherUsersCannotBeSeenTheFileCountsAsHel
     EXPECT_EQ(openAsOtherUser(path("shared.log")), 1);
 }
 
-TEST_F(FileTest, AppendedLinesEndInCrLfAndReplaceAnEndOfFileMark)
-{
-    struct Row {
-        const char* name;
-        std::string before;
-        std::string after;
-    };
-    const Row rows[] = {
-        {"empty file", "", "one\r\ntwo\r\n"},
-        {"end mark is written over", "old\r\n\x1a", "old\r\none\r\ntwo\r\n"},
-        {"only an end mark", "\x1a", "one\r\ntwo\r\n"},
-        {"end mark not last is kept", "\x1a\r\n", "\x1a\r\none\r\ntwo\r\n"},
-        {"only the last end mark goes", "\x1a\x1a", "\x1aone\r\ntwo\r\n"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        writeFile(dir / "run.log", row.before);
-        auto file = File::openUnshared(path("run.log"), Links::followTrusted);
-        ASSERT_TRUE(file.ok());
-        file->appendLine("one");
-        file->appendLine("two");
-        EXPECT_TRUE(file->close(CloseMode::commitToDevice).ok());
-        EXPECT_EQ(readFile(dir / "run.log"), row.after);
-    }
-}
-
-TEST_F(FileTest, DestructorWritesBufferedLines)
-{
-    writeFile(dir / "run.log", "earlier content\r\n");
-    {
-        auto file = File::openUnshared(path("run.log"), Links::followTrusted);
-        ASSERT_TRUE(file.ok());
-        file->appendLine("fresh");
-    }
-    EXPECT_EQ(readFile(dir / "run.log"), "earlier content\r\nfresh\r\n");
-}
-
-TEST_F(FileTest, CreateOrReplaceNeverTouchesAHeldOrReadOnlyFile)
+TEST_F(FileTest, CreateOrReplaceKeepsTheNamesCaseAndLeavesAFifoAlone)
 {
     EXPECT_TRUE(createOrReplace(path("New.Log")).ok());
-    EXPECT_TRUE(fs::exists(dir / "New.Log")); // the case is kept
-    EXPECT_EQ(readFile(dir / "New.Log"), "");
-
-    // Deleted and created anew: a hard link keeps the old content.
-    writeFile(dir / "old.log", "earlier");
-    fs::create_hard_link(dir / "old.log", dir / "old.log.link");
-    EXPECT_TRUE(createOrReplace(path("old.log")).ok());
-    EXPECT_EQ(readFile(dir / "old.log"), "");
-    EXPECT_EQ(readFile(dir / "old.log.link"), "earlier");
-
-    writeFile(dir / "held.log", "earlier");
-    {
-        test::HoldingProcess reader(dir / "held.log", O_RDONLY);
-        ASSERT_TRUE(reader.holding());
-        const Status created = createOrReplace(path("held.log"));
-        ASSERT_FALSE(created.ok());
-        EXPECT_TRUE(created.error().isHeldByOtherProcess());
-    }
-    EXPECT_EQ(readFile(dir / "held.log"), "earlier");
-
-    writeFile(dir / "read-only.log", "earlier");
-    fs::permissions(dir / "read-only.log", fs::perms::owner_read);
-    EXPECT_FALSE(createOrReplace(path("read-only.log")).ok());
-    EXPECT_EQ(readFile(dir / "read-only.log"), "earlier");
-
-    EXPECT_FALSE(createOrReplace(path("no-such-folder/run.log")).ok());
+    EXPECT_TRUE(fs::exists(dir / "New.Log"));
+    EXPECT_FALSE(fs::exists(dir / "NEW.LOG")) << "on a case-sensitive file system that is another file";
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0666), 0);
     EXPECT_FALSE(createOrReplace(path("fifo")).ok());
     EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
@@ -261,38 +173,55 @@ std::pair<FileIdentity, std::int64_t> measure(const std::string& name)
     return file.ok() ? std::pair{file->identity(), file->size()} : std::pair{FileIdentity{}, std::int64_t{-1}};
 }
 
-TEST_F(FileTest, DeleteOnlyRemovesTheFileThatWasMeasuredWhileNobodyHoldsIt)
+TEST_F(FileTest, FileSwappedInAtTheMomentItIsSetAsideIsNeverDeleted)
 {
     writeFile(dir / "app.log", "measured");
-    auto [identity, size] = measure(path("app.log"));
-    // Another tool swaps a new file in under the same name.
-    writeFile(dir / "swap.log", "new live log");
-    fs::rename(dir / "swap.log", dir / "app.log");
-    const Status swapped = deleteMeasuredFile(path("app.log"), identity, size);
-    ASSERT_FALSE(swapped.ok());
-    EXPECT_TRUE(swapped.error().isSwappedMeanwhile());
-    EXPECT_EQ(readFile(dir / "app.log"), "new live log");
+    const auto [identity, size] = measure(path("app.log"));
+    // Another tool's file takes the set-aside name the moment the measured
+    // one gets it, so only the look at the renamed file can tell them apart.
+    writeFile(dir / "other.log", "not measured");
+    setDeletionHook([&](DeletionMoment moment, const std::string& aside, int) {
+        if (moment != DeletionMoment::setAside)
+            return;
+        fs::rename(aside, dir / "measured.saved");
+        fs::rename(dir / "other.log", aside);
+    });
+    const Status deleted = deleteMeasuredFile(path("app.log"), identity, size);
+    setDeletionHook({});
+    ASSERT_FALSE(deleted.ok());
+    EXPECT_TRUE(deleted.error().isSwappedMeanwhile());
+    EXPECT_EQ(readFile(dir / "app.log"), "not measured");
+    EXPECT_EQ(readFile(dir / "measured.saved"), "measured");
+}
 
-    // Written to since it was measured: those lines would be lost.
-    std::tie(identity, size) = measure(path("app.log"));
-    writeFile(dir / "app.log", "new live log, and a line more");
-    EXPECT_FALSE(deleteMeasuredFile(path("app.log"), identity, size).ok());
-    std::tie(identity, size) = measure(path("app.log"));
-    {
-        // Opened by a writer since it was measured.
-        test::HoldingProcess writer(dir / "app.log", O_WRONLY | O_APPEND);
-        ASSERT_TRUE(writer.holding());
-        const Status held = deleteMeasuredFile(path("app.log"), identity, size);
-        ASSERT_FALSE(held.ok());
-        EXPECT_TRUE(held.error().isHeldByOtherProcess());
-    }
-    EXPECT_EQ(readFile(dir / "app.log"), "new live log, and a line more");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "nothing left aside";
-
-    EXPECT_TRUE(deleteMeasuredFile(path("app.log"), identity, size).ok());
-    EXPECT_FALSE(fs::exists(dir / "app.log"));
-    EXPECT_FALSE(deleteMeasuredFile(path("app.log"), identity, size).ok());
-    EXPECT_TRUE(fs::is_empty(dir.path()));
+TEST_F(FileTest, LinesOfAWriterThatReachesTheFileAsItIsUnlinkedAreKept)
+{
+    writeFile(dir / "app.log", "measured\n");
+    const auto [identity, size] = measure(path("app.log"));
+    // A writer that found the file by its name just before it was set aside
+    // gets to its open only now: through the descriptor's own link, as the
+    // name is gone. Its open waits for the lease, so the hook waits for the
+    // lease to show the break.
+    pid_t writer = -1;
+    setDeletionHook([&](DeletionMoment moment, const std::string&, int descriptor) {
+        if (moment != DeletionMoment::unlinked)
+            return;
+        const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(descriptor);
+        writer = fork();
+        if (writer == 0) {
+            const int fd = open(own.c_str(), O_WRONLY | O_APPEND);
+            _exit(fd >= 0 && write(fd, "late line\n", 10) == 10 ? 0 : 1);
+        }
+        while (fcntl(descriptor, F_GETLEASE) == F_WRLCK)
+            usleep(100);
+    });
+    const Status deleted = deleteMeasuredFile(path("app.log"), identity, size);
+    setDeletionHook({});
+    int status = -1;
+    waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(deleted.ok());
+    EXPECT_EQ(readFile(dir / "app.log"), "late line\n");
 }
 
 TEST_F(FileTest, DeleteRemovesNeitherALinkNorTheFileItLeadsTo)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/owned.hpp"
 #include "platform/result.hpp"
 
 #include <dirent.h>
@@ -7,45 +8,25 @@
 
 #include <cerrno>
 #include <memory>
-#include <utility>
 
 namespace varnel::platform {
 
-// An open file descriptor, closed when the object goes away: the one owner
-// of descriptors in the POSIX layer.
-class OwnedFd {
-public:
-    OwnedFd() = default;
-    explicit OwnedFd(int fd) : m_fd(fd) { }
-    ~OwnedFd()
+// A file descriptor's part in Owned.
+struct Descriptors {
+    using Value = int;
+    static constexpr int empty = -1;
+    [[nodiscard]] static bool isOpen(int fd) { return fd >= 0; }
+    [[nodiscard]] static Status close(int fd)
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    OwnedFd(OwnedFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) { }
-    OwnedFd& operator=(OwnedFd other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-
-    [[nodiscard]] int get() const { return m_fd; }
-    [[nodiscard]] bool valid() const { return m_fd >= 0; }
-
-    // Gives the descriptor up to a new owner (fdopendir, for one).
-    [[nodiscard]] int release() { return std::exchange(m_fd, -1); }
-
-    // Closes now; a failure here can be a late write error.
-    [[nodiscard]] Status close()
-    {
-        if (::close(std::exchange(m_fd, -1)) != 0)
+        if (::close(fd) != 0)
             return SystemError::fromCode(errno);
         return {};
     }
-
-private:
-    int m_fd = -1;
 };
+
+// An open file descriptor, closed when the object goes away: the one owner
+// of descriptors in the POSIX layer.
+using OwnedFd = Owned<Descriptors>;
 
 struct DirectoryStreamCloser {
     void operator()(DIR* stream) const { ::closedir(stream); }

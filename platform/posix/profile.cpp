@@ -19,18 +19,15 @@ std::string directoryOf(const std::string& path)
 class SettingsFolderLock final : public ProfileLock {
 public:
     SettingsFolderLock(const std::string& path, std::chrono::milliseconds longest)
-        : m_directory(directoryOf(path)), m_lock(m_directory, longest)
+        : m_path(path), m_lock(directoryOf(path), longest)
     {
     }
     [[nodiscard]] bool held() const override { return m_lock.held(); }
     [[nodiscard]] bool waitRanOut() const override { return m_lock.waitRanOut(); }
-    [[nodiscard]] std::string whatHeldIt() const override
-    {
-        return "another program has kept the folder " + m_directory + " locked for 5 seconds";
-    }
+    [[nodiscard]] std::string whatHeldIt() const override { return "the folder of " + m_path + ": " + m_lock.holder(); }
 
 private:
-    std::string m_directory;
+    std::string m_path;
     DirectoryLock m_lock;
 };
 
@@ -48,9 +45,7 @@ std::unique_ptr<ProfileLock> lockSettings(const std::string& path, std::chrono::
 
 void removeFile(const std::string& path) { ::unlink(path.c_str()); }
 
-// A UTF-16 file's text is held as UTF-8, the program's own texts already.
-std::string toWideFileText(std::string_view text) { return std::string(text); }
-
-std::string fromWideFileText(std::string_view text) { return std::string(text); }
+// The program's texts are UTF-8 already, as a Unicode file's text is held.
+const profile::TextConversion* textConversion() { return nullptr; }
 
 } // namespace varnel::platform::profile_file

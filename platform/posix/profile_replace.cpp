@@ -5,10 +5,10 @@
 #include "platform/profile_files.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,8 +124,6 @@ void flushDirectoryOf(const std::string& path)
         (void)::fsync(fd.get());
 }
 
-constexpr long lockPollMilliseconds = 10;
-
 } // namespace
 
 DirectoryLock::DirectoryLock(const std::string& directory, std::chrono::milliseconds longest)
@@ -133,20 +131,13 @@ DirectoryLock::DirectoryLock(const std::string& directory, std::chrono::millisec
 {
     if (!m_fd.valid())
         return;
-    for (long waited = 0;; waited += lockPollMilliseconds) {
-        if (::flock(m_fd.get(), LOCK_EX | LOCK_NB) == 0) {
-            m_held = true;
-            return;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return;
-        if (waited >= longest.count()) {
-            m_waitRanOut = true;
-            return;
-        }
-        timespec pause{0, lockPollMilliseconds * 1000000L};
-        while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) { }
-    }
+    // Not an flock on the directory itself: anyone who may read it could
+    // take that one and make every run wait.
+    char resolved[PATH_MAX];
+    const std::string fullPath = ::realpath(directory.c_str(), resolved) != nullptr ? resolved : directory;
+    m_lock = PrivateLock::acquire("settings", fullPath, longest);
+    m_held = m_lock.held();
+    m_waitRanOut = m_lock.waitRanOut();
 }
 
 // Created owner-only when it is to replace a file, whose permission bits

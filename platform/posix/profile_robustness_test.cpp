@@ -157,7 +157,7 @@ TEST(ProfileRobustness, HugeAndBinaryFilesNeitherCrashNorLoseBytes)
         writeFile(file, *content);
         SystemProfile profile;
         const std::string before = profile.read(file.string(), "S", "k", "d");
-        EXPECT_LE(before.size(), profile::maxProfileValue);
+        EXPECT_LE(before.size(), profile::maxValueLength);
         ASSERT_TRUE(profile.write(file.string(), "S", "new", "v"));
         EXPECT_EQ(profile.read(file.string(), "S", "new", "d"), "v");
         EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), before) << "the other key is untouched";
@@ -213,7 +213,7 @@ TEST(ProfileRobustness, EditorSavesDuringWritesAreKept)
             // The file is the editor's save, with any keys written after it.
             const std::string content = readFile(file);
             EXPECT_TRUE(content.starts_with(saved)) << content;
-            EXPECT_EQ(profile::profileLookup(content, "Editor", "E"), std::to_string(trial)) << content;
+            EXPECT_EQ(profile::lookup(content, "Editor", "E"), std::to_string(trial)) << content;
             EXPECT_EQ(content.find("[Editor]", 1), std::string::npos) << content;
         }
     }

@@ -203,7 +203,8 @@ TEST(PosixProfile, Utf16FileIsReadAndWrittenBackInUtf16)
 {
     TempDir dir;
     const fs::path file = dir / "VARNEL.INI";
-    const auto wide = [](const std::string& text) { return *profile::utf16LittleEndianOf(text); };
+    const auto wide
+        = [](const std::string& text) { return *profile::utf16Of(text, profile::Encoding::utf16LittleEndian); };
     const std::string before = "; saved as Unicode\r\n[Files]\r\nF1=caf\xC3\xA9.log\r\n[Log]\r\nS=5\r\n";
     writeFile(file, wide(before));
     SystemProfile profile;

@@ -1,6 +1,7 @@
 #include "platform/console.hpp"
 #include "platform/error_text.hpp"
 #include "platform/win32/error_text.hpp"
+#include "platform/win32/event_log.hpp"
 
 #include <string>
 #include <windows.h>
@@ -54,13 +55,14 @@ private:
     bool m_attached = false;
 };
 
-// One line with CR LF, as Windows consoles and log files expect it.
-void writeLine(DWORD which, std::string_view text)
+// One line with CR LF, as Windows consoles and log files expect it. False
+// when nobody receives the stream at all (no handle and no console).
+bool writeLine(DWORD which, std::string_view text)
 {
     const Stream output(which);
     const HANDLE stream = output.handle();
     if (stream == nullptr)
-        return;
+        return false;
     // Every line end in CR LF, as a console and a redirected file expect it.
     std::string line;
     for (const char c : text) {
@@ -74,16 +76,23 @@ void writeLine(DWORD which, std::string_view text)
         DWORD written = 0;
         if (!WriteFile(stream, line.data() + done, static_cast<DWORD>(line.size() - done), &written, nullptr)
             || written == 0)
-            return;
+            return true;
         done += written;
     }
+    return true;
 }
 
 } // namespace
 
-void printErrorLine(std::string_view text) { writeLine(STD_ERROR_HANDLE, text); }
+void printErrorLine(std::string_view text)
+{
+    // A scheduled task's standard error goes nowhere: what kept the run from
+    // its job is written where an administrator looks for it.
+    if (!writeLine(STD_ERROR_HANDLE, text))
+        reportToEventLog(text);
+}
 
-void printOutputLine(std::string_view text) { writeLine(STD_OUTPUT_HANDLE, text); }
+void printOutputLine(std::string_view text) { (void)writeLine(STD_OUTPUT_HANDLE, text); }
 
 std::string systemErrorText(unsigned long code)
 {
@@ -104,6 +113,12 @@ std::string systemErrorText(unsigned long code)
 }
 
 std::string errorCodeText(int code) { return systemErrorText(static_cast<unsigned long>(code)); }
+
+bool isMissingFile(const SystemError& error)
+{
+    return error.kind == SystemError::Kind::system
+        && (error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND);
+}
 
 std::string_view guideName() { return "readme.txt"; }
 

@@ -29,12 +29,17 @@ std::string programFolder()
 
 Result<std::unique_ptr<DynamicLibrary>, Failure> DynamicLibrary::load(const std::string& fileName, Unloading unloading)
 {
-    // Only a name spelled from the program's own folder is loaded, never one
-    // searched for: the current directory is a log folder.
+    // A name is never searched for: the current directory is a log folder,
+    // and a library planted there or beside the program would run as SYSTEM.
+    // "$ORIGIN/" spells one from the program's own folder; a bare name is a
+    // system library and comes from the system folder alone.
     std::string path = fileName;
-    if (path.starts_with("$ORIGIN/"))
+    DWORD search = LOAD_LIBRARY_SEARCH_SYSTEM32;
+    if (path.starts_with("$ORIGIN/")) {
         path = programFolder() + path.substr(8);
-    const HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        search = LOAD_WITH_ALTERED_SEARCH_PATH;
+    }
+    const HMODULE module = LoadLibraryExA(path.c_str(), nullptr, search);
     if (!module)
         return Failure{path + ": " + systemErrorText(GetLastError())};
     if (unloading == Unloading::never) {

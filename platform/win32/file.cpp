@@ -1,7 +1,9 @@
 #include "platform/file.hpp"
 
+#include "platform/console.hpp"
 #include "platform/line_appender.hpp"
 #include "platform/win32/file_handle.hpp"
+#include "platform/win32/upper_case.hpp"
 
 #include <optional>
 #include <windows.h>
@@ -47,6 +49,39 @@ Status checkOpened(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information)
     return {};
 }
 
+// A 32-bit program on 64-bit Windows sees most of System32 redirected to
+// SysWOW64 (a few folders, LogFiles among them, are left alone): a file that
+// is there for every 64-bit program is missing for this one. Said only when
+// the file really is there, seen through the Sysnative alias.
+void explainRedirection(const std::string& name)
+{
+    BOOL wow64 = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64)
+        return;
+    char full[MAX_PATH * 2];
+    char system[MAX_PATH];
+    char windows[MAX_PATH];
+    char* filePart = nullptr;
+    const DWORD fullLength = GetFullPathNameA(name.c_str(), sizeof full, full, &filePart);
+    const UINT systemLength = GetSystemDirectoryA(system, sizeof system);
+    const UINT windowsLength = GetWindowsDirectoryA(windows, sizeof windows);
+    if (fullLength == 0 || fullLength >= sizeof full || systemLength == 0 || systemLength >= sizeof system
+        || windowsLength == 0 || windowsLength >= sizeof windows)
+        return;
+    const std::string_view path(full, fullLength);
+    if (path.size() <= systemLength || path[systemLength] != '\\'
+        || CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, full, static_cast<int>(systemLength), system,
+               static_cast<int>(systemLength))
+            != CSTR_EQUAL)
+        return;
+    const std::string native
+        = std::string(windows, windowsLength) + "\\Sysnative" + std::string(path.substr(systemLength));
+    if (GetFileAttributesA(native.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return;
+    printErrorLine("Varnel: " + name + " is there for 64-bit programs only: Windows shows this 32-bit program "
+        + std::string(system, systemLength) + " redirected to SysWOW64; use the 64-bit varnel.exe");
+}
+
 // Opens `name` for reading and writing, shared with nobody, and checks it.
 Result<OwnedHandle> openChecked(std::string_view name, DWORD disposition, BY_HANDLE_FILE_INFORMATION& information)
 {
@@ -55,8 +90,12 @@ Result<OwnedHandle> openChecked(std::string_view name, DWORD disposition, BY_HAN
         return SystemError::fromCode(ERROR_INVALID_NAME);
     OwnedHandle handle(CreateFileA(
         path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle.valid())
-        return lastError();
+    if (!handle.valid()) {
+        const SystemError error = lastError();
+        if (const DWORD code = GetLastError(); code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+            explainRedirection(path);
+        return error;
+    }
     if (Status checked = checkOpened(handle.get(), information); !checked)
         return checked.error();
     return handle;
@@ -100,6 +139,7 @@ struct File::Handle : LineAppender {
     ~Handle() override { flush(); }
 
     OwnedHandle file;
+    std::string name; // for deleteMeasured()
 
 protected:
     Result<std::size_t> writeAt(std::int64_t offset, std::string_view bytes) override
@@ -138,6 +178,26 @@ Result<File> File::openUnshared(std::string_view name, Links)
     return File(std::make_unique<Handle>(std::move(*handle), size), size, identityOf(information));
 }
 
+Result<File> File::openToMeasure(std::string_view name)
+{
+    Result<File> file = openUnshared(name, Links::followAny);
+    if (file)
+        file->m_handle->name = name;
+    return file;
+}
+
+// The unshared handle has no delete access: it is closed, and the deletion
+// opens the very file measured again, unshared, with it.
+Status File::deleteMeasured()
+{
+    if (!m_handle)
+        return SystemError::fromCode(ERROR_INVALID_HANDLE);
+    const std::string name = m_handle->name;
+    if (const Status closed = close(CloseMode::plain); !closed)
+        return closed;
+    return deleteMeasuredFile(name, m_identity, m_size);
+}
+
 File::File(std::unique_ptr<Handle> handle, std::int64_t size, FileIdentity identity)
     : m_handle(std::move(handle)), m_size(size), m_identity(identity)
 {
@@ -151,6 +211,12 @@ void File::appendLine(std::string_view text)
 {
     if (m_handle)
         m_handle->appendLine(text);
+}
+
+void File::writeLines()
+{
+    if (m_handle)
+        m_handle->flush();
 }
 
 Status File::close(CloseMode mode)
@@ -184,7 +250,7 @@ Status createOrReplace(std::string_view name)
     // In capitals, as the program has always created it; the file system
     // finds it under any case.
     std::string upper(name);
-    CharUpperBuffA(upper.data(), static_cast<DWORD>(upper.size()));
+    upperCaseInPlace(upper);
     if (namesDevice(upper))
         return SystemError::fromCode(ERROR_INVALID_NAME);
     // A file already there is checked (a disk file, not read-only, held by
@@ -236,5 +302,8 @@ Status deleteMeasuredFile(std::string_view name, FileIdentity measured, std::int
         return lastError();
     return handle.close() ? Status() : lastError();
 }
+
+// The deletion marks the measured handle itself and never sets a file aside.
+SetAsideLeftover settleSetAsideLeftover(std::string_view, LeftoverAction) { return {}; }
 
 } // namespace varnel::platform

@@ -1,38 +1,29 @@
 #pragma once
 
 #include "platform/file.hpp"
+#include "platform/owned.hpp"
 
-#include <utility>
 #include <windows.h>
 
 namespace varnel::platform {
 
-// A Windows handle, closed when the object goes away.
-class OwnedHandle {
-public:
-    OwnedHandle() = default;
-    explicit OwnedHandle(HANDLE handle) : m_handle(handle) { }
-    ~OwnedHandle()
+// A Windows handle's part in Owned. Both INVALID_HANDLE_VALUE (from
+// CreateFile) and null (from most other calls) mean no handle.
+struct Handles {
+    using Value = HANDLE;
+    static inline const HANDLE empty = INVALID_HANDLE_VALUE;
+    [[nodiscard]] static bool isOpen(HANDLE handle) { return handle != INVALID_HANDLE_VALUE && handle != nullptr; }
+    [[nodiscard]] static Status close(HANDLE handle)
     {
-        if (valid())
-            CloseHandle(m_handle);
+        if (!CloseHandle(handle))
+            return SystemError::fromCode(static_cast<int>(GetLastError()));
+        return {};
     }
-    OwnedHandle(OwnedHandle&& other) noexcept : m_handle(std::exchange(other.m_handle, INVALID_HANDLE_VALUE)) { }
-    OwnedHandle& operator=(OwnedHandle other) noexcept
-    {
-        std::swap(m_handle, other.m_handle);
-        return *this;
-    }
-
-    HANDLE get() const { return m_handle; }
-    bool valid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
-
-    // Closes now; false when the close reports an error.
-    bool close() { return CloseHandle(std::exchange(m_handle, INVALID_HANDLE_VALUE)) != 0; }
-
-private:
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
 };
+
+// A Windows handle, closed when the object goes away: the one owner of
+// handles in the Windows layer.
+using OwnedHandle = Owned<Handles>;
 
 // The identity of the file `information` describes: its volume and index.
 FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& information);

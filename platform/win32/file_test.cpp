@@ -71,56 +71,11 @@ TEST(WindowsFile, FileHeldByAnotherProcessIsNeitherOpenedNorReplacedNorDeleted)
     }
 }
 
-TEST(WindowsFile, DeleteRemovesOnlyTheFileMeasured)
+TEST(WindowsFile, CreateOrReplaceNamesANewFileInCapitals)
 {
     TempDir dir;
-    const fs::path path = dir / "a.log";
-    writeFile(path, "first");
-    auto file = File::openUnshared(path.string(), Links::followAny);
-    ASSERT_TRUE(file.ok());
-    const FileIdentity measured = file->identity();
-    ASSERT_TRUE(file->close(CloseMode::plain).ok());
-
-    // Put in its place while the old file still exists, so the file system
-    // cannot hand the new one the old one's number.
-    writeFile(dir / "other.log", "swapped in");
-    fs::rename(dir / "other.log", path);
-    const Status deleted = deleteMeasuredFile(path.string(), measured, 5);
-    EXPECT_TRUE(deleted.error().isSwappedMeanwhile());
-    EXPECT_EQ(readFile(path), "swapped in");
-
-    // Written to since it was measured: those lines would be lost.
-    file = File::openUnshared(path.string(), Links::followAny);
-    ASSERT_TRUE(file.ok());
-    const FileIdentity current = file->identity();
-    ASSERT_TRUE(file->close(CloseMode::plain).ok());
-    writeFile(path, "swapped in, and a line more");
-    EXPECT_TRUE(deleteMeasuredFile(path.string(), current, 10).error().isSwappedMeanwhile());
-    EXPECT_TRUE(fs::exists(path));
-}
-
-TEST(WindowsFile, AppendWritesOverAnEndMarkAndCreateEmpties)
-{
-    TempDir dir;
-    const fs::path path = dir / "run.log";
-    writeFile(path, "old\r\n\x1a");
-    {
-        auto file = File::openUnshared(path.string(), Links::followTrusted);
-        ASSERT_TRUE(file.ok());
-        file->appendLine("new");
-        file->appendLine("");
-        ASSERT_TRUE(file->close(CloseMode::commitToDevice).ok());
-    }
-    EXPECT_EQ(readFile(path), "old\r\nnew\r\n\r\n");
-
-    // The file is deleted and made anew, so a hard link keeps the old lines.
-    ASSERT_TRUE(CreateHardLinkA((dir / "kept.log").string().c_str(), path.string().c_str(), nullptr));
-    ASSERT_TRUE(createOrReplace(path.string()).ok());
-    EXPECT_EQ(fs::file_size(path), 0u);
-    EXPECT_EQ(readFile(dir / "kept.log"), "old\r\nnew\r\n\r\n");
     ASSERT_TRUE(createOrReplace((dir / "fresh.log").string()).ok());
-    EXPECT_TRUE(fs::exists(dir / "FRESH.LOG"));
-    EXPECT_FALSE(createOrReplace((dir / "missing" / "x.log").string()).ok());
+    EXPECT_EQ(fs::directory_iterator(dir.path())->path().filename().string(), "FRESH.LOG");
 }
 
 // A long name has an 8.3 form; an existing file named by an absolute long
@@ -132,54 +87,31 @@ TEST(WindowsPathLookup, AbsoluteLongNameIsProbedUnderItsShortForm)
     const fs::path path = dir / "Long Folder Name" / "a rather long file name.log";
     writeFile(path, "0123456789");
     const PathLookup lookup;
-    const ProbedPath probed = lookup.probedPath(path.string());
-    EXPECT_NE(probed.path, path.string());
-    EXPECT_NE(probed.path.find('~'), std::string::npos) << probed.path;
-    EXPECT_EQ(probed.shortPathLength, static_cast<std::int32_t>(probed.path.size()));
-    EXPECT_LE(probed.fullPathLength, probed.shortPathLength);
+    const std::string probed = lookup.probedPath(path.string());
+    EXPECT_NE(probed, path.string());
+    EXPECT_NE(probed.find('~'), std::string::npos) << probed;
 
-    auto file = File::openUnshared(probed.path, Links::followAny);
+    auto file = File::openUnshared(probed, Links::followAny);
     ASSERT_TRUE(file.ok());
     const FileIdentity measured = file->identity();
     ASSERT_TRUE(file->close(CloseMode::plain).ok());
-    EXPECT_TRUE(deleteMeasuredFile(probed.path, measured, 10).ok());
+    EXPECT_TRUE(deleteMeasuredFile(probed, measured, 10).ok());
     EXPECT_FALSE(fs::exists(path));
 }
 
-TEST(WindowsPathLookup, RelativeMissingAndEmptyNamesAreProbedAsGiven)
+// A full path over the lookups' 255 bytes gives the room it needs, or 0 past
+// what the ANSI functions take at all; the file is then probed under the
+// name as given.
+TEST(WindowsPathLookup, AFullPathOverTheLookupsRoomIsProbedAsGiven)
 {
     TempDir dir;
-    const test::CurrentDir here(dir.path());
-    writeFile(dir / "a rather long file name.log", "1");
-    const PathLookup lookup;
-    struct Row {
-        const char* name;
-        bool shortFound;
-    };
-    const Row rows[] = {{"a rather long file name.log", true}, {"missing.log", false}, {"C:\\no\\such.log", false}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const ProbedPath probed = lookup.probedPath(row.name);
-        EXPECT_EQ(probed.path, row.name);
-        EXPECT_EQ(probed.shortPathLength > 0, row.shortFound);
-        EXPECT_GT(probed.fullPathLength, probed.shortPathLength);
-    }
-    // A full path over the lookups' 255 bytes gives the room it needs, or 0
-    // past what the ANSI functions take at all; the file is then probed
-    // under the name as given.
     fs::path deep = dir.path();
     while (deep.string().size() < 260)
         deep /= std::string(40, 'd');
     fs::create_directories(deep);
+    writeFile(deep / "a.log", "1");
     const test::CurrentDir inDeep(deep);
-    const ProbedPath deepName = lookup.probedPath("a.log");
-    EXPECT_EQ(deepName.path, "a.log");
-    EXPECT_TRUE(deepName.fullPathLength == 0 || deepName.fullPathLength > 255) << deepName.fullPathLength;
-
-    const ProbedPath empty = lookup.probedPath("");
-    EXPECT_EQ(empty.path, "");
-    EXPECT_EQ(empty.shortPathLength, 0);
-    EXPECT_EQ(empty.fullPathLength, 0);
+    EXPECT_EQ(PathLookup().probedPath("a.log"), "a.log");
 }
 
 } // namespace

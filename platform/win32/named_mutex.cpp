@@ -1,15 +1,15 @@
 #include "platform/win32/named_mutex.hpp"
 
+#include "platform/win32/upper_case.hpp"
+
 #include <cstdint>
 #include <string>
 
 namespace varnel::platform {
 
-namespace {
-
 // A backslash would open a namespace and a full path may be longer than a
 // name may be: the name carries a hash of the path as Windows compares it.
-std::string mutexName(std::string_view purpose, std::string_view path)
+std::string mutexName(MutexScope scope, std::string_view purpose, std::string_view path)
 {
     std::string full(MAX_PATH * 2, '\0');
     const std::string given(path);
@@ -18,7 +18,7 @@ std::string mutexName(std::string_view purpose, std::string_view path)
     full.resize(length > 0 && length < full.size() ? length : 0);
     if (full.empty())
         full = given;
-    CharUpperBuffA(full.data(), static_cast<DWORD>(full.size()));
+    upperCaseInPlace(full);
     std::uint64_t hash = 14695981039346656037ull; // FNV-1a
     for (const char c : full) {
         hash ^= static_cast<unsigned char>(c == '/' ? '\\' : c);
@@ -28,16 +28,18 @@ std::string mutexName(std::string_view purpose, std::string_view path)
     for (int i = 15; i >= 0; --i, hash >>= 4)
         hex[i] = "0123456789abcdef"[hash & 15];
     hex[16] = '\0';
-    return "Local\\Varnel-" + std::string(purpose) + "-" + hex;
+    return std::string(scope == MutexScope::machine ? "Global\\" : "Local\\") + "Varnel-" + std::string(purpose) + "-"
+        + hex;
 }
 
-} // namespace
-
-NamedMutex::NamedMutex(std::string_view purpose, std::string_view path, unsigned long waitMilliseconds)
-    : m_mutex(CreateMutexA(nullptr, FALSE, mutexName(purpose, path).c_str()))
+NamedMutex::NamedMutex(
+    std::string_view purpose, std::string_view path, unsigned long waitMilliseconds, MutexScope scope)
+    : m_mutex(CreateMutexA(nullptr, FALSE, mutexName(scope, purpose, path).c_str()))
 {
-    if (!m_mutex)
+    if (!m_mutex) {
+        m_refused = GetLastError() == ERROR_ACCESS_DENIED;
         return;
+    }
     const DWORD waited = WaitForSingleObject(m_mutex, waitMilliseconds);
     // An instance that ended while holding it leaves it abandoned: ours now.
     m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;

@@ -23,28 +23,18 @@ PathBuffer bufferHolding(std::string_view name)
 
 } // namespace
 
-// Windows keeps the current directory itself; the lookups use it.
-PathLookup::PathLookup() = default;
-
-// An existing file named by an absolute path is thus probed under its short
-// (8.3) form, whose full form is no longer; a relative or missing name is
-// probed as given.
-ProbedPath PathLookup::probedPath(std::string_view name) const
+// Each lookup gives the length of its form (0 for a missing file or an
+// empty name), or the room it needs, NUL included, when the form does not
+// fit; Windows keeps the current directory the full form starts from.
+std::string PathLookup::probedPath(std::string_view name) const
 {
     const PathBuffer longPath = bufferHolding(name);
     PathBuffer shortPath = longPath;
     PathBuffer fullPath{};
     char* filePart = nullptr;
-    ProbedPath probed;
-    probed.shortPathLength
-        = static_cast<std::int32_t>(GetShortPathNameA(longPath.data(), shortPath.data(), bufferLength));
-    probed.fullPathLength
-        = static_cast<std::int32_t>(GetFullPathNameA(shortPath.data(), bufferLength, fullPath.data(), &filePart));
-    if (probed.shortPathLength >= probed.fullPathLength)
-        probed.path = shortPath.data();
-    else
-        probed.path = std::string(name);
-    return probed;
+    const DWORD shortLength = GetShortPathNameA(longPath.data(), shortPath.data(), bufferLength);
+    const DWORD fullLength = GetFullPathNameA(shortPath.data(), bufferLength, fullPath.data(), &filePart);
+    return shortLength >= fullLength ? std::string(shortPath.data()) : std::string(name);
 }
 
 } // namespace varnel::platform

@@ -19,7 +19,7 @@ public:
     [[nodiscard]] bool waitRanOut() const override { return !m_mutex.held(); }
     [[nodiscard]] std::string whatHeldIt() const override
     {
-        return "another program has held the settings lock of " + m_path + " for 5 seconds";
+        return m_path + ": another program has held it for 5 seconds";
     }
 
 private:

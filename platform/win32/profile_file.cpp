@@ -1,4 +1,5 @@
 #include "platform/profile_files.hpp"
+#include "platform/win32/code_page.hpp"
 #include "platform/win32/file_handle.hpp"
 
 #include <windows.h>
@@ -28,23 +29,6 @@ bool isDiskFile(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information)
 {
     return GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &information)
         && !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// Between the program's ANSI texts and the UTF-8 text of a UTF-16 file, as
-// the system's own profile functions convert: a character that the code page
-// lacks becomes its best fit or "?".
-std::string converted(std::string_view text, UINT from, UINT to)
-{
-    if (text.empty())
-        return {};
-    const int length = static_cast<int>(text.size());
-    const int wideLength = MultiByteToWideChar(from, 0, text.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    MultiByteToWideChar(from, 0, text.data(), length, wide.data(), wideLength);
-    const int outLength = WideCharToMultiByte(to, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(outLength), '\0');
-    WideCharToMultiByte(to, 0, wide.data(), wideLength, out.data(), outLength, nullptr, nullptr);
-    return out;
 }
 
 } // namespace
@@ -113,8 +97,12 @@ std::vector<std::string> namesStartingWith(const std::string& directory, std::st
 
 void removeFile(const std::string& path) { DeleteFileA(path.c_str()); }
 
-std::string toWideFileText(std::string_view text) { return converted(text, CP_ACP, CP_UTF8); }
-
-std::string fromWideFileText(std::string_view text) { return converted(text, CP_UTF8, CP_ACP); }
+// The program holds its names in the ANSI code page, which the system's "A"
+// functions take.
+const profile::TextConversion* textConversion()
+{
+    static const AnsiCodePage codePage;
+    return &codePage;
+}
 
 } // namespace varnel::platform::profile_file

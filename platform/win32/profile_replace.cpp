@@ -92,7 +92,7 @@ TemporaryWrite writeTemporary(const std::string& temporary, std::string_view byt
     if (!file.valid())
         return {GetLastError() == ERROR_FILE_EXISTS ? TemporaryOutcome::nameTaken : TemporaryOutcome::failed, {}};
     const std::optional<ProfileFileVersion> version = filled(file.get(), bytes);
-    const bool closed = file.close();
+    const bool closed = file.close().ok();
     const DWORD attributes = existing ? existing->attributes & keptAttributes : 0;
     if (!version || !closed || (attributes && !SetFileAttributesA(temporary.c_str(), attributes))) {
         DeleteFileA(temporary.c_str());

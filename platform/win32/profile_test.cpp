@@ -109,7 +109,8 @@ TEST(WindowsProfile, UnicodeFileIsReadAndWrittenBackAsUnicode)
 {
     TempDir dir;
     const fs::path file = dir / "VARNEL.INI";
-    const auto wide = [](const std::string& text) { return *profile::utf16LittleEndianOf(text); };
+    const auto wide
+        = [](const std::string& text) { return *profile::utf16Of(text, profile::Encoding::utf16LittleEndian); };
     writeFile(file, wide("[Files]\r\nF1=a.log\r\n[Log]\r\nS=5\r\n"));
     SystemProfile profile;
     EXPECT_EQ(profile.read(file.string(), "Files", "F1", ""), "a.log");
@@ -121,7 +122,8 @@ TEST(WindowsProfile, UnicodeValuesComeAndGoInTheAnsiCodePage)
 {
     TempDir dir;
     const fs::path file = dir / "VARNEL.INI";
-    const auto wide = [](const std::string& text) { return *profile::utf16LittleEndianOf(text); };
+    const auto wide
+        = [](const std::string& text) { return *profile::utf16Of(text, profile::Encoding::utf16LittleEndian); };
     char ansi[8] = {};
     BOOL lossy = FALSE;
     ASSERT_GT(WideCharToMultiByte(CP_ACP, 0, L"\u00e9", 1, ansi, sizeof ansi, nullptr, &lossy), 0);

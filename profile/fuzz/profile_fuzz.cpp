@@ -2,10 +2,12 @@
 // cached index; a write reads back as written and keeps every other line.
 #include "profile/encoding.hpp"
 #include "profile/index.hpp"
+#include "profile/latin1_conversion.hpp"
 #include "profile/lines.hpp"
 #include "profile/lookup.hpp"
 #include "profile/update.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,11 +42,15 @@ Input split(std::string_view data)
     return {parts[0], parts[1], parts[2], data};
 }
 
+// What a read gives back after `value` was written: all of it, as far as a
+// read gives values back.
+std::string readBackOf(std::string_view value) { return std::string(writeForm(value).substr(0, maxValueLength)); }
+
 std::vector<std::string> linesOf(std::string_view content)
 {
     std::vector<std::string> lines;
-    for (std::size_t pos = profileContentStart(content); pos < content.size();) {
-        const ProfileLine line = profileLineAt(content, pos);
+    for (std::size_t pos = contentStart(content); pos < content.size();) {
+        const Line line = lineAt(content, pos);
         lines.emplace_back(content.substr(pos, line.next - pos));
         pos = line.next;
     }
@@ -56,12 +62,12 @@ std::vector<std::pair<std::string, std::string>> entriesOf(std::string_view cont
 {
     std::vector<std::pair<std::string, std::string>> entries;
     std::string section;
-    for (std::size_t pos = profileContentStart(content); pos < content.size() && entries.size() < 200;) {
-        const ProfileLine line = profileLineAt(content, pos);
+    for (std::size_t pos = contentStart(content); pos < content.size() && entries.size() < 200;) {
+        const Line line = lineAt(content, pos);
         pos = line.next;
-        if (line.kind == ProfileLine::Kind::header)
+        if (line.kind == Line::Kind::header)
             section = line.name;
-        else if (line.kind == ProfileLine::Kind::entry)
+        else if (line.kind == Line::Kind::entry)
             entries.emplace_back(section, line.name);
     }
     return entries;
@@ -69,7 +75,7 @@ std::vector<std::pair<std::string, std::string>> entriesOf(std::string_view cont
 
 std::string_view lineEndOf(std::string_view line)
 {
-    const ProfileLine parsed = profileLineAt(line, 0);
+    const Line parsed = lineAt(line, 0);
     return line.substr(parsed.end);
 }
 
@@ -80,9 +86,9 @@ bool mayChange(std::string_view old, std::string_view now, bool isLast, std::str
     if (isLast && lineEndOf(old).empty() && now.size() > old.size() && now.starts_with(old)
         && now.substr(old.size()) == lineEndOf(now))
         return true;
-    const ProfileLine oldLine = profileLineAt(old, 0), newLine = profileLineAt(now, 0);
-    return oldLine.kind == ProfileLine::Kind::entry && newLine.kind == ProfileLine::Kind::entry
-        && profileNamesEqual(oldLine.name, profileName(key)) && profileNamesEqual(newLine.name, oldLine.name)
+    const Line oldLine = lineAt(old, 0), newLine = lineAt(now, 0);
+    return oldLine.kind == Line::Kind::entry && newLine.kind == Line::Kind::entry
+        && namesEqual(oldLine.name, trimmedName(key)) && namesEqual(newLine.name, oldLine.name)
         && lineEndOf(old) == lineEndOf(now);
 }
 
@@ -90,7 +96,7 @@ bool mayChange(std::string_view old, std::string_view now, bool isLast, std::str
 // line end for the last line, a header, the key).
 void checkOtherLinesKept(std::string_view before, std::string_view after, std::string_view key)
 {
-    const std::size_t start = profileContentStart(before);
+    const std::size_t start = contentStart(before);
     require(after.substr(0, start) == before.substr(0, start));
     const std::vector<std::string> old = linesOf(before), now = linesOf(after);
     std::size_t same = 0;
@@ -109,23 +115,49 @@ void checkOtherLinesKept(std::string_view before, std::string_view after, std::s
 void checkOtherKeysKept(std::string_view before, std::string_view after, std::string_view section, std::string_view key)
 {
     for (const auto& [otherSection, otherKey] : entriesOf(before)) {
-        if (profileNamesEqual(otherSection, profileName(section)) && profileNamesEqual(otherKey, profileName(key)))
+        if (namesEqual(otherSection, trimmedName(section)) && namesEqual(otherKey, trimmedName(key)))
             continue;
-        require(profileLookup(after, otherSection, otherKey) == profileLookup(before, otherSection, otherKey));
+        require(lookup(after, otherSection, otherKey) == lookup(before, otherSection, otherKey));
     }
 }
 
-// A UTF-16LE file: its text gives its bytes back, and a write through the
-// text reads back as written and stays in UTF-16LE.
-void checkUtf16(const Input& in)
+// A UTF-16 file of either byte order: its text gives its bytes back, and a
+// write through the text reads back as written and stays in that encoding.
+void checkUtf16(const Input& in, Encoding byteOrder, std::string_view mark)
 {
-    const std::string bytes = "\xFF\xFE" + std::string(in.content.substr(0, in.content.size() / 2 * 2));
-    require(utf16LittleEndianOf(fileText(bytes)) == bytes);
+    const std::string bytes = std::string(mark) + std::string(in.content.substr(0, in.content.size() / 2 * 2));
+    require(encodingOf(bytes) == byteOrder);
+    require(utf16Of(fileText(bytes), byteOrder) == bytes);
     const FileUpdate update = fileUpdate(bytes, in.section, in.key, in.value);
     if (!update.possible || !update.bytes)
         return;
-    require(isUtf16LittleEndian(*update.bytes));
-    require(profileLookup(fileText(*update.bytes), in.section, in.key) == profileReadForm(profileWriteForm(in.value)));
+    require(encodingOf(*update.bytes) == byteOrder);
+    require(lookup(fileText(*update.bytes), in.section, in.key) == readBackOf(in.value));
+}
+
+// The program's texts in Latin-1 (as on Windows in the code page): after a
+// write, the key reads back as the value in whatever encoding the file now
+// has, and a file of bytes never turns into one that reads as UTF-8 unless
+// it held ASCII alone.
+void checkConverted(const Input& in)
+{
+    if (in.value.size() > maxValueLength / 2)
+        return; // a value twice as long in UTF-8 would be cut by the read
+    const Latin1 latin1;
+    const FileUpdate update = fileUpdate(in.content, in.section, in.key, in.value, &latin1);
+    if (!update.possible || !namesWritable(in.section, in.key))
+        return;
+    const std::string_view after = update.bytes ? std::string_view(*update.bytes) : in.content;
+    const Encoding before = encodingOf(in.content), now = encodingOf(after);
+    if (!isUnicode(before) && isUnicode(now))
+        require(!std::any_of(in.content.begin(), in.content.end(), [](char c) { return c & 0x80; }));
+    if (isUtf16(before))
+        require(now == before);
+    const std::optional<std::string> value = isUnicode(now)
+        ? lookup(fileText(after), latin1.unicodeOf(in.section), latin1.unicodeOf(in.key))
+        : lookup(after, in.section, in.key);
+    require(value.has_value());
+    require((isUnicode(now) ? latin1.programTextOf(*value) : *value) == readBackOf(in.value));
 }
 
 } // namespace
@@ -133,21 +165,29 @@ void checkUtf16(const Input& in)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const Input in = split(std::string_view(reinterpret_cast<const char*>(data), size));
-    checkUtf16(in);
-    const auto found = profileLookup(in.content, in.section, in.key);
-    require(ProfileIndex(in.content).find(in.section, in.key) == found);
-    require(!found || found->size() <= maxProfileValue);
+    checkUtf16(in, Encoding::utf16LittleEndian, "\xFF\xFE");
+    checkUtf16(in, Encoding::utf16BigEndian, "\xFE\xFF");
+    checkConverted(in);
+    const auto found = lookup(in.content, in.section, in.key);
+    // One index asked many times agrees with each lookup: the asked name
+    // first, then every key the content holds, then the asked name again.
+    const Index index{std::string(in.content)};
+    require(index.find(in.section, in.key) == found);
+    for (const auto& [section, key] : entriesOf(in.content))
+        require(index.find(section, key) == lookup(in.content, section, key));
+    require(index.find(in.section, in.key) == found);
+    require(!found || found->size() <= maxValueLength);
 
-    const auto updated = profileUpdate(in.content, in.section, in.key, in.value);
-    if (!profileNamesWritable(in.section, in.key)) {
+    const auto updated = updatedContent(in.content, in.section, in.key, in.value);
+    if (!namesWritable(in.section, in.key)) {
         require(!updated);
         return 0;
     }
     const std::string_view after = updated ? std::string_view(*updated) : in.content;
-    require(profileLookup(after, in.section, in.key) == profileReadForm(profileWriteForm(in.value)));
+    require(lookup(after, in.section, in.key) == readBackOf(in.value));
     if (!updated)
         return 0;
-    require(!profileUpdate(after, in.section, in.key, in.value));
+    require(!updatedContent(after, in.section, in.key, in.value));
     checkOtherLinesKept(in.content, after, in.key);
     checkOtherKeysKept(in.content, after, in.section, in.key);
     return 0;

@@ -17,6 +17,11 @@ struct ProgramResult {
     std::string standardError;
 };
 
+// Programs run as processes. Each system supplies its half (posix/,
+// win32/): varnelProgram, runProgram, runTogether and BackgroundProcess on
+// both; ProgramProcess, with the POSIX stream arrangements and start gate
+// of ProcessOptions, on POSIX only, where the race and signal tests need it.
+
 // Path of the built varnel program (from VARNEL_BINARY_DIR set by ctest).
 std::filesystem::path varnelProgram();
 
@@ -58,15 +63,16 @@ private:
 };
 
 // A program started beside the test, reading nothing and writing to this
-// process's own output; ended (SIGTERM, then SIGKILL, by its own id) and
-// reaped with the object unless it has been waited for. Descriptors that
-// are not close-on-exec are inherited, as any child inherits them.
+// process's own output; ended (SIGTERM, then SIGKILL, by its own id; on
+// Windows TerminateProcess on its own handle) and reaped with the object
+// unless it has been waited for. Descriptors that are not close-on-exec are
+// inherited, as any child inherits them.
 class BackgroundProcess {
 public:
     BackgroundProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
         const std::vector<std::string>& extraEnv = {});
     // As above, with the streams arranged as `options` says; its start gate
-    // is not used.
+    // is not used. On Windows only its environment counts.
     BackgroundProcess(
         const std::vector<std::string>& argv, const std::filesystem::path& workDir, const ProcessOptions& options);
     ~BackgroundProcess();
@@ -80,6 +86,7 @@ public:
 
 private:
     pid_t m_pid = -1;
+    [[maybe_unused]] void* m_handle = nullptr; // Windows: the process, so its id is not reused
 };
 
 // Runs argv[0] (searched on PATH when it has no slash) with the given

@@ -22,10 +22,8 @@ void SpinField::showValue(int value)
 
 void SpinField::stepBy(int steps)
 {
-    const int before = value();
-    QSpinBox::stepBy(steps);
-    if (value() != before && m_stepped)
-        m_stepped();
+    if (m_stepped)
+        m_stepped(steps);
 }
 
 QValidator::State SpinField::validate(QString& input, int& pos) const

@@ -11,14 +11,14 @@
 
 namespace varnel::ui::qt {
 
-// A spin box that tells its arrow steps apart from typing: only a step that
-// changed the value is reported; typed text is kept for the moment the box
-// is left, when the window judges it.
+// A spin box that tells its arrow steps apart from typing: a step is
+// reported, not taken (the window steps the bound value and shows it); typed
+// text is kept for the moment the box is left, when the window judges it.
 class SpinField final : public QSpinBox {
 public:
     SpinField(QWidget* parent, bool typingAllowed);
 
-    void setStepped(std::function<void()> stepped) { m_stepped = std::move(stepped); }
+    void setStepped(std::function<void(int steps)> stepped) { m_stepped = std::move(stepped); }
     // The text as the user left it, before the box tidied it up.
     [[nodiscard]] QString textAtLeave() const { return m_textAtLeave; }
     [[nodiscard]] QString typedText() const { return lineEdit()->text(); }
@@ -36,7 +36,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    std::function<void()> m_stepped;
+    std::function<void(int steps)> m_stepped;
     QString m_textAtLeave;
 };
 

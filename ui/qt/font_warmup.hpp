@@ -1,19 +1,31 @@
 #pragma once
 
+#include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace varnel::ui::qt {
 
-// Reads the system's font configuration on a helper thread for as long as
-// the object lives; the destructor waits for it. Parsing that configuration
-// is the largest single cost of a window start and needs nothing of the
-// toolkit, whose own start takes about as long, so the two run side by side
-// where a second processor is free. The thread touches no value of the
-// program and changes nothing the window shows: the toolkit's font database
-// then finds the configuration read instead of reading it itself.
+// The folder of the window font's files (the window package depends on
+// the font package).
+[[nodiscard]] std::filesystem::path windowFontFolder();
+
+// Makes the font configuration ready before the toolkit starts, for as long
+// as the object lives. Reading the system's whole configuration and listing
+// every installed font are the largest costs of a window start, and the
+// window draws one font. So when that font's folder is there and its font
+// has a glyph for every character of `texts` (what the window is going to
+// show), fontconfig is given that folder alone, with the system's font
+// caches and rendering choices; every family asked for is then that font.
+// Otherwise the system's configuration is read on a helper thread while the
+// toolkit starts, and the destructor waits for it; the toolkit's font
+// database then finds it read.
 class FontConfigurationWarmup {
 public:
-    FontConfigurationWarmup();
+    // `folder`: where the window font's files are (a seam for the tests).
+    explicit FontConfigurationWarmup(
+        const std::vector<std::string>& texts, const std::filesystem::path& folder = windowFontFolder());
     ~FontConfigurationWarmup();
     FontConfigurationWarmup(const FontConfigurationWarmup&) = delete;
     FontConfigurationWarmup& operator=(const FontConfigurationWarmup&) = delete;

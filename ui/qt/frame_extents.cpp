@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -101,7 +102,13 @@ QMargins expectedFrameMargins(QWidget& widget)
             return {};
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return margins;
+    // The window manager counts device pixels; the widget is placed in the
+    // toolkit's scaled ones. Each side is scaled and rounded as the toolkit
+    // does with the frame it reports once the window is shown, so that the
+    // place a move asks for is the place read back when it is saved.
+    const qreal ratio = widget.windowHandle() ? widget.windowHandle()->devicePixelRatio() : 1.0;
+    return QMargins(qRound(margins.left() / ratio), qRound(margins.top() / ratio), qRound(margins.right() / ratio),
+        qRound(margins.bottom() / ratio));
 }
 
 } // namespace varnel::ui::qt

@@ -60,6 +60,7 @@ QFont windowFont()
     QFont font(QStringLiteral("Arial"));
     font.setStyleHint(QFont::SansSerif);
     font.setWeight(QFont::Normal);
+    font.setHintingPreference(QFont::PreferFullHinting);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
     // Whole pixels, as a font height is given in the design system: 8 points
@@ -77,9 +78,7 @@ DialogUnits dialogUnitsOf(const QFont& font)
 }
 
 QtMainWindow::QtMainWindow(WindowContext& context, std::function<void()> beep)
-    : m_context(context), m_beep(std::move(beep)),
-      m_behaviour(context.values, context.settings, context.starter, *this, m_queue),
-      m_loop(m_behaviour, m_queue, *this), m_font(windowFont()), m_units(dialogUnitsOf(m_font))
+    : WindowView(context, std::move(beep)), m_font(windowFont()), m_units(dialogUnitsOf(m_font))
 {
     build();
     connect(qApp, &QApplication::focusChanged, this, &QtMainWindow::onFocusChanged);
@@ -101,7 +100,7 @@ void QtMainWindow::build()
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     m_window->setPalette(palette);
     m_window->setAutoFillBackground(true);
-    m_window->setCloseRequested([this] { onCloseRequested(); });
+    m_window->setCloseRequested([this] { closeRequested(); });
     m_window->setTabbed([this](bool forward) { onTabbed(forward); });
     m_window->installEventFilter(this);
     for (const ControlDesign& design : mainWindowDesign()) {
@@ -114,9 +113,9 @@ void QtMainWindow::build()
         widget->setProperty(fieldProperty, design.field);
         m_controls[design.field] = widget;
         place(widget, design);
-        showText(design);
         connectControl(design, widget);
     }
+    showAll();
     for (std::size_t i = 1; i < tabStops.size(); ++i)
         QWidget::setTabOrder(m_controls[tabStops[i - 1]], m_controls[tabStops[i]]);
     fixSize();
@@ -179,33 +178,23 @@ void QtMainWindow::addPaintedText(const ControlDesign& design)
         auto* deletedBox = static_cast<RoundedBox*>(box->second);
         owner = {&deletedBox->texts(), deletedBox->pos()};
     }
-    const QString text = fromBytes(boundText(m_context.values, design));
+    const std::string text = boundText(m_context.values, design);
     // A text without a given size is one line high.
-    const int height = design.width == 0 ? QFontMetrics(m_font).height() : m_units.toPixelsY(design.height);
-    PaintedText painted{design.field, QRect(place - owner.origin, QSize(textWidth(design, text), height)), text,
-        alignmentOf(design), m_window->palette(), design.whiteBackground};
+    const QSize size = design.width == 0 ? QSize(fittedWidth(design, text), QFontMetrics(m_font).height())
+                                         : QSize(m_units.toPixelsX(design.width), m_units.toPixelsY(design.height));
+    PaintedText painted{design.field, QRect(place - owner.origin, size), fromBytes(text), alignmentOf(design),
+        m_window->palette(), design.whiteBackground};
     if (design.colour == Colour::red)
         painted.palette.setColor(QPalette::WindowText, pureRed);
     owner.texts->add(std::move(painted));
     m_textOwners[design.field] = owner;
-    m_shown[design.field] = text;
 }
 
-int QtMainWindow::textWidth(const ControlDesign& design, const QString& text)
+int QtMainWindow::measureText(const ControlDesign& design, const std::string& text)
 {
-    if (design.width != 0)
-        return m_units.toPixelsX(design.width);
     const QFontMetrics metrics(m_font);
-    if (design.kind == ControlKind::label)
-        return fittingWidth(metrics, text);
-    if (textAlignment(design) == Alignment::left)
-        return metrics.horizontalAdvance(text); // follows the text it shows
-    // As wide as the widest text of its picture; thirty strings share three
-    // picture widths, so each is measured once.
-    auto [widest, added] = m_widestTexts.try_emplace(design.pictureWidth, 0);
-    if (added)
-        widest->second = metrics.horizontalAdvance(QString(design.pictureWidth, QLatin1Char('0')));
-    return widest->second;
+    const QString shown = fromBytes(text);
+    return design.kind == ControlKind::label ? fittingWidth(metrics, shown) : metrics.horizontalAdvance(shown);
 }
 
 void QtMainWindow::place(QWidget* widget, const ControlDesign& design)
@@ -222,34 +211,40 @@ void QtMainWindow::connectControl(const ControlDesign& design, QWidget* widget)
     QLineEdit* edit = qobject_cast<QLineEdit*>(widget);
     if (design.kind == ControlKind::spinBox) {
         auto* spin = static_cast<SpinField*>(widget);
-        spin->setStepped([this, spin, &design] {
-            storeBoundNumber(m_context.values, design, spin->value());
-            raise(Event::newSelection, design.field);
-        });
+        spin->setStepped([this, number](int steps) { stepped(number, steps); });
         edit = spin->findChild<QLineEdit*>();
     }
     // Only the user's own keystrokes: text that the window puts in is no typing.
     if (edit)
-        connect(edit, &QLineEdit::textEdited, this, [this, number] { m_typing.insert(number); });
+        connect(edit, &QLineEdit::textEdited, this, [this, number] { typedInto(number); });
 }
 
-void QtMainWindow::showText(const ControlDesign& design)
+void QtMainWindow::putText(const ControlDesign& design, const std::string& text)
 {
-    m_typing.erase(design.field);
-    const QString text = fromBytes(boundText(m_context.values, design));
     if (const auto owner = m_textOwners.find(design.field); owner != m_textOwners.end()) {
-        if (m_shown[design.field] == text)
-            return; // it shows this already
-        m_shown[design.field] = text;
         PaintedTexts& texts = *owner->second.texts;
-        const int width = autoWidth(design) ? textWidth(design, text) : texts.find(design.field)->rect.width();
-        texts.change(design.field, text, width);
+        const QString shown = fromBytes(text);
+        const int width = autoWidth(design) ? fittedWidth(design, text) : texts.find(design.field)->rect.width();
+        texts.change(design.field, shown, width);
     } else if (design.kind == ControlKind::spinBox) {
         const auto number = static_cast<int>(boundNumber(m_context.values, design));
         static_cast<SpinField*>(m_controls[design.field])->showValue(number);
     } else if (auto* entry = qobject_cast<QLineEdit*>(m_controls[design.field])) {
-        entry->setText(text);
+        entry->setText(fromBytes(text));
     }
+}
+
+std::string QtMainWindow::typedText(int fieldNumber) const
+{
+    QWidget* control = m_controls.at(fieldNumber);
+    QString text;
+    if (auto* spin = dynamic_cast<SpinField*>(control))
+        // A box that was left has tidied its text up since: what the user
+        // left there is the text it had at that moment.
+        text = spin->hasFocus() ? spin->typedText() : spin->textAtLeave();
+    else if (auto* entry = qobject_cast<QLineEdit*>(control))
+        text = entry->text();
+    return text.toUtf8().toStdString();
 }
 
 std::optional<PaintedText> QtMainWindow::shownText(int fieldNumber) const
@@ -276,59 +271,18 @@ void QtMainWindow::onFocusChanged(QWidget*, QWidget* now)
 {
     if (!m_window || !now || now->window() != m_window.get())
         return; // another window (a message box) or another program
-    const int newField = fieldOf(now);
-    if (newField == 0 || newField == m_focusField)
-        return; // the same control got its focus back
-    const int leaving = m_focusField;
-    m_focusField = newField;
-    // A field that is left takes what was typed into it first; a rejection
-    // is then handled before the selection of the new control.
-    if (leaving == field::styleSpin)
-        takeTyped(leaving, static_cast<SpinField*>(m_controls[leaving])->textAtLeave(), Judging::raiseRejected);
-    else if (leaving == field::sizeLimitEntry || leaving == field::pathEntry)
-        takeTyped(leaving, static_cast<QLineEdit*>(m_controls[leaving])->text(), Judging::raiseRejected);
-    raise(Event::selected, newField);
-}
-
-void QtMainWindow::takeTyped(int fieldNumber, const QString& text, Judging judging)
-{
-    const ControlDesign& design = *findControl(fieldNumber);
-    if (design.binding == Binding::editorPath) {
-        storeBoundText(m_context.values, design, text.toUtf8().toStdString());
-        return;
-    }
-    const auto number = readNumberPicture(text.toStdString(), design.pictureWidth);
-    const bool inRange
-        = number && (design.kind != ControlKind::spinBox || (*number >= design.minimum && *number <= design.maximum));
-    if (!inRange) {
-        if (judging == Judging::raiseRejected)
-            raise(Event::rejected, fieldNumber);
-        return;
-    }
-    storeBoundNumber(m_context.values, design, *number);
-    showText(design);
+    focusMovedTo(fieldOf(now));
 }
 
 void QtMainWindow::onTabbed(bool forward)
 {
-    const int from = m_focusField != 0 ? m_focusField : fieldOf(QApplication::focusWidget());
+    const int from = focusField() != 0 ? focusField() : fieldOf(QApplication::focusWidget());
     const int to = tabStopAfter(from, forward ? TabDirection::forward : TabDirection::backward);
     m_controls[to]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
-void QtMainWindow::onCloseRequested()
+void QtMainWindow::eventRaised()
 {
-    // What is being typed goes into its value, without an event.
-    if (m_focusField == field::styleSpin)
-        takeTyped(m_focusField, static_cast<SpinField*>(m_controls[m_focusField])->typedText(), Judging::silent);
-    else if (m_focusField == field::sizeLimitEntry || m_focusField == field::pathEntry)
-        takeTyped(m_focusField, static_cast<QLineEdit*>(m_controls[m_focusField])->text(), Judging::silent);
-    raise(Event::closeWindow, field::window);
-}
-
-void QtMainWindow::raise(Event event, int fieldNumber)
-{
-    m_loop.raise({event, fieldNumber});
     if (m_dispatchScheduled)
         return;
     m_dispatchScheduled = true;
@@ -338,12 +292,8 @@ void QtMainWindow::raise(Event event, int fieldNumber)
         this,
         [this] {
             m_dispatchScheduled = false;
-            if (m_dispatching)
-                return;
-            m_dispatching = true;
-            m_loop.dispatchPending();
-            m_dispatching = false;
-            if (m_loop.closed() && m_eventLoop)
+            dispatchEvents();
+            if (closed() && m_eventLoop)
                 m_eventLoop->quit();
         },
         Qt::QueuedConnection);
@@ -366,12 +316,12 @@ void QtMainWindow::runEventLoop()
         endRequests = std::make_unique<QSocketNotifier>(m_context.endRequestDescriptor, QSocketNotifier::Read);
         QObject::connect(endRequests.get(), &QSocketNotifier::activated, this, [this, &endRequests] {
             endRequests->setEnabled(false);
-            onCloseRequested();
+            closeRequested();
         });
     }
     QEventLoop loop;
     m_eventLoop = &loop;
-    if (!m_loop.closed())
+    if (!closed())
         loop.exec();
 }
 
@@ -406,34 +356,12 @@ void QtMainWindow::close()
     m_window.reset();
 }
 
-void QtMainWindow::display(int fieldNumber)
-{
-    const std::optional<int> beingTyped
-        = m_typing.count(m_focusField) ? std::optional<int>(m_focusField) : std::nullopt;
-    for (const ControlDesign& design : mainWindowDesign()) {
-        if (displayShows(design, fieldNumber, beingTyped))
-            showText(design);
-    }
-}
-
 void QtMainWindow::focus(int tabStop) { m_controls[tabStop]->setFocus(Qt::OtherFocusReason); }
 
 bool QtMainWindow::holdsFocus(int fieldNumber) const
 {
     return m_window && fieldOf(m_window->focusWidget()) == fieldNumber;
 }
-
-void QtMainWindow::refreshDisplayStrings()
-{
-    for (const ControlDesign& design : mainWindowDesign()) {
-        if (design.kind != ControlKind::displayString)
-            continue;
-        if (fromBytes(boundText(m_context.values, design)) != m_shown[design.field])
-            showText(design);
-    }
-}
-
-void QtMainWindow::beep() { m_beep(); }
 
 void QtMainWindow::showMessage(std::string_view caption, std::string_view text)
 {
@@ -464,8 +392,7 @@ void QtMainWindow::setPosition(int x, int y, int, int)
         screens.push_back({area.x(), area.y(), area.width(), area.height()});
     }
     const QSize frame = frameSize();
-    const ScreenArea placed
-        = keepOnScreen({m_units.toPixelsX(x), m_units.toPixelsY(y), frame.width(), frame.height()}, screens);
+    const ScreenArea placed = restoredFrame(m_units, x, y, frame.width(), frame.height(), screens);
     placeFrame(QPoint(placed.x, placed.y));
 }
 
@@ -532,7 +459,9 @@ void QtMainWindow::centre()
     // The whole frame is centred, title bar included.
     const QRect area = screen->geometry();
     const QSize frame = frameSize();
-    placeFrame(area.topLeft() + QPoint((area.width() - frame.width()) / 2, (area.height() - frame.height()) / 2));
+    const ScreenArea placed
+        = centredFrame(m_units, {area.x(), area.y(), area.width(), area.height()}, frame.width(), frame.height());
+    placeFrame(QPoint(placed.x, placed.y));
 }
 
 } // namespace varnel::ui::qt

@@ -3,10 +3,9 @@
 #include "ui/dialog_units.hpp"
 #include "ui/placement.hpp"
 #include "ui/qt/controls.hpp"
-#include "ui/window_behaviour.hpp"
 #include "ui/window_design.hpp"
 #include "ui/window_module.hpp"
-#include "ui/window_platform.hpp"
+#include "ui/window_view.hpp"
 
 #include <QFont>
 #include <QMargins>
@@ -18,7 +17,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 
 class QEventLoop;
 class QLineEdit;
@@ -34,8 +32,9 @@ namespace varnel::ui::qt {
 
 // The main window in Qt Widgets: builds every control of the design at its
 // place, turns Qt's signals and focus changes into the window's events and
-// shows the bound values. The behaviour itself lives in WindowBehaviour.
-class QtMainWindow final : public QObject, public MainWindow, public WindowPlatform, public WindowGeometry {
+// draws the bound values; what it shows when, and how typing is judged,
+// is WindowView's.
+class QtMainWindow final : public QObject, public MainWindow, public WindowView, public WindowGeometry {
 public:
     // Creates the window hidden, centred at its designed size. `beep` is the
     // simple beep (a seam for the tests).
@@ -47,7 +46,6 @@ public:
     // The first half of the event loop: shows the window and raises
     // `Event::openWindow`. Tests drive the window from here on.
     void start();
-    [[nodiscard]] bool closed() const { return m_loop.closed(); }
     [[nodiscard]] WindowWidget& widget() { return *m_window; }
     const DialogUnits& units() const { return m_units; }
     // A label or display string as painted: its rectangle in the window,
@@ -60,11 +58,8 @@ public:
     void close() override;
 
     // WindowPlatform
-    void display(int fieldNumber) override;
     void focus(int tabStop) override;
     [[nodiscard]] bool holdsFocus(int fieldNumber) const override;
-    void refreshDisplayStrings() override;
-    void beep() override;
     void showMessage(std::string_view caption, std::string_view text) override;
 
     // WindowGeometry, in dialog units
@@ -81,8 +76,6 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Judging { raiseRejected, silent };
-
     // Where a painted text lives: the widget that paints it and that
     // widget's place in the window.
     struct TextOwner {
@@ -93,43 +86,32 @@ private:
     void build();
     QWidget* createControl(const ControlDesign& design);
     void addPaintedText(const ControlDesign& design);
-    [[nodiscard]] int textWidth(const ControlDesign& design, const QString& text);
     void place(QWidget* widget, const ControlDesign& design);
     void connectControl(const ControlDesign& design, QWidget* widget);
-    void showText(const ControlDesign& design);
     [[nodiscard]] int fieldOf(QWidget* widget) const;
     void onFocusChanged(QWidget* old, QWidget* now);
-    // Stores what was typed into the field's value; text that does not read
-    // as the field's picture (or is out of its range) is rejected instead.
-    void takeTyped(int fieldNumber, const QString& text, Judging judging);
     void onTabbed(bool forward);
-    void onCloseRequested();
-    void raise(Event event, int fieldNumber);
+
+    // WindowView
+    void putText(const ControlDesign& design, const std::string& text) override;
+    [[nodiscard]] int measureText(const ControlDesign& design, const std::string& text) override;
+    [[nodiscard]] std::string typedText(int fieldNumber) const override;
+    void eventRaised() override;
     [[nodiscard]] QSize frameSize();
     void placeFrame(QPoint topLeft);
     void centre();
     void fixSize();
     [[nodiscard]] QPoint normalPosition() const;
 
-    WindowContext& m_context;
-    std::function<void()> m_beep;
-    EventQueue m_queue;
-    WindowBehaviour m_behaviour;
-    WindowEventLoop m_loop;
     QFont m_font;
     DialogUnits m_units;
     std::unique_ptr<WindowWidget> m_window;
     std::map<int, QWidget*> m_controls;
     std::map<int, TextOwner> m_textOwners;
-    std::map<int, QString> m_shown;
-    std::map<int, int> m_widestTexts; // picture width to pixels
-    std::set<int> m_typing; // fields typed into since their value was last shown
     QPointer<QEventLoop> m_eventLoop;
     QPoint m_normalPosition;
     std::optional<QMargins> m_frameMargins; // of the window manager's frame
-    int m_focusField = 0;
     bool m_dispatchScheduled = false;
-    bool m_dispatching = false;
 };
 
 } // namespace varnel::ui::qt

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QToolTip>
 
+#include <string>
 #include <vector>
 
 namespace varnel::ui::qt {
@@ -35,29 +36,27 @@ void useWindowFont()
     QToolTip::setFont(desktop);
 }
 
+// What the window is going to show beyond its own English texts and the
+// digits of its numbers: the texts that the settings gave it.
+std::vector<std::string> textsFromSettings(const settings::ProgramValues& values)
+{
+    std::vector<std::string> texts{values.numberInUse.str(), values.editor.path.str()};
+    for (const settings::FileDefinition& definition : values.definitions)
+        texts.push_back(definition.name.str());
+    return texts;
+}
+
 bool waylandPluginInstalled()
 {
     const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
     return !platforms.entryList({QStringLiteral("libqwayland*.so")}, QDir::Files).isEmpty();
 }
 
-// The window owns the Qt view; closing it destroys the widgets.
-class ModuleMainWindow final : public MainWindow {
-public:
-    explicit ModuleMainWindow(std::unique_ptr<QtMainWindow> window) : m_window(std::move(window)) { }
-    void runEventLoop() override { m_window->runEventLoop(); }
-    void savePlacement() override { m_window->savePlacement(); }
-    void close() override { m_window->close(); }
-
-private:
-    std::unique_ptr<QtMainWindow> m_window;
-};
-
 } // namespace
 
 QtWindowModule::~QtWindowModule() = default;
 
-platform::Result<QApplication*, platform::Failure> QtWindowModule::startToolkit()
+platform::Result<QApplication*, platform::Failure> QtWindowModule::startToolkit(const std::vector<std::string>& texts)
 {
     if (m_tried) {
         if (!m_application)
@@ -76,7 +75,7 @@ platform::Result<QApplication*, platform::Failure> QtWindowModule::startToolkit(
     // On the command line rather than in the environment, so that the
     // programs started from the window choose their own platform.
     argumentCount = choice.kind == Kind::x11 ? 3 : 1;
-    const FontConfigurationWarmup warmup; // ready before any text is measured
+    const FontConfigurationWarmup warmup(texts); // ready before any text is measured
     m_application = std::make_unique<QApplication>(argumentCount, arguments);
     useWindowFont();
     return m_application.get();
@@ -84,11 +83,11 @@ platform::Result<QApplication*, platform::Failure> QtWindowModule::startToolkit(
 
 platform::Result<std::unique_ptr<MainWindow>, platform::Failure> QtWindowModule::openMainWindow(WindowContext& context)
 {
-    if (const auto toolkit = startToolkit(); !toolkit)
+    if (const auto toolkit = startToolkit(textsFromSettings(context.values)); !toolkit)
         return toolkit.error();
     auto window = std::make_unique<QtMainWindow>(context, [] { QApplication::beep(); });
     window->restorePlacementAndIcon();
-    return std::unique_ptr<MainWindow>(std::make_unique<ModuleMainWindow>(std::move(window)));
+    return std::unique_ptr<MainWindow>(std::move(window));
 }
 
 void QtWindowModule::beep()

@@ -5,6 +5,8 @@
 #include <QApplication>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace varnel::ui::qt {
 
@@ -20,9 +22,9 @@ public:
     [[nodiscard]] bool showStopMessage(std::string_view caption, std::string_view text) override;
 
 private:
-    // The toolkit, started on the first call; the failure says why it cannot
-    // start, on every call.
-    platform::Result<QApplication*, platform::Failure> startToolkit();
+    // The toolkit, started on the first call, ready to draw `texts`; the
+    // failure says why it cannot start, on every call.
+    platform::Result<QApplication*, platform::Failure> startToolkit(const std::vector<std::string>& texts = {});
 
     std::unique_ptr<QApplication> m_application;
     std::string m_failure;

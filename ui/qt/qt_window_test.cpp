@@ -5,6 +5,7 @@
 #include "platform/program_starter.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "ui/qt/qt_main_window.hpp"
+#include "ui/window_test_folder.hpp"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -26,17 +27,14 @@
 #include <unistd.h>
 
 using namespace varnel;
+namespace field = ui::field;
+using ui::rowFields;
 using ui::qt::QtMainWindow;
 
 namespace {
 
 // Everything one window works on, fresh for each test.
-struct Fixture {
-    test::TempDir dir;
-    test::CurrentDir cwd{dir.path()};
-    platform::SystemProfile profile;
-    settings::Settings settings{profile};
-    settings::ProgramValues values;
+struct Fixture : ui::WindowTestFolder {
     platform::SystemProgramStarter starter;
     ui::WindowContext context{values, settings, starter};
     int beeps = 0;
@@ -63,6 +61,7 @@ private slots:
     void focusStartsOnOpenIniAndTabFollowsTheFieldNumbers();
     void tabOntoSaveSavesAndAClickWithoutLeavingDoesNot();
     void spaceOnSaveDoesNothing();
+    void saveKeepsTheTrimSection();
     void steppingTheDefinitionSpinLoadsTheRow();
     void styleSpinDescribesEachStep();
     void typedStyleOutOfRangeIsRejectedBeforeSave();
@@ -174,15 +173,11 @@ std::optional<std::string> QtWindowTest::recorded()
     return test::readFile(path);
 }
 
-std::string QtWindowTest::ini() const
-{
-    const auto path = m_fixture->dir / "VARNEL.INI";
-    return std::filesystem::exists(path) ? test::readFile(path) : "";
-}
+std::string QtWindowTest::ini() const { return m_fixture->ini(); }
 
 void QtWindowTest::focusStartsOnOpenIniAndTabFollowsTheFieldNumbers()
 {
-    QCOMPARE(QApplication::focusWidget(), control(88));
+    QCOMPARE(QApplication::focusWidget(), control(field::openIni));
     QStringList order;
     for (int i = 0; i < 9; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -200,27 +195,41 @@ void QtWindowTest::focusStartsOnOpenIniAndTabFollowsTheFieldNumbers()
 void QtWindowTest::tabOntoSaveSavesAndAClickWithoutLeavingDoesNot()
 {
     m_fixture->values.editor.selectedDefinition = 3;
+    m_fixture->window->display(field::window);
+    typeInto(field::pathEntry, "C:\\logs\\app.log");
+    typeInto(field::sizeLimitEntry, "5000");
+    click(field::help); // Help, then Tab onto Save
+    QTest::keyClick(control(field::help), Qt::Key_Tab);
+    settle();
+    QCOMPARE(ini(), std::string("[Files]\r\nF3=C:\\logs\\app.log\r\n"));
+    QCOMPARE(shown(rowFields(3).name), QStringLiteral("C:\\logs\\app.log"));
+    QCOMPARE(shown(rowFields(3).sizeLimit), QStringLiteral("5,000"));
+    std::filesystem::remove(m_fixture->dir / "VARNEL.INI");
+    click(field::save);
+    QCOMPARE(ini(), std::string());
+    QCOMPARE(m_fixture->beeps, 0);
+}
+
+// Save rewrites one name; the Trim section beside it stays byte for byte.
+void QtWindowTest::saveKeepsTheTrimSection()
+{
+    const std::string trim = "[Trim]\r\nT3=1000\r\n; kept as written\r\n";
+    test::writeFile(m_fixture->dir / "VARNEL.INI", "[Files]\r\nF3=old.log\r\n" + trim);
+    m_fixture->values.editor.selectedDefinition = 3;
     m_fixture->window->display(0);
     typeInto(108, "C:\\logs\\app.log");
-    typeInto(107, "5000");
     click(89); // Help, then Tab onto Save
     QTest::keyClick(control(89), Qt::Key_Tab);
     settle();
-    QCOMPARE(ini(), std::string("[Files]\r\nF3=C:\\logs\\app.log\r\n"));
-    QCOMPARE(shown(24), QStringLiteral("C:\\logs\\app.log"));
-    QCOMPARE(shown(23), QStringLiteral("5,000"));
-    std::filesystem::remove(m_fixture->dir / "VARNEL.INI");
-    click(91);
-    QCOMPARE(ini(), std::string());
-    QCOMPARE(m_fixture->beeps, 0);
+    QCOMPARE(ini(), "[Files]\r\nF3=C:\\logs\\app.log\r\n" + trim);
 }
 
 void QtWindowTest::spaceOnSaveDoesNothing()
 {
     m_fixture->values.editor.selectedDefinition = 2;
-    click(91);
+    click(field::save);
     std::filesystem::remove(m_fixture->dir / "VARNEL.INI");
-    QTest::keyClick(control(91), Qt::Key_Space);
+    QTest::keyClick(control(field::save), Qt::Key_Space);
     settle();
     QCOMPARE(ini(), std::string());
 }
@@ -233,23 +242,23 @@ void QtWindowTest::steppingTheDefinitionSpinLoadsTheRow()
     values.definition(2).style = 2;
     values.definition(2).name.store("C:\\logs\\ex20240101.log"); // as the pass left it
     values.definition(2).sizeLimit = 0;
-    typeInto(108, "kept");
-    click(90);
-    QTest::keyClick(control(90), Qt::Key_Down); // at 0: nothing changes, nothing loads
+    typeInto(field::pathEntry, "kept");
+    click(field::selectedDefinitionSpin);
+    QTest::keyClick(control(field::selectedDefinitionSpin), Qt::Key_Down); // at 0: nothing changes, nothing loads
     settle();
-    QCOMPARE(static_cast<QLineEdit*>(control(108))->text(), QStringLiteral("kept"));
-    QTest::keyClick(control(90), Qt::Key_Up);
+    QCOMPARE(static_cast<QLineEdit*>(control(field::pathEntry))->text(), QStringLiteral("kept"));
+    QTest::keyClick(control(field::selectedDefinitionSpin), Qt::Key_Up);
     settle();
-    QCOMPARE(static_cast<QLineEdit*>(control(107))->text(), QStringLiteral("500"));
-    QCOMPARE(static_cast<QLineEdit*>(control(108))->text(), QStringLiteral("C:\\logs\\app.log"));
-    QTest::keyClick(control(90), Qt::Key_Up);
+    QCOMPARE(static_cast<QLineEdit*>(control(field::sizeLimitEntry))->text(), QStringLiteral("500"));
+    QCOMPARE(static_cast<QLineEdit*>(control(field::pathEntry))->text(), QStringLiteral("C:\\logs\\app.log"));
+    QTest::keyClick(control(field::selectedDefinitionSpin), Qt::Key_Up);
     settle();
-    QCOMPARE(static_cast<QLineEdit*>(control(107))->text(), QStringLiteral("0"));
-    QCOMPARE(static_cast<QLineEdit*>(control(108))->text(), QStringLiteral("C:\\logs\\ex20240101.log"));
-    QTest::keyClick(control(90), Qt::Key_Down);
-    QTest::keyClick(control(90), Qt::Key_Down);
+    QCOMPARE(static_cast<QLineEdit*>(control(field::sizeLimitEntry))->text(), QStringLiteral("0"));
+    QCOMPARE(static_cast<QLineEdit*>(control(field::pathEntry))->text(), QStringLiteral("C:\\logs\\ex20240101.log"));
+    QTest::keyClick(control(field::selectedDefinitionSpin), Qt::Key_Down);
+    QTest::keyClick(control(field::selectedDefinitionSpin), Qt::Key_Down);
     settle();
-    QCOMPARE(static_cast<QLineEdit*>(control(108))->text(), QString());
+    QCOMPARE(static_cast<QLineEdit*>(control(field::pathEntry))->text(), QString());
     QCOMPARE(values.editor.sizeLimit, 0);
 }
 
@@ -264,30 +273,30 @@ void QtWindowTest::styleSpinDescribesEachStep()
         {Qt::Key_Down, "AAAAMMDD-1"},
         {Qt::Key_Down, "normal"},
     };
-    click(96);
+    click(field::styleSpin);
     for (const auto& [key, text] : steps) {
-        QTest::keyClick(control(96), key);
+        QTest::keyClick(control(field::styleSpin), key);
         settle();
-        QCOMPARE(shown(101), QString::fromLatin1(text));
+        QCOMPARE(shown(field::styleDescription), QString::fromLatin1(text));
     }
     // A typed and accepted style changes the style, not the description.
-    typeInto(96, "2");
-    click(88);
+    typeInto(field::styleSpin, "2");
+    click(field::openIni);
     QCOMPARE(m_fixture->values.editor.style, 2);
-    QCOMPARE(shown(101), QStringLiteral("normal"));
+    QCOMPARE(shown(field::styleDescription), QStringLiteral("normal"));
 }
 
 void QtWindowTest::typedStyleOutOfRangeIsRejectedBeforeSave()
 {
     m_fixture->values.editor.selectedDefinition = 1;
     m_fixture->values.editor.style = 1;
-    m_fixture->window->display(0);
-    typeInto(96, "7");
-    click(91);
+    m_fixture->window->display(field::window);
+    typeInto(field::styleSpin, "7");
+    click(field::save);
     QCOMPARE(m_fixture->beeps, 1);
-    QCOMPARE(static_cast<QSpinBox*>(control(96))->text(), QStringLiteral("1"));
+    QCOMPARE(static_cast<QSpinBox*>(control(field::styleSpin))->text(), QStringLiteral("1"));
     QCOMPARE(m_fixture->values.editor.style, 1);
-    QCOMPARE(QApplication::focusWidget(), control(97));
+    QCOMPARE(QApplication::focusWidget(), control(field::openLog));
     QCOMPARE(ini(), std::string());
 }
 
@@ -295,38 +304,38 @@ void QtWindowTest::typedSizeLimitThatDoesNotFitKeepsTheFocus()
 {
     m_fixture->values.editor.selectedDefinition = 1;
     m_fixture->values.editor.sizeLimit = 1234;
-    m_fixture->window->display(0);
-    typeInto(107, "12x");
-    click(91);
+    m_fixture->window->display(field::window);
+    typeInto(field::sizeLimitEntry, "12x");
+    click(field::save);
     QCOMPARE(m_fixture->beeps, 1);
-    QCOMPARE(static_cast<QLineEdit*>(control(107))->text(), QStringLiteral("1,234"));
-    QCOMPARE(QApplication::focusWidget(), control(107));
+    QCOMPARE(static_cast<QLineEdit*>(control(field::sizeLimitEntry))->text(), QStringLiteral("1,234"));
+    QCOMPARE(QApplication::focusWidget(), control(field::sizeLimitEntry));
     QCOMPARE(ini(), std::string());
 }
 
 void QtWindowTest::saveWithoutDefinitionShowsTheReminder()
 {
-    click(91);
+    click(field::save);
     QTRY_COMPARE(m_messages.size(), 3);
     QCOMPARE(m_messages[0], QStringLiteral("Varnel Reminder"));
     QCOMPARE(m_messages[1], QStringLiteral("You cannot save File Definition #0.\nChoose a value between 1 and 15."));
     QCOMPARE(m_messages[2], QString::number(QMessageBox::NoIcon));
     QCOMPARE(m_fixture->beeps, 1);
     QCOMPARE(ini(), std::string());
-    QCOMPARE(QApplication::focusWidget(), control(91)); // the focus came back
+    QCOMPARE(QApplication::focusWidget(), control(field::save)); // the focus came back
 }
 
 void QtWindowTest::okStoresTheNumberInUse()
 {
     m_fixture->values.numberInUse.store("2.7");
-    m_fixture->window->display(0);
-    QCOMPARE(shown(103), QStringLiteral("2."));
-    click(105);
+    m_fixture->window->display(field::window);
+    QCOMPARE(shown(field::numberInUse), QStringLiteral("2."));
+    click(field::newValueSpin);
     for (int i = 0; i < 12; ++i)
-        QTest::keyClick(control(105), Qt::Key_Up);
-    QTest::keyClicks(control(105), "9"); // read-only: typing changes nothing
-    click(106);
-    QCOMPARE(shown(103), QStringLiteral("12"));
+        QTest::keyClick(control(field::newValueSpin), Qt::Key_Up);
+    QTest::keyClicks(control(field::newValueSpin), "9"); // read-only: typing changes nothing
+    click(field::ok);
+    QCOMPARE(shown(field::numberInUse), QStringLiteral("12"));
     QCOMPARE(m_fixture->values.numberInUse.str(), std::string("12"));
     QCOMPARE(ini(), std::string());
 }
@@ -334,14 +343,14 @@ void QtWindowTest::okStoresTheNumberInUse()
 void QtWindowTest::openLogOpensTheDefaultLog()
 {
     m_fixture->values.runLogPath.store("/tmp/elsewhere.log");
-    click(97);
+    click(field::openLog);
     QCOMPARE(recorded(), std::optional<std::string>("./VARNEL.LOG"));
 }
 
 void QtWindowTest::closingWhileTypingAPathSavesNothing()
 {
     m_fixture->values.editor.selectedDefinition = 1;
-    typeInto(108, "C:\\typed");
+    typeInto(field::pathEntry, "C:\\typed");
     m_fixture->window->widget().close(); // as Alt+F4 or the title bar
     settle();
     QVERIFY(m_fixture->window->closed());
@@ -354,9 +363,9 @@ void QtWindowTest::typingKeepsItsTextWhenTheUserComesBack_data()
 {
     QTest::addColumn<int>("field");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("path entry") << 108 << QStringLiteral("C:\\typed\\name.log");
-    QTest::newRow("size-limit entry") << 107 << QStringLiteral("4096");
-    QTest::newRow("style spin") << 96 << QStringLiteral("2");
+    QTest::newRow("path entry") << field::pathEntry << QStringLiteral("C:\\typed\\name.log");
+    QTest::newRow("size-limit entry") << field::sizeLimitEntry << QStringLiteral("4096");
+    QTest::newRow("style spin") << field::styleSpin << QStringLiteral("2");
 }
 
 void QtWindowTest::typingKeepsItsTextWhenTheUserComesBack()
@@ -365,7 +374,7 @@ void QtWindowTest::typingKeepsItsTextWhenTheUserComesBack()
     QFETCH(QString, typed);
     auto& values = m_fixture->values;
     values.editor.selectedDefinition = 3;
-    m_fixture->window->display(0);
+    m_fixture->window->display(field::window);
     typeInto(field, typed);
     // The user switches to another program (a window of its own) and back,
     // without leaving the field; meanwhile another value changed.
@@ -381,17 +390,17 @@ void QtWindowTest::typingKeepsItsTextWhenTheUserComesBack()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     emit qApp->applicationStateChanged(Qt::ApplicationActive); // Event::gainFocus
     settle();
-    QCOMPARE(static_cast<QSpinBox*>(control(105))->text(), QStringLiteral("7")); // the refresh ran
-    const QString shownNow = field == 96 ? static_cast<QSpinBox*>(control(field))->text()
-                                         : static_cast<QLineEdit*>(control(field))->text();
+    QCOMPARE(static_cast<QSpinBox*>(control(field::newValueSpin))->text(), QStringLiteral("7")); // the refresh ran
+    const QString shownNow = field == field::styleSpin ? static_cast<QSpinBox*>(control(field))->text()
+                                                       : static_cast<QLineEdit*>(control(field))->text();
     QCOMPARE(shownNow, typed);
     QVERIFY(m_fixture->window->holdsFocus(field));
-    click(91); // Save takes what was typed
+    click(field::save); // Save takes what was typed
     QCOMPARE(m_fixture->beeps, 0);
     const auto& saved = values.definition(3);
-    if (field == 108)
+    if (field == field::pathEntry)
         QCOMPARE(ini(), std::string("[Files]\r\nF3=C:\\typed\\name.log\r\n"));
-    else if (field == 107)
+    else if (field == field::sizeLimitEntry)
         QCOMPARE(saved.sizeLimit, 4096);
     else
         QCOMPARE(saved.style, 2);
@@ -403,15 +412,15 @@ void QtWindowTest::tabFromEveryControlFollowsTheFieldNumbers_data()
     QTest::addColumn<int>("forward");
     QTest::addColumn<int>("backward");
     // Spin boxes are reached by a click, the others by a click or the keyboard.
-    QTest::newRow("Open INI") << 88 << 89 << 108;
-    QTest::newRow("selected-definition spin") << 90 << 91 << 89;
-    QTest::newRow("Save") << 91 << 92 << 89;
-    QTest::newRow("style spin") << 96 << 97 << 92;
-    QTest::newRow("Close") << 98 << 106 << 97;
-    QTest::newRow("new-value spin") << 105 << 106 << 98;
-    QTest::newRow("ok") << 106 << 107 << 98;
-    QTest::newRow("size-limit entry") << 107 << 108 << 106;
-    QTest::newRow("path entry") << 108 << 88 << 107;
+    QTest::newRow("Open INI") << field::openIni << field::help << field::pathEntry;
+    QTest::newRow("selected-definition spin") << field::selectedDefinitionSpin << field::save << field::help;
+    QTest::newRow("Save") << field::save << field::clear << field::help;
+    QTest::newRow("style spin") << field::styleSpin << field::openLog << field::clear;
+    QTest::newRow("Close") << field::close << field::ok << field::openLog;
+    QTest::newRow("new-value spin") << field::newValueSpin << field::ok << field::close;
+    QTest::newRow("ok") << field::ok << field::sizeLimitEntry << field::close;
+    QTest::newRow("size-limit entry") << field::sizeLimitEntry << field::pathEntry << field::ok;
+    QTest::newRow("path entry") << field::pathEntry << field::openIni << field::sizeLimitEntry;
 }
 
 void QtWindowTest::tabFromEveryControlFollowsTheFieldNumbers()
@@ -421,8 +430,8 @@ void QtWindowTest::tabFromEveryControlFollowsTheFieldNumbers()
     QFETCH(int, backward);
     m_fixture->values.editor.selectedDefinition = 1; // Save and Clear need no message
     const auto reach = [&] {
-        if (field == 98)
-            control(98)->setFocus(Qt::TabFocusReason); // a click would close the window
+        if (field == field::close)
+            control(field::close)->setFocus(Qt::TabFocusReason); // a click would close the window
         else
             click(field);
         QCOMPARE(m_fixture->window->holdsFocus(field), true);
@@ -440,9 +449,9 @@ void QtWindowTest::tabFromEveryControlFollowsTheFieldNumbers()
 void QtWindowTest::spinsStepOneByTheArrowsOnly_data()
 {
     QTest::addColumn<int>("field");
-    QTest::newRow("selected-definition spin") << 90;
-    QTest::newRow("style spin") << 96;
-    QTest::newRow("new-value spin") << 105;
+    QTest::newRow("selected-definition spin") << field::selectedDefinitionSpin;
+    QTest::newRow("style spin") << field::styleSpin;
+    QTest::newRow("new-value spin") << field::newValueSpin;
 }
 
 void QtWindowTest::spinsStepOneByTheArrowsOnly()
@@ -480,7 +489,7 @@ void QtWindowTest::deletedCountIsRightAlignedInItsPositions()
         m_fixture->values.deletedCount = count;
         m_fixture->window->refreshDisplayStrings();
         settle();
-        const QRect rect = m_fixture->window->shownText(111)->rect;
+        const QRect rect = m_fixture->window->shownText(field::deletedCount)->rect;
         const QImage image = m_fixture->window->widget().grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
         int first = -1, last = -1;
         for (int x = 0; x < image.width(); ++x)
@@ -499,12 +508,13 @@ void QtWindowTest::deletedCountIsRightAlignedInItsPositions()
     QCOMPARE(fifteen.second, zero.second);
     QVERIFY(fifteen.first < one.first);
     const QFontMetrics metrics(m_fixture->window->widget().font());
-    QCOMPARE(m_fixture->window->shownText(111)->rect.width(), metrics.horizontalAdvance(QStringLiteral("000")));
+    QCOMPARE(m_fixture->window->shownText(field::deletedCount)->rect.width(),
+        metrics.horizontalAdvance(QStringLiteral("000")));
 }
 
 void QtWindowTest::closeButtonEndsTheLoop()
 {
-    QTimer::singleShot(0, this, [this] { click(98); });
+    QTimer::singleShot(0, this, [this] { click(field::close); });
     m_fixture->window->runEventLoop(); // returns once the close is handled
     QVERIFY(m_fixture->window->closed());
 }
@@ -652,10 +662,11 @@ void QtWindowTest::picturesAndAttributes()
     m_fixture->values.definition(2).currentSize = 1234567;
     m_fixture->values.deletedCount = 0;
     m_fixture->window->refreshDisplayStrings();
-    QCOMPARE(shown(17), QStringLiteral("1,234,567"));
-    QVERIFY(m_fixture->window->shownText(17)->alignment & Qt::AlignRight);
-    QCOMPARE(shown(111), QStringLiteral("0"));
-    QCOMPARE(m_fixture->window->shownText(10)->palette.color(QPalette::WindowText), QColor(255, 0, 0));
+    QCOMPARE(shown(rowFields(2).currentSize), QStringLiteral("1,234,567"));
+    QVERIFY(m_fixture->window->shownText(rowFields(2).currentSize)->alignment & Qt::AlignRight);
+    QCOMPARE(shown(field::deletedCount), QStringLiteral("0"));
+    QCOMPARE(
+        m_fixture->window->shownText(rowFields(1).rowNumber)->palette.color(QPalette::WindowText), QColor(255, 0, 0));
     QCOMPARE(window.windowTitle(), QStringLiteral("Varnel  v.1.2"));
     QCOMPARE(QFontInfo(window.font()).family(), QStringLiteral("Liberation Sans"));
     const ui::DialogUnits& units = m_fixture->window->units();
@@ -664,13 +675,13 @@ void QtWindowTest::picturesAndAttributes()
     QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(!window.windowIcon().isNull());
-    QCOMPARE(control(88)->toolTip(), QStringLiteral("Open INIfile in current directory with Notepad"));
+    QCOMPARE(control(field::openIni)->toolTip(), QStringLiteral("Open INIfile in current directory with Notepad"));
     qInfo("dialog base units %d x %d", units.averageCharWidth(), units.charHeight());
     // Close is the default button while a control that does not take Enter
     // for itself has the focus: Enter in an entry closes the window.
-    click(108);
-    QVERIFY(static_cast<QPushButton*>(control(98))->isDefault());
-    QTest::keyClick(control(108), Qt::Key_Return);
+    click(field::pathEntry);
+    QVERIFY(static_cast<QPushButton*>(control(field::close))->isDefault());
+    QTest::keyClick(control(field::pathEntry), Qt::Key_Return);
     settle();
     QVERIFY(m_fixture->window->closed());
 }

@@ -1,6 +1,6 @@
 #include "ui/win32/dialog_template.hpp"
 
-#include "ui/window_events.hpp"
+#include "ui/field_numbers.hpp"
 
 #include <windows.h>
 

@@ -64,9 +64,7 @@ std::string windowText(HWND window)
 HFONT dialogFont(HWND dialog) { return reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0)); }
 
 Win32MainWindow::Win32MainWindow(WindowContext& context, std::function<void()> beep)
-    : m_context(context), m_beep(std::move(beep)),
-      m_behaviour(context.values, context.settings, context.starter, *this, m_queue),
-      m_loop(m_behaviour, m_queue, *this)
+    : WindowView(context, std::move(beep))
 {
     INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS | ICC_BAR_CLASSES};
     InitCommonControlsEx(&classes);
@@ -122,9 +120,8 @@ void Win32MainWindow::initialise(HWND dialog)
         }
         if (design.kind == ControlKind::entry && design.picture == Picture::text)
             SendMessageA(control(design.field), EM_LIMITTEXT, static_cast<WPARAM>(design.pictureWidth), 0);
-        if (isStatic(design) || design.binding != Binding::none)
-            showText(design);
     }
+    showAll();
     SendMessageA(dialog, DM_SETDEFID, field::close, 0);
     addTooltips();
     centre();
@@ -172,7 +169,7 @@ bool Win32MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, 
         // Only the user's own keystrokes: text that the window puts in is
         // no typing.
         if (design && HIWORD(wParam) == EN_CHANGE && !m_puttingText)
-            m_typing.insert(design->field);
+            typedInto(design->field);
         // Escape (IDCANCEL) closes nothing.
         result = TRUE;
         return true;
@@ -182,13 +179,13 @@ bool Win32MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, 
         if (header->code != UDN_DELTAPOS)
             return false;
         const auto* step = reinterpret_cast<const NMUPDOWN*>(lParam);
-        stepSpin(static_cast<int>(header->idFrom) - arrowsIdOffset, step->iDelta);
+        stepped(static_cast<int>(header->idFrom) - arrowsIdOffset, step->iDelta);
         SetWindowLongPtrA(m_dialog, DWLP_MSGRESULT, TRUE); // the arrows keep their own position
         result = TRUE;
         return true;
     }
     case WM_CLOSE:
-        onCloseRequested();
+        closeRequested();
         result = TRUE;
         return true;
     case WM_QUERYENDSESSION:
@@ -298,126 +295,54 @@ int Win32MainWindow::textExtent(const std::string& text) const
     return size.cx;
 }
 
-int Win32MainWindow::fitWidth(const ControlDesign& design, const std::string& text)
+int Win32MainWindow::measureText(const ControlDesign&, const std::string& text)
 {
-    const bool widest = textAlignment(design) == Alignment::right;
-    if (widest) {
-        // As wide as the widest text of its picture; thirty strings share
-        // three picture widths, so each is measured once.
-        if (const auto known = m_widestTexts.find(design.pictureWidth); known != m_widestTexts.end())
-            return known->second;
-    }
-    const std::string measured = widest ? std::string(static_cast<std::size_t>(design.pictureWidth), '0') : text;
-    const int width = textExtent(measured) + inkAllowance;
-    if (widest)
-        m_widestTexts[design.pictureWidth] = width;
-    return width;
+    return textExtent(text) + inkAllowance;
 }
 
-void Win32MainWindow::showText(const ControlDesign& design)
+void Win32MainWindow::putText(const ControlDesign& design, const std::string& text)
 {
-    const std::string text = boundText(m_context.values, design);
     const HWND window = control(design.field);
-    if (isStatic(design)) {
-        if (const auto shown = m_shown.find(design.field); shown != m_shown.end() && shown->second == text)
-            return; // it shows this already
-        m_shown[design.field] = text;
-        if (autoWidth(design)) {
-            // A left-aligned text follows the text it shows; the parent
-            // repaints what a narrower one uncovers.
-            SetWindowPos(window, nullptr, 0, 0, fitWidth(design, text), m_units.charHeight(),
-                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
+    if (isStatic(design) && autoWidth(design)) {
+        // A left-aligned text follows the text it shows; the parent repaints
+        // what a narrower one uncovers.
+        SetWindowPos(window, nullptr, 0, 0, fittedWidth(design, text), m_units.charHeight(),
+            SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    m_typing.erase(design.field);
     m_puttingText = true;
     SetWindowTextA(window, text.c_str());
     m_puttingText = false;
 }
 
-void Win32MainWindow::stepSpin(int fieldNumber, int delta)
-{
-    const ControlDesign* design = findControl(fieldNumber);
-    if (!design || design->kind != ControlKind::spinBox)
-        return;
-    const std::int64_t before = boundNumber(m_context.values, *design);
-    const std::int64_t after = std::clamp<std::int64_t>(before + delta, design->minimum, design->maximum);
-    if (after == before)
-        return; // a step beyond the range raises nothing
-    storeBoundNumber(m_context.values, *design, after);
-    showText(*design);
-    raise(Event::newSelection, fieldNumber);
-}
-
-void Win32MainWindow::noticeFocus()
-{
-    const int now = fieldOf(GetFocus());
-    if (now == 0 || now == m_focusField)
-        return; // another window (a message box), or the same control again
-    const int leaving = m_focusField;
-    m_focusField = now;
-    // A field that is left takes what was typed into it first; a rejection
-    // is then handled before the selection of the new control.
-    if (leaving == field::styleSpin || leaving == field::sizeLimitEntry || leaving == field::pathEntry)
-        takeTyped(leaving, Judging::raiseRejected);
-    raise(Event::selected, now);
-}
-
-bool Win32MainWindow::takeTyped(int fieldNumber, Judging judging)
-{
-    const ControlDesign& design = *findControl(fieldNumber);
-    const std::string text = windowText(control(fieldNumber));
-    if (design.binding == Binding::editorPath) {
-        storeBoundText(m_context.values, design, text);
-        return true;
-    }
-    const auto number = readNumberPicture(text, design.pictureWidth);
-    const bool inRange
-        = number && (design.kind != ControlKind::spinBox || (*number >= design.minimum && *number <= design.maximum));
-    if (!inRange) {
-        if (judging == Judging::raiseRejected)
-            raise(Event::rejected, fieldNumber);
-        return false;
-    }
-    storeBoundNumber(m_context.values, design, *number);
-    showText(design);
-    return true;
-}
-
-void Win32MainWindow::onCloseRequested()
-{
-    // What is being typed goes into its value, without an event.
-    const int typing = fieldOf(GetFocus());
-    if (typing == field::styleSpin || typing == field::sizeLimitEntry || typing == field::pathEntry)
-        takeTyped(typing, Judging::silent);
-    raise(Event::closeWindow, field::window);
-}
+std::string Win32MainWindow::typedText(int fieldNumber) const { return windowText(control(fieldNumber)); }
 
 void Win32MainWindow::onSessionEnd()
 {
     // Windows may end the process as soon as this message is answered, so
     // the window closes as by Close and the exit routine runs before that.
-    onCloseRequested();
+    closeRequested();
     afterMessage(); // nothing while a message box of a handler is open
     if (m_context.finishNow)
         m_context.finishNow();
 }
 
-void Win32MainWindow::raise(Event event, int fieldNumber) { m_loop.raise({event, fieldNumber}); }
-
 void Win32MainWindow::afterMessage()
 {
-    if (!m_dialog || m_dispatching)
-        return; // a handler is still running (a message box's own loop)
-    noticeFocus();
-    m_dispatching = true;
-    m_loop.dispatchPending();
-    m_dispatching = false;
+    if (!m_dialog)
+        return;
+    focusMovedTo(fieldOf(GetFocus()));
+    dispatchEvents();
 }
 
 void Win32MainWindow::handleMessageOfLoop(MSG& message)
 {
-    if (!m_dialog || !IsDialogMessageA(m_dialog, &message)) {
+    // The window has no mnemonics (its texts show "&" as it stands), so a
+    // character goes straight to the control with the focus: the dialog
+    // manager's search for one would take the blank after the "&" of "File
+    // Path & Name" for a mnemonic and move the focus on, between the down
+    // and the up of the Space that presses a button.
+    const bool character = message.message == WM_CHAR || message.message == WM_SYSCHAR;
+    if (!m_dialog || character || !IsDialogMessageA(m_dialog, &message)) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
@@ -454,7 +379,7 @@ void Win32MainWindow::runEventLoop()
         if (got == 0) {
             // Asked to end the process: the window closes as by Close.
             PostQuitMessage(static_cast<int>(message.wParam));
-            onCloseRequested();
+            closeRequested();
             afterMessage();
             break;
         }
@@ -495,29 +420,9 @@ void Win32MainWindow::close()
     }
 }
 
-void Win32MainWindow::display(int fieldNumber)
-{
-    const std::optional<int> beingTyped
-        = m_typing.count(m_focusField) ? std::optional<int>(m_focusField) : std::nullopt;
-    for (const ControlDesign& design : mainWindowDesign()) {
-        if (displayShows(design, fieldNumber, beingTyped))
-            showText(design);
-    }
-}
-
 void Win32MainWindow::focus(int tabStop) { SetFocus(control(tabStop)); }
 
 bool Win32MainWindow::holdsFocus(int fieldNumber) const { return fieldOf(GetFocus()) == fieldNumber; }
-
-void Win32MainWindow::refreshDisplayStrings()
-{
-    for (const ControlDesign& design : mainWindowDesign()) {
-        if (design.kind == ControlKind::displayString && boundText(m_context.values, design) != m_shown[design.field])
-            showText(design);
-    }
-}
-
-void Win32MainWindow::beep() { m_beep(); }
 
 void Win32MainWindow::showMessage(std::string_view caption, std::string_view text)
 {
@@ -571,8 +476,7 @@ void Win32MainWindow::setPosition(int x, int y, int, int)
     EnumDisplayMonitors(nullptr, nullptr, addWorkArea, reinterpret_cast<LPARAM>(&screens));
     RECT outer{};
     GetWindowRect(m_dialog, &outer);
-    const ScreenArea placed = keepOnScreen(
-        {m_units.toPixelsX(x), m_units.toPixelsY(y), outer.right - outer.left, outer.bottom - outer.top}, screens);
+    const ScreenArea placed = restoredFrame(m_units, x, y, outer.right - outer.left, outer.bottom - outer.top, screens);
     SetWindowPos(m_dialog, nullptr, placed.x, placed.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -591,9 +495,10 @@ void Win32MainWindow::centre()
 {
     RECT outer{};
     GetWindowRect(m_dialog, &outer);
-    const int x = (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) / 2;
-    const int y = (GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) / 2;
-    SetWindowPos(m_dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const ScreenArea placed
+        = centredFrame(m_units, {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
+            outer.right - outer.left, outer.bottom - outer.top);
+    SetWindowPos(m_dialog, nullptr, placed.x, placed.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace varnel::ui::win32

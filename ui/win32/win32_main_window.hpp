@@ -2,17 +2,15 @@
 
 #include "ui/dialog_units.hpp"
 #include "ui/placement.hpp"
-#include "ui/window_behaviour.hpp"
 #include "ui/window_design.hpp"
 #include "ui/window_module.hpp"
-#include "ui/window_platform.hpp"
+#include "ui/window_view.hpp"
 
 #include <windows.h>
 
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 
 namespace varnel::ui::win32 {
@@ -20,9 +18,9 @@ namespace varnel::ui::win32 {
 // The main window as a native dialog: built from the design table as an
 // in-memory template, so the dialog manager places every control in dialog
 // units of the real font, driven by an IsDialogMessage loop that turns the
-// dialog's notifications and focus changes into the window's events. The
-// behaviour itself lives in WindowBehaviour.
-class Win32MainWindow final : public MainWindow, public WindowPlatform, public WindowGeometry {
+// dialog's notifications and focus changes into the window's events; what
+// it shows when, and how typing is judged, is WindowView's.
+class Win32MainWindow final : public MainWindow, public WindowView, public WindowGeometry {
 public:
     // Creates the window hidden, centred on the screen at its designed size;
     // `beep` is the simple beep (a seam for the tests). Check created().
@@ -43,7 +41,6 @@ public:
     // Handles every message waiting for the window's thread, then the
     // events they raised; returns at once when nothing waits.
     void pumpMessages();
-    bool closed() const { return m_loop.closed(); }
 
     HWND dialog() const { return m_dialog; }
     HWND control(int fieldNumber) const;
@@ -65,11 +62,8 @@ public:
     void close() override;
 
     // WindowPlatform
-    void display(int fieldNumber) override;
     void focus(int tabStop) override;
     bool holdsFocus(int fieldNumber) const override;
-    void refreshDisplayStrings() override;
-    void beep() override;
     void showMessage(std::string_view caption, std::string_view text) override;
 
     // WindowGeometry, in dialog units
@@ -84,8 +78,6 @@ public:
     bool isResizable() const override { return false; }
 
 private:
-    enum class Judging { raiseRejected, silent };
-
     static INT_PTR CALLBACK dialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result);
     void initialise(HWND dialog);
@@ -93,25 +85,18 @@ private:
     void addTooltips();
     void handleMessageOfLoop(MSG& message);
     void afterMessage();
-    void noticeFocus();
-    bool takeTyped(int fieldNumber, Judging judging);
-    void stepSpin(int fieldNumber, int delta);
-    void onCloseRequested();
     void onSessionEnd();
     void paint();
     HBRUSH colourStatic(HDC dc, HWND control);
-    void showText(const ControlDesign& design);
-    int fitWidth(const ControlDesign& design, const std::string& text);
     int fieldOf(HWND window) const;
-    void raise(Event event, int fieldNumber);
     void centre();
+
+    // WindowView
+    void putText(const ControlDesign& design, const std::string& text) override;
+    int measureText(const ControlDesign& design, const std::string& text) override;
+    std::string typedText(int fieldNumber) const override;
     RECT normalRect() const;
 
-    WindowContext& m_context;
-    std::function<void()> m_beep;
-    EventQueue m_queue;
-    WindowBehaviour m_behaviour;
-    WindowEventLoop m_loop;
     DialogUnits m_units{1, 1};
     HWND m_dialog = nullptr;
     HWND m_tooltips = nullptr;
@@ -120,12 +105,7 @@ private:
     HBRUSH m_whiteBrush = nullptr;
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;
-    std::map<int, std::string> m_shown;
-    std::map<int, int> m_widestTexts; // picture width to pixels
-    std::set<int> m_typing; // fields the user typed into since they were last shown
     std::string m_failure;
-    int m_focusField = 0;
-    bool m_dispatching = false;
     bool m_puttingText = false;
 };
 

@@ -4,6 +4,10 @@
 
 namespace varnel::ui::win32 {
 
+// Whether the process's window station is one a user sees; false in the
+// station of a task that runs whether the user is logged on or not.
+[[nodiscard]] bool windowStationVisible();
+
 // The window module on Windows: the native dialog, linked into the program
 // (a dialog needs nothing beyond the system's own libraries).
 class Win32WindowModule final : public WindowModule {

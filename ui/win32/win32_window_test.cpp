@@ -1,9 +1,8 @@
 // The real native dialog under Wine on a real X display, driven with the
 // mouse and key messages a user's input produces, over real settings files.
-#include "platform/profile.hpp"
-#include "platform/program_starter.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "tests/support/fake_window_platform.hpp"
 #include "ui/win32/win32_main_window.hpp"
+#include "ui/window_test_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +25,6 @@ std::ostream& operator<<(std::ostream& out, const RECT& r)
 
 namespace varnel::ui::win32 {
 namespace {
-
-// Starts nothing; tells what it was asked to start.
-class RecordingStarter final : public platform::ProgramStarter {
-public:
-    void run(std::string_view commandLine) override { lines.emplace_back(commandLine); }
-    std::vector<std::string> lines;
-};
 
 // What a message box showed before it answered itself with OK.
 struct ShownMessage {
@@ -90,7 +82,7 @@ private:
     HHOOK m_hook;
 };
 
-class Win32WindowTest : public ::testing::Test {
+class Win32WindowTest : public ::testing::Test, public WindowTestFolder {
 protected:
     void SetUp() override
     {
@@ -141,6 +133,20 @@ protected:
         PostMessageA(target, WM_KEYUP, virtualKey, 0xC0000001);
         settle();
     }
+    // A key as the user presses it, through the system's input: down, the
+    // character it makes, up, each where the focus is at that moment.
+    void press(WORD virtualKey)
+    {
+        INPUT keys[2] = {};
+        for (INPUT& input : keys) {
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = virtualKey;
+            input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
+        }
+        keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, keys, sizeof(INPUT));
+        settle();
+    }
     void typeInto(int field, const std::string& text)
     {
         click(field);
@@ -148,11 +154,6 @@ protected:
         for (const char c : text)
             PostMessageA(control(field), WM_CHAR, static_cast<unsigned char>(c), 1);
         settle();
-    }
-    std::string ini() const
-    {
-        const auto path = m_dir / "VARNEL.INI";
-        return std::filesystem::exists(path) ? test::readFile(path) : "";
     }
     // A child's rectangle in the dialog's client pixels.
     RECT placeOf(HWND child) const
@@ -172,13 +173,8 @@ protected:
         return size.cx;
     }
 
-    test::TempDir m_dir;
-    test::CurrentDir m_cwd{m_dir.path()};
-    platform::SystemProfile m_profile;
-    settings::Settings m_settings{m_profile};
-    settings::ProgramValues m_values;
-    RecordingStarter m_starter;
-    WindowContext m_context{m_values, m_settings, m_starter};
+    test::RecordingStarter m_starter;
+    WindowContext m_context{values, settings, m_starter};
     MessageAnswerer m_answerer;
     int m_beeps = 0;
     std::unique_ptr<Win32MainWindow> m_window;
@@ -211,7 +207,7 @@ TEST_F(Win32WindowTest, EveryControlLiesWhereItsDesignPutsIt)
             // one line high.
             const std::string widest = textAlignment(design) == Alignment::right
                 ? std::string(static_cast<std::size_t>(design.pictureWidth), '0')
-                : boundText(m_values, design);
+                : boundText(values, design);
             expected.right = expected.left + textWidth(widest) + Win32MainWindow::inkAllowance;
             expected.bottom = expected.top + m_window->units().charHeight();
         }
@@ -226,13 +222,15 @@ TEST_F(Win32WindowTest, EveryControlLiesWhereItsDesignPutsIt)
 
 TEST_F(Win32WindowTest, FocusStartsOnOpenIniAndTabFollowsTheFieldNumbers)
 {
-    EXPECT_EQ(focused(), 88);
+    EXPECT_EQ(focused(), field::openIni);
     std::vector<int> order;
     for (int i = 0; i < 9; ++i) {
         key(VK_TAB);
         order.push_back(focused());
     }
-    EXPECT_EQ(order, (std::vector<int>{89, 91, 92, 97, 98, 106, 107, 108, 88}));
+    EXPECT_EQ(order,
+        (std::vector<int>{field::help, field::save, field::clear, field::openLog, field::close, field::ok,
+            field::sizeLimitEntry, field::pathEntry, field::openIni}));
     // Tabbing over Save with no definition selected performed Save.
     ASSERT_EQ(m_answerer.shown.size(), 1u);
     EXPECT_EQ(m_answerer.shown[0].caption, "Varnel Reminder");
@@ -240,7 +238,8 @@ TEST_F(Win32WindowTest, FocusStartsOnOpenIniAndTabFollowsTheFieldNumbers)
 
 TEST_F(Win32WindowTest, TabFromAClickedSpinBoxGoesToTheNextTabStop)
 {
-    const std::pair<int, int> rows[] = {{90, 91}, {96, 97}, {105, 106}};
+    const std::pair<int, int> rows[] = {{field::selectedDefinitionSpin, field::save},
+        {field::styleSpin, field::openLog}, {field::newValueSpin, field::ok}};
     for (const auto& [spin, next] : rows) {
         SCOPED_TRACE("field " + std::to_string(spin));
         click(spin);
@@ -252,86 +251,129 @@ TEST_F(Win32WindowTest, TabFromAClickedSpinBoxGoesToTheNextTabStop)
 
 TEST_F(Win32WindowTest, SpinBoxesStepByTheirArrowsOnly)
 {
-    click(90);
-    PostMessageA(control(90), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
-    PostMessageA(m_window->arrows(90), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    click(field::selectedDefinitionSpin);
+    PostMessageA(control(field::selectedDefinitionSpin), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    PostMessageA(m_window->arrows(field::selectedDefinitionSpin), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
     key(VK_PRIOR);
-    EXPECT_EQ(m_values.editor.selectedDefinition, 0);
-    EXPECT_EQ(shown(90), "0");
+    EXPECT_EQ(values.editor.selectedDefinition, 0);
+    EXPECT_EQ(shown(field::selectedDefinitionSpin), "0");
 }
 
 TEST_F(Win32WindowTest, ComingBackFromAnotherProgramKeepsWhatIsBeingTyped)
 {
-    typeInto(108, "C:\\half typed");
+    typeInto(field::pathEntry, "C:\\half typed");
     SendMessageA(m_window->dialog(), WM_ACTIVATEAPP, TRUE, 0); // back from Notepad: the refresh step
     settle();
-    EXPECT_EQ(shown(108), "C:\\half typed");
+    EXPECT_EQ(shown(field::pathEntry), "C:\\half typed");
     key(VK_TAB); // left: now it is taken
-    EXPECT_EQ(m_values.editor.path.str(), "C:\\half typed");
+    EXPECT_EQ(values.editor.path.str(), "C:\\half typed");
 }
 
 TEST_F(Win32WindowTest, TabOntoSaveSavesAndAClickWithoutLeavingDoesNot)
 {
-    m_values.editor.selectedDefinition = 3;
-    m_window->display(0);
-    typeInto(108, "C:\\logs\\app.log");
-    typeInto(107, "5000");
-    click(89); // Help, then Tab onto Save
+    values.editor.selectedDefinition = 3;
+    m_window->display(field::window);
+    typeInto(field::pathEntry, "C:\\logs\\app.log");
+    typeInto(field::sizeLimitEntry, "5000");
+    click(field::help); // Help, then Tab onto Save
     key(VK_TAB);
-    EXPECT_EQ(focused(), 91);
+    EXPECT_EQ(focused(), field::save);
     EXPECT_EQ(ini(), "[Files]\r\nF3=C:\\logs\\app.log\r\n");
-    EXPECT_EQ(shown(24), "C:\\logs\\app.log");
-    EXPECT_EQ(shown(23), "5,000");
-    EXPECT_EQ(m_starter.lines, (std::vector<std::string>{"notepad.exe .\\readme.txt"}));
-    std::filesystem::remove(m_dir / "VARNEL.INI");
-    click(91);
+    EXPECT_EQ(shown(rowFields(3).name), "C:\\logs\\app.log");
+    EXPECT_EQ(shown(rowFields(3).sizeLimit), "5,000");
+    EXPECT_EQ(m_starter.started, (std::vector<std::string>{"notepad.exe .\\readme.txt"}));
+    std::filesystem::remove(dir / "VARNEL.INI");
+    click(field::save);
     key(VK_SPACE); // pressing the focused Save does nothing either
     EXPECT_EQ(ini(), "");
     EXPECT_EQ(m_beeps, 0);
 }
 
+TEST_F(Win32WindowTest, SpaceOnAFocusedButtonPressesIt)
+{
+    struct Row {
+        const char* name;
+        int button;
+        std::vector<std::string> started;
+        bool closes;
+    };
+    const Row rows[] = {
+        {"Open INI", field::openIni, {"notepad.exe .\\VARNEL.INI"}, false},
+        {"Help", field::help, {"notepad.exe .\\readme.txt"}, false},
+        {"Save, which saved as it took the focus", field::save, {}, false},
+        {"Open Log", field::openLog, {"notepad.exe .\\VARNEL.LOG"}, false},
+        {"Close", field::close, {}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_window->focus(row.button);
+        settle();
+        m_starter.started.clear();
+        m_answerer.shown.clear();
+        press(VK_SPACE);
+        EXPECT_EQ(m_starter.started, row.started);
+        EXPECT_EQ(m_window->closed(), row.closes);
+        if (!row.closes) {
+            EXPECT_EQ(focused(), row.button);
+        }
+        EXPECT_TRUE(m_answerer.shown.empty()); // Save did not run again
+    }
+}
+
+TEST_F(Win32WindowTest, KeysTypedIntoAnEntryAreItsText)
+{
+    click(field::pathEntry);
+    for (const WORD virtualKey : {WORD('A'), WORD(VK_SPACE), WORD('B')})
+        press(virtualKey);
+    EXPECT_EQ(shown(field::pathEntry), "a b");
+    EXPECT_EQ(focused(), field::pathEntry);
+    press(VK_TAB);
+    EXPECT_EQ(values.editor.path.str(), "a b");
+    EXPECT_EQ(focused(), field::openIni);
+}
+
 TEST_F(Win32WindowTest, SaveWithoutDefinitionShowsTheReminder)
 {
-    click(91);
+    click(field::save);
     ASSERT_EQ(m_answerer.shown.size(), 1u);
     EXPECT_EQ(m_answerer.shown[0].caption, "Varnel Reminder");
     EXPECT_EQ(m_answerer.shown[0].text, "You cannot save File Definition #0.\nChoose a value between 1 and 15.");
     EXPECT_FALSE(m_answerer.shown[0].icon);
     EXPECT_EQ(m_beeps, 1);
     EXPECT_EQ(ini(), "");
-    EXPECT_EQ(focused(), 91); // the focus came back
+    EXPECT_EQ(focused(), field::save); // the focus came back
 }
 
 TEST_F(Win32WindowTest, SteppingTheDefinitionSpinLoadsTheRow)
 {
-    m_values.definition(1).sizeLimit = 500;
-    m_values.definition(1).name.store("C:\\logs\\app.log");
-    m_values.definition(2).style = 2;
-    m_values.definition(2).name.store("C:\\logs\\ex20240101.log"); // as the pass left it
-    typeInto(108, "kept");
-    click(90);
-    EXPECT_EQ(focused(), 90); // not a Tab stop, but it takes the focus when clicked
+    values.definition(1).sizeLimit = 500;
+    values.definition(1).name.store("C:\\logs\\app.log");
+    values.definition(2).style = 2;
+    values.definition(2).name.store("C:\\logs\\ex20240101.log"); // as the pass left it
+    typeInto(field::pathEntry, "kept");
+    click(field::selectedDefinitionSpin);
+    EXPECT_EQ(focused(), field::selectedDefinitionSpin); // not a Tab stop, but it takes the focus when clicked
     key(VK_DOWN); // at 0: nothing changes, nothing loads
-    EXPECT_EQ(shown(108), "kept");
+    EXPECT_EQ(shown(field::pathEntry), "kept");
     key(VK_UP);
-    EXPECT_EQ(shown(90), "1");
-    EXPECT_EQ(shown(107), "500");
-    EXPECT_EQ(shown(108), "C:\\logs\\app.log");
+    EXPECT_EQ(shown(field::selectedDefinitionSpin), "1");
+    EXPECT_EQ(shown(field::sizeLimitEntry), "500");
+    EXPECT_EQ(shown(field::pathEntry), "C:\\logs\\app.log");
     // The upper arrow, clicked.
-    const HWND arrows = m_window->arrows(90);
+    const HWND arrows = m_window->arrows(field::selectedDefinitionSpin);
     RECT area{};
     GetClientRect(arrows, &area);
     clickAt(arrows, {area.right / 2, area.bottom / 4});
-    EXPECT_EQ(shown(90), "2");
-    EXPECT_EQ(shown(107), "0");
-    EXPECT_EQ(shown(108), "C:\\logs\\ex20240101.log");
+    EXPECT_EQ(shown(field::selectedDefinitionSpin), "2");
+    EXPECT_EQ(shown(field::sizeLimitEntry), "0");
+    EXPECT_EQ(shown(field::pathEntry), "C:\\logs\\ex20240101.log");
     key(VK_DOWN);
     key(VK_DOWN);
-    EXPECT_EQ(shown(108), "");
-    EXPECT_EQ(m_values.editor.sizeLimit, 0);
+    EXPECT_EQ(shown(field::pathEntry), "");
+    EXPECT_EQ(values.editor.sizeLimit, 0);
     for (int i = 0; i < 20; ++i)
         key(VK_UP);
-    EXPECT_EQ(m_values.editor.selectedDefinition, 15); // the range ends at 15
+    EXPECT_EQ(values.editor.selectedDefinition, 15); // the range ends at 15
 }
 
 TEST_F(Win32WindowTest, StyleSpinDescribesEachStep)
@@ -345,16 +387,16 @@ TEST_F(Win32WindowTest, StyleSpinDescribesEachStep)
         {VK_DOWN, "AAAAMMDD-1"},
         {VK_DOWN, "normal"},
     };
-    click(96);
+    click(field::styleSpin);
     for (const auto& [virtualKey, text] : steps) {
         key(virtualKey);
-        EXPECT_EQ(shown(101), text);
+        EXPECT_EQ(shown(field::styleDescription), text);
     }
     // A typed and accepted style changes the style, not the description.
-    typeInto(96, "2");
-    click(88);
-    EXPECT_EQ(m_values.editor.style, 2);
-    EXPECT_EQ(shown(101), "normal");
+    typeInto(field::styleSpin, "2");
+    click(field::openIni);
+    EXPECT_EQ(values.editor.style, 2);
+    EXPECT_EQ(shown(field::styleDescription), "normal");
 }
 
 TEST_F(Win32WindowTest, TypedTextThatDoesNotFitIsRejectedBeforeSave)
@@ -367,22 +409,22 @@ TEST_F(Win32WindowTest, TypedTextThatDoesNotFitIsRejectedBeforeSave)
         int focusAfter;
     };
     const Row rows[] = {
-        {"style out of range", 96, "7", "1", 97},
-        {"size limit not a number", 107, "12x", "1,234", 107},
+        {"style out of range", field::styleSpin, "7", "1", field::openLog},
+        {"size limit not a number", field::sizeLimitEntry, "12x", "1,234", field::sizeLimitEntry},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         m_beeps = 0;
-        m_values.editor.selectedDefinition = 1;
-        m_values.editor.style = 1;
-        m_values.editor.sizeLimit = 1234;
-        m_window->display(0);
+        values.editor.selectedDefinition = 1;
+        values.editor.style = 1;
+        values.editor.sizeLimit = 1234;
+        m_window->display(field::window);
         typeInto(row.field, row.typed);
-        click(91);
+        click(field::save);
         EXPECT_EQ(m_beeps, 1);
         EXPECT_EQ(shown(row.field), row.shownAgain);
-        EXPECT_EQ(m_values.editor.style, 1);
-        EXPECT_EQ(m_values.editor.sizeLimit, 1234);
+        EXPECT_EQ(values.editor.style, 1);
+        EXPECT_EQ(values.editor.sizeLimit, 1234);
         EXPECT_EQ(focused(), row.focusAfter);
         EXPECT_EQ(ini(), ""); // Save did not run
     }
@@ -390,81 +432,82 @@ TEST_F(Win32WindowTest, TypedTextThatDoesNotFitIsRejectedBeforeSave)
 
 TEST_F(Win32WindowTest, OkStoresTheNumberInUse)
 {
-    m_values.numberInUse.store("2.7");
-    m_window->display(0);
-    EXPECT_EQ(shown(103), "2.");
-    click(105);
+    values.numberInUse.store("2.7");
+    m_window->display(field::window);
+    EXPECT_EQ(shown(field::numberInUse), "2.");
+    click(field::newValueSpin);
     for (int i = 0; i < 12; ++i)
         key(VK_UP);
-    PostMessageA(control(105), WM_CHAR, '9', 1); // read-only: typing changes nothing
+    PostMessageA(control(field::newValueSpin), WM_CHAR, '9', 1); // read-only: typing changes nothing
     settle();
-    EXPECT_EQ(shown(105), "12");
-    click(106);
-    EXPECT_EQ(shown(103), "12");
-    EXPECT_EQ(m_values.numberInUse.str(), "12");
+    EXPECT_EQ(shown(field::newValueSpin), "12");
+    click(field::ok);
+    EXPECT_EQ(shown(field::numberInUse), "12");
+    EXPECT_EQ(values.numberInUse.str(), "12");
     EXPECT_EQ(ini(), "");
 }
 
 TEST_F(Win32WindowTest, NotepadButtonsNameTheFilesOfTheCurrentDirectory)
 {
-    m_values.runLogPath.store("C:\\elsewhere.log");
-    click(88);
-    click(89);
-    click(97);
-    EXPECT_EQ(m_starter.lines,
+    values.runLogPath.store("C:\\elsewhere.log");
+    click(field::openIni);
+    click(field::help);
+    click(field::openLog);
+    EXPECT_EQ(m_starter.started,
         (std::vector<std::string>{
             "notepad.exe .\\VARNEL.INI", "notepad.exe .\\readme.txt", "notepad.exe .\\VARNEL.LOG"}));
 }
 
 TEST_F(Win32WindowTest, ClosingWhileTypingAPathSavesNothing)
 {
-    m_values.editor.selectedDefinition = 1;
-    typeInto(108, "C:\\typed");
+    values.editor.selectedDefinition = 1;
+    typeInto(field::pathEntry, "C:\\typed");
     PostMessageA(m_window->dialog(), WM_SYSCOMMAND, SC_CLOSE, 0); // as Alt+F4 or the title bar
     settle();
     EXPECT_TRUE(m_window->closed());
-    EXPECT_EQ(m_values.editor.path.str(), "C:\\typed");
+    EXPECT_EQ(values.editor.path.str(), "C:\\typed");
     EXPECT_EQ(ini(), "");
-    EXPECT_TRUE(m_values.definition(1).name.isBlank());
+    EXPECT_TRUE(values.definition(1).name.isBlank());
 }
 
 TEST_F(Win32WindowTest, CloseButtonEndsTheLoopAndEscapeDoesNot)
 {
     key(VK_ESCAPE);
     EXPECT_FALSE(m_window->closed());
-    PostMessageA(control(98), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
-    PostMessageA(control(98), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    PostMessageA(control(field::close), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    PostMessageA(control(field::close), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
     m_window->runEventLoop(); // returns once the close is handled
     EXPECT_TRUE(m_window->closed());
 }
 
 TEST_F(Win32WindowTest, EnterInAnEntryPressesClose)
 {
-    click(108);
-    EXPECT_EQ(LOWORD(SendMessageA(m_window->dialog(), DM_GETDEFID, 0, 0)), 98);
+    click(field::pathEntry);
+    EXPECT_EQ(LOWORD(SendMessageA(m_window->dialog(), DM_GETDEFID, 0, 0)), field::close);
     key(VK_RETURN);
     EXPECT_TRUE(m_window->closed());
 }
 
 TEST_F(Win32WindowTest, RefreshShowsEveryChangedValue)
 {
-    m_values.definition(1).name.store("C:\\a\\much\\longer\\name.log");
-    m_values.definition(1).statusLetter = 'D';
-    m_values.definition(2).currentSize = 1234567;
-    m_values.deletedCount = 12;
-    m_values.editor.styleDescription.store("AAAAMMDD-3");
+    values.definition(1).name.store("C:\\a\\much\\longer\\name.log");
+    values.definition(1).statusLetter = 'D';
+    values.definition(2).currentSize = 1234567;
+    values.deletedCount = 12;
+    values.editor.styleDescription.store("AAAAMMDD-3");
     m_window->refreshDisplayStrings();
-    EXPECT_EQ(shown(14), "C:\\a\\much\\longer\\name.log");
-    EXPECT_EQ(shown(11), "D");
-    EXPECT_EQ(shown(17), "1,234,567");
-    EXPECT_EQ(shown(111), "12");
-    EXPECT_EQ(shown(101), "AAAAMMDD-3");
+    EXPECT_EQ(shown(rowFields(1).name), "C:\\a\\much\\longer\\name.log");
+    EXPECT_EQ(shown(rowFields(1).status), "D");
+    EXPECT_EQ(shown(rowFields(2).currentSize), "1,234,567");
+    EXPECT_EQ(shown(field::deletedCount), "12");
+    EXPECT_EQ(shown(field::styleDescription), "AAAAMMDD-3");
     // A left-aligned string follows its text; a right-aligned one keeps
     // its picture's width.
-    EXPECT_EQ(placeOf(control(11)).right - placeOf(control(11)).left, textWidth("D") + 1);
-    const RECT current = placeOf(control(17));
+    EXPECT_EQ(
+        placeOf(control(rowFields(1).status)).right - placeOf(control(rowFields(1).status)).left, textWidth("D") + 1);
+    const RECT current = placeOf(control(rowFields(2).currentSize));
     EXPECT_EQ(current.right - current.left, textWidth("0000000000000") + 1);
-    EXPECT_EQ(GetWindowLongA(control(17), GWL_STYLE) & SS_TYPEMASK, SS_RIGHT);
+    EXPECT_EQ(GetWindowLongA(control(rowFields(2).currentSize), GWL_STYLE) & SS_TYPEMASK, SS_RIGHT);
 }
 
 TEST_F(Win32WindowTest, AttributesColoursAndTooltips)
@@ -490,7 +533,7 @@ TEST_F(Win32WindowTest, AttributesColoursAndTooltips)
     EXPECT_TRUE(style & WS_SYSMENU);
     EXPECT_NE(SendMessageA(dialog, WM_GETICON, ICON_BIG, 0), 0);
     EXPECT_NE(SendMessageA(dialog, WM_GETICON, ICON_SMALL, 0), 0);
-    EXPECT_EQ(GetWindowLongA(control(98), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+    EXPECT_EQ(GetWindowLongA(control(field::close), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
 
     // The colours each text is drawn in, as the dialog hands them out.
     struct Row {
@@ -500,11 +543,11 @@ TEST_F(Win32WindowTest, AttributesColoursAndTooltips)
     };
     const COLORREF red = RGB(255, 0, 0), white = RGB(255, 255, 255);
     const Row rows[] = {
-        {10, red, GetSysColor(COLOR_3DFACE)},
-        {101, red, GetSysColor(COLOR_3DFACE)},
-        {110, red, white},
-        {111, red, white},
-        {2, GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_3DFACE)},
+        {rowFields(1).rowNumber, red, GetSysColor(COLOR_3DFACE)},
+        {field::styleDescription, red, GetSysColor(COLOR_3DFACE)},
+        {field::deletedLabel, red, white},
+        {field::deletedCount, red, white},
+        {field::firstHeading, GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_3DFACE)},
     };
     const HDC memory = CreateCompatibleDC(nullptr);
     for (const Row& row : rows) {
@@ -538,10 +581,7 @@ class Win32PlacementTest : public Win32WindowTest {
 protected:
     void SetUp() override { }
     void TearDown() override { }
-    void writeMain(const std::string& main)
-    {
-        test::writeFile(m_dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n" + main);
-    }
+    void writeMain(const std::string& main) { test::writeFile(dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n" + main); }
     std::string mainSection() const
     {
         const std::string text = ini();
@@ -556,9 +596,15 @@ protected:
     }
     void expectCentred(const Win32MainWindow& window) const
     {
+        // On the place of whole units nearest the centre, which it reopens at.
         const RECT rect = outer(window);
-        EXPECT_EQ(rect.left, (GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2);
-        EXPECT_EQ(rect.top, (GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 2);
+        const DialogUnits& units = window.units();
+        EXPECT_NEAR(rect.left, (GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2,
+            units.averageCharWidth() / 8.0 + 1);
+        EXPECT_NEAR(
+            rect.top, (GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 2, units.charHeight() / 16.0 + 1);
+        EXPECT_EQ(rect.left, units.toPixelsX(units.positionToUnitsX(rect.left)));
+        EXPECT_EQ(rect.top, units.toPixelsY(units.positionToUnitsY(rect.top)));
     }
     void closeAndSave(std::unique_ptr<Win32MainWindow>& window)
     {
@@ -598,7 +644,7 @@ TEST_F(Win32PlacementTest, FirstStartCentredThenReopensWhereItWasLeft)
 
 TEST_F(Win32PlacementTest, WhatIsRestoredFromMain)
 {
-    enum class Place { centred, saved, onTheScreen, any };
+    enum class Place { centred, saved, partlyOff, onTheScreen, any };
     struct Row {
         const char* name;
         const char* main;
@@ -610,8 +656,10 @@ TEST_F(Win32PlacementTest, WhatIsRestoredFromMain)
         {"XPosit text", "Maximize=Yes\r\nXPosit=abc\r\nYPosit=50\r\n", Place::centred, false},
         {"YPosit 0", "Maximize=Yes\r\nXPosit=50\r\nYPosit=0\r\n", Place::any, true},
         {"yes in small letters", "Maximize=yes\r\nXPosit=50\r\nYPosit=40\r\n", Place::saved, false},
+        // Partly off the screen: placed there, as saved.
+        {"partly off the top-left corner", "Maximize=No\r\nXPosit=-20\r\nYPosit=-10\r\n", Place::partlyOff, false},
         // Saved on a display that is not there: brought onto the screen.
-        {"left of and above the screen", "Maximize=No\r\nXPosit=-20\r\nYPosit=-10\r\n", Place::onTheScreen, false},
+        {"wholly left of the screen", "Maximize=No\r\nXPosit=-2000\r\nYPosit=40\r\n", Place::onTheScreen, false},
         {"far to the right", "Maximize=No\r\nXPosit=30000\r\nYPosit=40\r\n", Place::onTheScreen, false},
     };
     for (const Row& row : rows) {
@@ -630,6 +678,10 @@ TEST_F(Win32PlacementTest, WhatIsRestoredFromMain)
         case Place::saved:
             EXPECT_EQ(rect.left, units.toPixelsX(50));
             EXPECT_EQ(rect.top, units.toPixelsY(40));
+            break;
+        case Place::partlyOff:
+            EXPECT_EQ(rect.left, units.toPixelsX(-20));
+            EXPECT_EQ(rect.top, units.toPixelsY(-10));
             break;
         case Place::onTheScreen:
             EXPECT_GE(rect.left, 0);

@@ -1,7 +1,32 @@
 #include "tests/support/win32/process.hpp"
 
+#include "tests/support/environment.hpp"
+
 #include <algorithm>
 #include <utility>
+
+namespace varnel::test {
+
+std::vector<std::string> currentEnvironment()
+{
+    std::vector<std::string> entries;
+    if (char* block = GetEnvironmentStringsA()) {
+        for (const char* entry = block; *entry; entry += std::char_traits<char>::length(entry) + 1)
+            entries.emplace_back(entry);
+        FreeEnvironmentStringsA(block);
+    }
+    return entries;
+}
+
+bool namesVariable(std::string_view entry, std::string_view name)
+{
+    return entry.size() >= name.size()
+        && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, entry.data(), static_cast<int>(name.size()), name.data(),
+               static_cast<int>(name.size()))
+        == CSTR_EQUAL;
+}
+
+} // namespace varnel::test
 
 namespace varnel::test::win32 {
 
@@ -34,25 +59,8 @@ std::string quotedCommandLine(const std::vector<std::string>& argv)
 
 std::string environmentBlock(const std::vector<std::string>& extra)
 {
-    std::vector<std::string> entries;
-    if (char* block = GetEnvironmentStringsA()) {
-        for (const char* entry = block; *entry; entry += std::char_traits<char>::length(entry) + 1)
-            entries.emplace_back(entry);
-        FreeEnvironmentStringsA(block);
-    }
-    for (const std::string& entry : extra) {
-        const std::string name = entry.substr(0, entry.find('=') + 1);
-        std::erase_if(entries, [&](const std::string& e) {
-            return e.size() >= name.size()
-                && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, e.data(), static_cast<int>(name.size()),
-                       name.data(), static_cast<int>(name.size()))
-                == CSTR_EQUAL;
-        });
-        if (entry.size() > name.size())
-            entries.push_back(entry);
-    }
     std::string block;
-    for (const std::string& entry : entries)
+    for (const std::string& entry : mergedEnvironment(extra))
         block.append(entry).push_back('\0');
     block.push_back('\0');
     return block;

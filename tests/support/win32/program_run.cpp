@@ -80,7 +80,62 @@ private:
     win32::Started m_started;
 };
 
+ProcessOptions withEnvironment(const std::vector<std::string>& extraEnv)
+{
+    ProcessOptions options;
+    options.extraEnv = extraEnv;
+    return options;
+}
+
 } // namespace
+
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
+    const std::vector<std::string>& extraEnv)
+    : BackgroundProcess(argv, workDir, withEnvironment(extraEnv))
+{
+}
+
+BackgroundProcess::BackgroundProcess(
+    const std::vector<std::string>& argv, const std::filesystem::path& workDir, const ProcessOptions& options)
+{
+    // Its standard input is a pipe whose writer is gone: it reads nothing.
+    win32::ChildPipe input(true);
+    if (!input.valid())
+        return;
+    input.closeOurEnd();
+    const std::string environment = win32::environmentBlock(options.extraEnv);
+    const win32::Started started = win32::startProcess(win32::quotedCommandLine(argv), workDir.string(), &environment,
+        input.childs, GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE));
+    if (!started.process)
+        return;
+    m_handle = started.process;
+    m_pid = static_cast<pid_t>(GetProcessId(started.process));
+}
+
+BackgroundProcess::~BackgroundProcess()
+{
+    if (!m_handle)
+        return;
+    if (WaitForSingleObject(m_handle, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(m_handle, 1);
+        WaitForSingleObject(m_handle, INFINITE);
+    }
+    CloseHandle(m_handle);
+}
+
+std::optional<int> BackgroundProcess::waitForExit(double seconds)
+{
+    if (!m_handle)
+        return std::nullopt;
+    if (WaitForSingleObject(m_handle, static_cast<DWORD>(seconds * 1000)) != WAIT_OBJECT_0)
+        return std::nullopt;
+    DWORD code = 0;
+    const bool known = GetExitCodeProcess(m_handle, &code);
+    CloseHandle(m_handle);
+    m_handle = nullptr;
+    m_pid = -1;
+    return known ? std::optional<int>(static_cast<int>(code)) : std::nullopt;
+}
 
 ProgramResult runProgram(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
     const std::vector<std::string>& extraEnv)

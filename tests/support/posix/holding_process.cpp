@@ -1,3 +1,4 @@
+// The POSIX half of the holder: a forked child that opens the file.
 #include "tests/support/holding_process.hpp"
 
 #include <fcntl.h>
@@ -46,6 +47,23 @@ HoldingProcess::HoldingProcess(const std::filesystem::path& file, int openFlags,
     char state = 'n';
     m_holding = m_child->pid > 0 && read(ready[0], &state, 1) == 1 && state == 'y';
     close(ready[0]);
+}
+
+namespace {
+
+// The open flags of an access spelt "r", "w" or "rw".
+int openFlagsFor(const std::string& access)
+{
+    const bool reads = access.find('r') != std::string::npos;
+    const bool writes = access.find('w') != std::string::npos;
+    return reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
+}
+
+} // namespace
+
+HoldingProcess::HoldingProcess(const std::filesystem::path& file, const std::string& access, const std::string&)
+    : HoldingProcess(file, openFlagsFor(access))
+{
 }
 
 HoldingProcess::~HoldingProcess()

@@ -1,5 +1,7 @@
 // The real varnel.exe under Wine on a real X display: the window after a
 // check pass, where it reopens, what its Close writes, and a screenshot.
+#include "tests/support/program_run.hpp"
+#include "tests/support/reopen_loop.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,65 +30,30 @@ std::filesystem::path binaryDir()
     return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
 }
 
-// varnel.exe started in a folder; ended (by its id) with the object unless
-// it has ended by itself.
-class Program {
-public:
-    explicit Program(const std::filesystem::path& folder)
+// varnel.exe started in a folder, as the tests' helpers start any program.
+struct Program : test::BackgroundProcess {
+    explicit Program(const std::filesystem::path& folder) : BackgroundProcess({test::varnelProgram().string()}, folder)
     {
-        std::string commandLine = "\"" + (binaryDir() / "varnel.exe").string() + "\"";
-        STARTUPINFOA startup{};
-        startup.cb = sizeof(startup);
-        const std::string cwd = folder.string();
-        if (CreateProcessA(
-                nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &startup, &m_process)) {
-            CloseHandle(m_process.hThread);
-            m_started = true;
-        }
     }
-    ~Program()
-    {
-        if (!m_started)
-            return;
-        if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT)
-            TerminateProcess(m_process.hProcess, 1);
-        CloseHandle(m_process.hProcess);
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    bool started() const { return m_started; }
-    // Ends the process at once, as Windows may once a session's end has
-    // been answered.
-    void terminate() { TerminateProcess(m_process.hProcess, 1); }
-    std::optional<DWORD> waitForExit(DWORD milliseconds)
-    {
-        if (WaitForSingleObject(m_process.hProcess, milliseconds) != WAIT_OBJECT_0)
-            return std::nullopt;
-        DWORD code = 0;
-        GetExitCodeProcess(m_process.hProcess, &code);
-        return code;
-    }
-    // The program's main window once it is shown; nullptr after `seconds`.
-    HWND waitForWindow(double seconds) const
-    {
-        for (double waited = 0; waited < seconds; waited += 0.05) {
-            HWND window = nullptr;
-            while ((window = FindWindowExA(nullptr, window, nullptr, title)) != nullptr) {
-                DWORD owner = 0;
-                GetWindowThreadProcessId(window, &owner);
-                if (owner == m_process.dwProcessId && IsWindowVisible(window))
-                    return window;
-            }
-            Sleep(50);
-        }
-        return nullptr;
-    }
-
-private:
-    PROCESS_INFORMATION m_process{};
-    bool m_started = false;
+    bool started() const { return pid() > 0; }
 };
+
+// The program's main window once it is shown; nullptr after `seconds`.
+HWND waitForWindow(const Program& program, double seconds)
+{
+    const auto id = static_cast<DWORD>(program.pid());
+    for (double waited = 0; waited < seconds; waited += 0.05) {
+        HWND window = nullptr;
+        while ((window = FindWindowExA(nullptr, window, nullptr, title)) != nullptr) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == id && IsWindowVisible(window))
+                return window;
+        }
+        Sleep(50);
+    }
+    return nullptr;
+}
 
 // The window's pixels on the screen, rows from the top, 32-bit BGRX.
 std::vector<std::uint32_t> grab(HWND window, RECT& rect)
@@ -184,7 +152,7 @@ TEST(Win32ProgramTest, WindowAfterThePassReopensWhereItWasClosed)
         "S2=1234567\r\nF3=C:\\logs\\ex\r\nY3=1\r\n[Main]\r\nXPosit=20\r\nYPosit=20\r\n");
     Program first(dir.path());
     ASSERT_TRUE(first.started());
-    const HWND window = first.waitForWindow(60);
+    const HWND window = waitForWindow(first, 60);
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(std::filesystem::exists(dir / "big.log")); // the pass ran before the window showed
 
@@ -206,7 +174,7 @@ TEST(Win32ProgramTest, WindowAfterThePassReopensWhereItWasClosed)
     ASSERT_GT(base.height, 0);
     SetWindowPos(window, nullptr, 90, 75, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     PostMessageA(window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(first.waitForExit(30000), std::optional<DWORD>(0));
+    EXPECT_EQ(first.waitForExit(30), std::optional<int>(0));
     const std::string ini = test::readFile(dir / "VARNEL.INI");
     // The keys already there keep their lines; Maximize is added.
     EXPECT_NE(ini.find("\r\n[Main]\r\nXPosit="), std::string::npos) << ini;
@@ -218,15 +186,91 @@ TEST(Win32ProgramTest, WindowAfterThePassReopensWhereItWasClosed)
     EXPECT_NE(ini.find("\r\nY15=0\r\n"), std::string::npos); // the rest was written back first
 
     Program second(dir.path());
-    const HWND again = second.waitForWindow(60);
+    const HWND again = waitForWindow(second, 60);
     ASSERT_NE(again, nullptr);
     RECT place{};
     GetWindowRect(again, &place);
     EXPECT_EQ(place.left, (x * base.width + 2) / 4);
     EXPECT_EQ(place.top, (y * base.height + 4) / 8);
     PostMessageA(again, WM_CLOSE, 0, 0);
-    EXPECT_EQ(second.waitForExit(30000), std::optional<DWORD>(0));
+    EXPECT_EQ(second.waitForExit(30), std::optional<int>(0));
 }
+
+// The system's resolution for the programs started while it is held (each
+// reads it as it starts), put back as it was afterwards: other tests of the
+// run share the prefix, so it is held only until the program's window shows.
+class SystemDpi {
+public:
+    explicit SystemDpi(DWORD dpi)
+    {
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                nullptr, &m_key, nullptr)
+            != ERROR_SUCCESS) {
+            m_key = nullptr;
+            return;
+        }
+        DWORD size = sizeof(m_old);
+        m_hadOld = RegQueryValueExA(m_key, "LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&m_old), &size)
+            == ERROR_SUCCESS;
+        RegSetValueExA(m_key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof(dpi));
+    }
+    ~SystemDpi() { release(); }
+    SystemDpi(const SystemDpi&) = delete;
+    SystemDpi& operator=(const SystemDpi&) = delete;
+    void release()
+    {
+        if (!m_key)
+            return;
+        if (m_hadOld)
+            RegSetValueExA(m_key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&m_old), sizeof(m_old));
+        else
+            RegDeleteValueA(m_key, "LogPixels");
+        RegCloseKey(m_key);
+        m_key = nullptr;
+    }
+
+private:
+    HKEY m_key = nullptr;
+    DWORD m_old = 0;
+    bool m_hadOld = false;
+};
+
+class Win32ScaledProgramTest : public ::testing::TestWithParam<DWORD> {
+protected:
+    // One start to its close.
+    test::StoodWindow startAndClose()
+    {
+        SystemDpi dpi(GetParam());
+        Program program(m_dir.path());
+        const HWND window = program.started() ? waitForWindow(program, 60) : nullptr;
+        dpi.release();
+        if (!window) {
+            ADD_FAILURE() << "no window";
+            return {};
+        }
+        RECT outer{}, client{};
+        GetWindowRect(window, &outer);
+        GetClientRect(window, &client);
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.waitForExit(30), std::optional<int>(0));
+        const std::string ini = test::readFile(m_dir / "VARNEL.INI");
+        return {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top, client.right, client.bottom,
+            key(ini, "XPosit"), key(ini, "YPosit")};
+    }
+
+    test::TempDir m_dir;
+};
+
+TEST_P(Win32ScaledProgramTest, ClosedAndReopenedTenTimesItStandsWhereItWas)
+{
+    test::expectReopenedWhereItStood(
+        [this](const std::string& main) { test::writeFile(m_dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n" + main); },
+        [this] { return startAndClose(); }, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+        GetParam() / 96.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, Win32ScaledProgramTest, ::testing::Values(96, 144, 192),
+    [](const ::testing::TestParamInfo<DWORD>& info) { return "dpi_" + std::to_string(info.param); });
 
 // A session's end (log off, shut down) while the window is shown writes
 // back as Close does before it is answered: the process may end right after.
@@ -236,9 +280,9 @@ TEST(Win32ProgramTest, SessionEndWritesBackBeforeItIsAnswered)
     const std::string settings = "[Number]\r\nNumber=1\r\n[Files]\r\nF1=.\\kept.log\r\nS1=500\r\n";
     test::writeFile(dir / "kept.log", "x");
     test::writeFile(dir / "VARNEL.INI", settings);
-    Program program(dir.path());
-    ASSERT_TRUE(program.started());
-    const HWND window = program.waitForWindow(60);
+    std::optional<Program> program(std::in_place, dir.path());
+    ASSERT_TRUE(program->started());
+    const HWND window = waitForWindow(*program, 60);
     ASSERT_NE(window, nullptr);
     const DialogBase base = baseOf(window);
     ASSERT_GT(base.width, 0);
@@ -254,14 +298,14 @@ TEST(Win32ProgramTest, SessionEndWritesBackBeforeItIsAnswered)
     EXPECT_EQ(send(WM_QUERYENDSESSION, 0), static_cast<DWORD_PTR>(TRUE));
     send(WM_ENDSESSION, FALSE);
     EXPECT_TRUE(IsWindowVisible(window));
-    EXPECT_FALSE(program.waitForExit(0).has_value());
+    EXPECT_FALSE(program->waitForExit(0).has_value());
     EXPECT_EQ(test::readFile(dir / "VARNEL.INI"), settings);
 
     // Asked and ended.
     EXPECT_EQ(send(WM_QUERYENDSESSION, 0), static_cast<DWORD_PTR>(TRUE));
     send(WM_ENDSESSION, TRUE);
-    program.terminate();
-    ASSERT_TRUE(program.waitForExit(30000).has_value());
+    // Ended at once, as Windows may once a session's end has been answered.
+    program.reset();
     const std::string ini = test::readFile(dir / "VARNEL.INI");
     EXPECT_NE(ini.find("\r\nY15=0\r\n"), std::string::npos) << ini; // the settings
     EXPECT_NE(ini.find("\r\n[Main]\r\n"), std::string::npos) << ini;

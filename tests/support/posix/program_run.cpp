@@ -21,6 +21,31 @@ extern char** environ;
 
 namespace varnel::test {
 
+std::vector<std::string> currentEnvironment()
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    return env;
+}
+
+bool namesVariable(std::string_view entry, std::string_view name) { return entry.starts_with(name); }
+
+namespace {
+
+// NULL-terminated pointers into `items`, as exec and posix_spawn take them;
+// valid while `items` lives unchanged.
+std::vector<char*> pointerVector(const std::vector<std::string>& items)
+{
+    std::vector<char*> pointers;
+    for (const auto& item : items)
+        pointers.push_back(const_cast<char*>(item.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
 std::filesystem::path varnelProgram()
 {
     const char* dir = std::getenv("VARNEL_BINARY_DIR");

@@ -1,6 +1,9 @@
+// The program's half of the Qt window module: finding and loading it. It is
+// built into the program (varnel_ui), not into the module.
 #include "ui/window_module.hpp"
 
 #include "platform/dynamic_library.hpp"
+#include "ui/qt/module_entry.hpp"
 
 namespace varnel::ui {
 
@@ -11,7 +14,7 @@ namespace {
 // name in the current directory, a log folder, is never loaded.
 platform::Result<std::unique_ptr<platform::DynamicLibrary>, platform::Failure> loadFromProgramFolder()
 {
-    const std::string name(windowModuleFileName);
+    const std::string name(qt::moduleFileName);
     // Qt stays loaded to the end: its exit handlers run after the module.
     auto beside = platform::DynamicLibrary::load("$ORIGIN/" + name, platform::Unloading::never);
     if (beside)
@@ -28,13 +31,13 @@ platform::Result<LoadedWindowModule, platform::Failure> loadWindowModule()
     if (!library)
         return library.error();
     using Entry = WindowModule* (*)();
-    const auto entry = reinterpret_cast<Entry>((*library)->symbol(windowModuleEntry));
+    const auto entry = reinterpret_cast<Entry>((*library)->symbol(qt::moduleEntryName));
     if (!entry)
-        return platform::Failure{std::string(windowModuleFileName) + " has no entry point"};
+        return platform::Failure{std::string(qt::moduleFileName) + " has no entry point"};
     std::unique_ptr<WindowModule> module(entry());
     if (!module)
         return platform::Failure{"the window module did not start"};
-    return LoadedWindowModule(std::move(*library), std::move(module));
+    return LoadedWindowModule(std::shared_ptr<platform::DynamicLibrary>(std::move(*library)), std::move(module));
 }
 
 } // namespace varnel::ui

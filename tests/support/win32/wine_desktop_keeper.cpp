@@ -3,7 +3,7 @@
 // starts it again, with its own display or none, racing the one that is
 // closing. Started first, on the test run's display, this hidden window keeps
 // the one desktop until the session's server ends it.
-//   wine-desktop-keeper.exe READY_FILE
+//   wine_desktop_keeper.exe READY_FILE
 // creates READY_FILE once its window exists.
 #include <windows.h>
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "pass/check_pass.hpp"
+#include "settings/values.hpp"
+
+#include <cstdint>
+#include <string_view>
+
+namespace varnel::pass {
+
+// Whether definition `definition` asks that its log be trimmed when it is
+// held open: a keep size above 0 and below its limit, a plain (not dated)
+// definition, and a run that deletes.
+[[nodiscard]] bool trimWanted(const settings::FileDefinition& definition, DeleteMode mode);
+
+// What became of a file the size probe could not open.
+struct UnopenedFileOutcome {
+    bool trimmed = false;
+    std::int64_t sizeBefore = 0; // measured before the trim; 0 unless trimmed
+};
+
+// Whether the probe found the file held by another process.
+enum class Holding { held, notHeld };
+
+// A file the size probe could not open: trimmed when the definition asks
+// for it, it is over its limit and nothing rules a trim out; otherwise it
+// stays as it is ("N"), and a trim ruled out for a file over its limit says
+// why in one line on standard error. A held file that is not trimmed is
+// named with its holders in one more line.
+[[nodiscard]] UnopenedFileOutcome settleUnopenedFile(
+    const settings::FileDefinition& definition, std::string_view probedPath, DeleteMode mode, Holding holding);
+
+} // namespace varnel::pass

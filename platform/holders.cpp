@@ -1,0 +1,20 @@
+#include "platform/holders.hpp"
+
+namespace varnel::platform {
+
+std::string holderWords(const std::vector<ProcessSeen>& seen)
+{
+    if (seen.empty())
+        return "a process that cannot be looked at";
+    std::string words;
+    for (const ProcessSeen& process : seen) {
+        if (!words.empty())
+            words += ", ";
+        words += "PID " + std::to_string(process.id);
+        if (!process.command.empty())
+            words += " (" + process.command + ")";
+    }
+    return words;
+}
+
+} // namespace varnel::platform

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace varnel::platform {
+
+// What trimming a log that another process holds open came to.
+struct TrimOutcome {
+    enum class Kind {
+        trimmed, // its oldest lines are gone, the newest kept
+        withinLimit, // not larger than its limit: nothing to do
+        refused, // left as it was; `reason` says why
+    };
+    Kind kind = Kind::refused;
+    std::int64_t sizeBefore = 0; // measured before the trim (also when refused, once measured)
+    std::int64_t sizeAfter = 0; // right after the trim, before any later append
+    std::string reason;
+};
+
+// Shrinks the file at `name`, held open by another process, when it is
+// larger than `sizeLimit`: its oldest whole blocks are removed in place so
+// that between `keepBytes` and `keepBytes` plus one block of its newest bytes
+// remain, and the piece of a line then at its head is overwritten by a
+// marker line of the same length, so every line left is whole. Done only
+// where every other process writes the file in append mode, nobody maps it,
+// and the file system removes blocks in place; otherwise the file is left
+// untouched and refused says why. A system without such a call refuses
+// every trim.
+[[nodiscard]] TrimOutcome trimHeldFile(std::string_view name, std::int64_t sizeLimit, std::int64_t keepBytes);
+
+// Who holds the file at `name` open, in words for a person: "PID 812
+// (nginx), PID 813 (nginx)"; "a process that cannot be looked at" when the
+// system says the file is held but does not say by whom.
+[[nodiscard]] std::string describeHolders(std::string_view name);
+
+} // namespace varnel::platform
