@@ -161,7 +161,7 @@ void CheckPass::writeBack(int n, const settings::FileDefinition& definition)
     if (definition.nameWasCut)
         return;
     const bool dated = settings::isDatedStyle(definition.style);
-    m_settings.writeConfiguredName(n, dated ? definition.baseName.trimmed() : definition.name.trimmed());
+    m_settings.writeBackConfiguredName(n, dated ? definition.baseName.trimmed() : definition.name.trimmed());
 }
 
 } // namespace varnel::pass

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,29 @@ public:
         std::string_view fileName, std::string_view section, std::string_view key, std::string_view value)
         = 0;
 
+    // Names the version of the file that the last read of `fileName` was
+    // answered from, for writeBack.
+    struct ReadMark {
+        std::uint64_t generation = 0;
+    };
+    [[nodiscard]] virtual ReadMark readMark(std::string_view fileName)
+    {
+        (void)fileName;
+        return {};
+    }
+
+    // Writes one key only into the version of the file that `mark` names
+    // (or into what this object's own writes made of it): a write meant to
+    // change nothing, such as a value written back as it was read, must not
+    // undo another program's save. Dropped, with false, when the file has
+    // changed since.
+    [[nodiscard]] virtual bool writeBack(const ReadMark& mark, std::string_view fileName, std::string_view section,
+        std::string_view key, std::string_view value)
+    {
+        (void)mark;
+        return write(fileName, section, key, value);
+    }
+
     // Marks a run of reads made one right after the other (the start reads
     // some fifty keys in a row): they may all be answered from one look at
     // the file. A write, or the end of the run, ends it.
@@ -45,9 +69,10 @@ private:
 };
 
 // The settings files of this system, through the profile/ engine: reads are
-// served from one parse while the file is unchanged on disk; each write holds
-// a lock around its read-modify-write and replaces the file atomically (a
-// temporary file, flushed to the device, put in the old one's place).
+// served from one parse while the file is unchanged on disk and never take a
+// file that another program is writing; each write holds a lock around its
+// read-modify-write and replaces the file atomically (a temporary file,
+// flushed to the device, put in the old one's place by one rename).
 class SystemProfile final : public Profile {
 public:
     SystemProfile();
@@ -59,12 +84,15 @@ public:
         std::string_view defaultValue) override;
     [[nodiscard]] bool write(
         std::string_view fileName, std::string_view section, std::string_view key, std::string_view value) override;
+    [[nodiscard]] ReadMark readMark(std::string_view fileName) override;
+    [[nodiscard]] bool writeBack(const ReadMark& mark, std::string_view fileName, std::string_view section,
+        std::string_view key, std::string_view value) override;
     void beginReadRun() override;
     void endReadRun() override;
 
 private:
-    struct Cache;
-    std::unique_ptr<Cache> m_cache;
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 } // namespace varnel::platform

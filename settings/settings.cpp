@@ -62,6 +62,7 @@ void Settings::readSettings(ProgramValues& values)
     values.runLogPath.store(path);
     values.runLogPathWasCut = longerThanItsField(key::runLogPath, path);
     values.runLogSizeLimit = readWholeNumber(key::runLogSizeLimit);
+    m_readMark = m_profile.readMark(m_fileName);
 }
 
 void Settings::writeSettingsBack(const ProgramValues& values)
@@ -79,6 +80,16 @@ void Settings::writeSettingsBack(const ProgramValues& values)
 }
 
 void Settings::writeConfiguredName(int n, std::string_view text) { write(key::definitionName, text, n); }
+
+void Settings::writeBackConfiguredName(int n, std::string_view text)
+{
+    if (!m_readMark) {
+        writeConfiguredName(n, text);
+        return;
+    }
+    const Key& key = key::definitionName;
+    (void)m_profile.writeBack(*m_readMark, m_fileName, key.section, keyName(key, n), withoutTrailingBlanks(text));
+}
 
 bool numberInUseAccepted(const NumberInUseText& numberInUse)
 {

@@ -4,6 +4,7 @@
 #include "settings/keys.hpp"
 #include "settings/values.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,9 +41,16 @@ public:
     // Writes `F`n of section `Files` (n from 1 to 15).
     void writeConfiguredName(int n, std::string_view text);
 
+    // Writes `F`n back as the check pass does, meant to change nothing: only
+    // into the version of the file that readSettings read, so an editor's
+    // save made since is never undone (the next start reads the new text).
+    // Before any readSettings, it starts from the file on disk.
+    void writeBackConfiguredName(int n, std::string_view text);
+
 private:
     platform::Profile& m_profile;
     std::string m_fileName;
+    std::optional<platform::Profile::ReadMark> m_readMark; // of the version readSettings read
 };
 
 // Whether the number in use passes the start check: its real-number reading,

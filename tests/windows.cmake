@@ -1,8 +1,8 @@
 # End-to-end tests of varnel.exe under Wine, started the Windows way, with
 # files held by a second Windows process (the holder).
 varnel_add_gtest(windows_e2e_test
-  SOURCES windows_e2e_test.cpp
-  LIBS varnel_test_support)
+  SOURCES windows_e2e_test.cpp settings_start_e2e_test.cpp
+  LIBS varnel_test_support varnel_platform)
 add_dependencies(windows_e2e_test varnel holder)
 
 # The real program's window, started as a process, beside its Linux twin

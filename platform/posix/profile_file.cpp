@@ -1,9 +1,12 @@
 #include "platform/posix/profile_file.hpp"
 
 #include "platform/posix/owned_fd.hpp"
+#include "platform/profile_files.hpp"
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,10 +14,10 @@
 namespace varnel::platform::profile_file {
 namespace {
 
-FileVersion versionFrom(const struct stat& status)
+ProfileFileVersion versionFrom(const struct stat& status)
 {
-    return {status.st_dev, status.st_ino, status.st_size, static_cast<long long>(status.st_mtim.tv_sec),
-        status.st_mtim.tv_nsec};
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), status.st_size,
+        static_cast<std::int64_t>(status.st_mtim.tv_sec), status.st_mtim.tv_nsec};
 }
 
 bool readAll(int fd, std::string& bytes)
@@ -31,9 +34,23 @@ bool readAll(int fd, std::string& bytes)
     }
 }
 
+enum class Lease { taken, refusedForWriter, unavailable };
+
+// A read lease is refused exactly while another process has the file open
+// for writing. Held while reading, it also makes a writer's open wait until
+// the read is done.
+Lease takeReadLease(int fd)
+{
+    // A lease break would be signalled; SIGURG is ignored, SIGIO would end us.
+    (void)::fcntl(fd, F_SETSIG, SIGURG);
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
+        return Lease::taken;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? Lease::refusedForWriter : Lease::unavailable;
+}
+
 } // namespace
 
-std::optional<FileVersion> versionOf(const std::string& path)
+std::optional<ProfileFileVersion> versionOf(const std::string& path)
 {
     struct stat status { };
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
@@ -41,27 +58,48 @@ std::optional<FileVersion> versionOf(const std::string& path)
     return versionFrom(status);
 }
 
-ReadResult readWholeFile(const std::string& path)
+// A file that another process has open for writing is `beingWritten` when
+// writers are refused.
+ProfileFileRead readWholeFile(const std::string& path, Writers writers)
 {
     // Non-blocking, so a FIFO put in the file's place cannot hang the program.
     OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid())
-        return {errno == ENOENT ? ReadOutcome::missing : ReadOutcome::failed, {}};
+        return {errno == ENOENT ? ProfileReadOutcome::missing : ProfileReadOutcome::failed, {}};
     struct stat status { };
     if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maxSettingsFileSize)
-        return {ReadOutcome::failed, {}};
-    ReadResult result{ReadOutcome::read, {}};
+        return {ProfileReadOutcome::failed, {}};
+    const Lease lease = writers == Writers::refused ? takeReadLease(fd.get()) : Lease::unavailable;
+    if (lease == Lease::refusedForWriter)
+        return {ProfileReadOutcome::beingWritten, {}};
+    ProfileFileRead result{ProfileReadOutcome::read, {}};
     result.content.bytes.reserve(static_cast<std::size_t>(status.st_size));
-    if (!readAll(fd.get(), result.content.bytes))
-        return {ReadOutcome::failed, {}};
+    const bool read = readAll(fd.get(), result.content.bytes);
+    if (lease == Lease::taken)
+        (void)::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
+    if (!read)
+        return {ProfileReadOutcome::failed, {}};
     result.content.version = versionFrom(status);
-    result.content.mode = status.st_mode;
+    result.content.attributes = status.st_mode;
     result.content.owner = status.st_uid;
     result.content.group = status.st_gid;
     return result;
 }
 
-std::optional<std::string> resolveLinks(const std::string& path)
+bool openForWriting(const std::string& path)
+{
+    const OwnedFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.valid())
+        return false;
+    const Lease lease = takeReadLease(fd.get());
+    if (lease == Lease::taken)
+        (void)::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
+    return lease == Lease::refusedForWriter;
+}
+
+// Symbolic links in the last component are followed, even to a target not
+// yet created; nullopt for a link loop or an unreadable link.
+std::optional<std::string> writeTarget(const std::string& path)
 {
     std::string current = path;
     for (int hops = 0; hops < 40; ++hops) {
@@ -76,27 +114,32 @@ std::optional<std::string> resolveLinks(const std::string& path)
             return std::nullopt;
         const std::string link(target, static_cast<std::size_t>(length));
         // A relative target is relative to the link's own directory.
-        current = (link.front() == '/' || current.find('/') == std::string::npos) ? link
-                                                                                  : directoryOf(current) + "/" + link;
+        current = link.front() == '/' ? link : splitPath(current, "/").directory + link;
     }
     return std::nullopt;
 }
 
-bool mayWrite(const std::string& path, const FileContent& existing)
+// A write permission bit (checked for root too), and write access.
+bool mayWrite(const std::string& path, const ProfileFileContent& existing)
 {
-    if ((existing.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    if ((existing.attributes & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return false;
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-std::string directoryOf(const std::string& path)
+std::vector<std::string> namesStartingWith(const std::string& directory, std::string_view prefix)
 {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
+    std::vector<std::string> names;
+    const DirectoryStream stream = openDirectoryStream(
+        OwnedFd(::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    if (!stream)
+        return names;
+    while (const dirent* entry = ::readdir(stream.get())) {
+        const std::string_view name = entry->d_name;
+        if (name.starts_with(prefix))
+            names.emplace_back(name);
+    }
+    return names;
 }
 
 } // namespace varnel::platform::profile_file

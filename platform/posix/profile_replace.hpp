@@ -2,13 +2,11 @@
 
 #include "platform/posix/owned_fd.hpp"
 #include "platform/posix/private_lock.hpp"
-#include "platform/posix/profile_file.hpp"
 
 #include <chrono>
 #include <string>
-#include <string_view>
 
-// The locked, atomic replacement of the settings file.
+// The lock of the settings file's writers.
 namespace varnel::platform::profile_file {
 
 // An exclusive lock on the directory holding the settings file, held for
@@ -43,25 +41,5 @@ private:
     bool m_held = false;
     bool m_waitRanOut = false;
 };
-
-enum class ReplaceOutcome {
-    replaced,
-    // The file on disk is no longer the version the new bytes were computed
-    // from (another program saved it meanwhile); nothing was changed.
-    moved,
-    failed,
-};
-
-// Replaces (or creates) `path` with `bytes` atomically: a temporary file in
-// the same directory is written, flushed to the device and exchanged with
-// the file at `path` (renamed over it where the file system cannot exchange).
-// Only while that file is still `existing`, the version the bytes were
-// computed from (for a new file: while there is none): otherwise `moved`, and
-// another program's save made meanwhile stays. An existing file's permission
-// bits (and, where allowed, owner) are kept; a new file gets 0666 less the
-// umask. A crash leaves the old or the new file, and perhaps a temporary one,
-// which the next locked write removes.
-[[nodiscard]] ReplaceOutcome replaceAtomically(
-    const std::string& path, std::string_view bytes, const FileContent* existing, const DirectoryLock& lock);
 
 } // namespace varnel::platform::profile_file

@@ -38,6 +38,24 @@ pid_t startChild(const std::function<bool()>& body)
     return pid;
 }
 
+// A child process running `body`, returned once body has called its
+// `ready` (or ended without).
+pid_t startChildOnceReady(const std::function<bool(const std::function<void()>& ready)>& body)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t pid = startChild([&] {
+        ::close(ready[0]);
+        return body([&] { ::close(ready[1]); });
+    });
+    ::close(ready[1]);
+    char ignored;
+    while (::read(ready[0], &ignored, 1) > 0) { }
+    ::close(ready[0]);
+    return pid;
+}
+
 int waitFor(pid_t pid)
 {
     int status = 0;
@@ -243,6 +261,58 @@ TEST(ProfileRobustness, DirectoryLockedByAnotherProgramDelaysWritesOnlyOnce)
     waitFor(locker);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(readFile(file), "[S]\r\nk1=v\r\nk2=v\r\nk3=v\r\nk4=v\r\nk5=v\r\n");
+}
+
+// A program that keeps the settings file open for writing (an editor in the
+// middle of a save that never ends) delays reads by the bounded wait, once:
+// then the file is read as it stands, and later reads do not wait again.
+TEST(ProfileRobustness, WriterKeepingTheFileOpenDelaysReadsOnlyOnce)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    writeFile(file, "[S]\r\nk=1\r\n");
+    const pid_t writer = startChildOnceReady([&](const std::function<void()>& ready) {
+        const int fd = ::open(file.c_str(), O_WRONLY);
+        if (fd < 0)
+            return false;
+        ready();
+        ::pause();
+        return true;
+    });
+    SystemProfile profile;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "1");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::seconds(4));
+    EXPECT_LT(waited, std::chrono::seconds(20));
+    writeFile(file, "[S]\r\nk=22\r\n"); // a new version, still held open by the writer
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "22");
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::seconds(2)) << "the wait is not made twice";
+    ::kill(writer, SIGKILL);
+    waitFor(writer);
+}
+
+// While a writer has the file open, a read waits for it; one that closes
+// it soon is waited for, and its finished save is what the read sees.
+TEST(ProfileRobustness, ReadWaitsForAnInPlaceSaveToFinish)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    writeFile(file, "[S]\r\nk=1\r\n");
+    const pid_t editor = startChildOnceReady([&](const std::function<void()>& ready) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+        if (fd < 0)
+            return false;
+        ready();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::string text = "[S]\r\nk=saved\r\n";
+        const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        return ::close(fd) == 0 && written;
+    });
+    SystemProfile profile;
+    EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "saved") << "not the emptied file's default";
+    EXPECT_EQ(waitFor(editor), 0);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace varnel::platform {
+
 namespace {
 
 using test::readFile;
@@ -54,24 +55,9 @@ struct FileRow {
 constexpr Operation readOp = Operation::read;
 constexpr Operation writeOp = Operation::write;
 
+// What only POSIX has: the permission bits, and the file's identity kept
+// when nothing changes.
 const std::vector<FileRow> fileRows = {
-    {"missing file reads the default", std::nullopt, 0644, readOp, "S", "k", "dflt", "dflt", false, std::nullopt},
-    {"missing key reads the default", "[S]\r\na=1\r\n", 0644, readOp, "S", "k", "1", "1", false, "[S]\r\na=1\r\n"},
-    {"present empty value reads empty", "[S]\r\nk=\r\n", 0644, readOp, "S", "k", "x", "", false, "[S]\r\nk=\r\n"},
-    {"names match ignoring case", "[files]\nF1=a b\n", 0644, readOp, "FILES", "f1", "", "a b", false,
-        "[files]\nF1=a b\n"},
-    {"write creates a new file", std::nullopt, 0644, writeOp, "Files", "F1", "C:\\a.log", "", true,
-        "[Files]\r\nF1=C:\\a.log\r\n"},
-    {"write adds a section", "[A]\r\nx=1\r\n", 0644, writeOp, "S", "k", "v", "", true, "[A]\r\nx=1\r\n[S]\r\nk=v\r\n"},
-    {"write adds a key, LF kept", "[S]\na=1\n\n[T]\n", 0644, writeOp, "S", "k", "v", "", true,
-        "[S]\na=1\nk=v\n\n[T]\n"},
-    {"write replaces a value in place", ";c\r\n[S]\r\n K = 1\r\nz=2\r\n", 0644, writeOp, "s", "k", "22", "", true,
-        ";c\r\n[S]\r\n K = 22\r\nz=2\r\n"},
-    {"a value holding CR LF is cut", "[S]\r\nk=1\r\n", 0644, writeOp, "S", "k", "2\r\nevil=1", "", true,
-        "[S]\r\nk=2\r\n"},
-    {"byte-order mark kept", "\xEF\xBB\xBF[S]\r\nk=1\r\n", 0644, writeOp, "S", "k", "2", "", true,
-        "\xEF\xBB\xBF[S]\r\nk=2\r\n"},
-    {"keys before any section stay apart", "k=1\r\n", 0644, writeOp, "S", "k", "2", "", true, "k=1\r\n[S]\r\nk=2\r\n"},
     {"permission bits kept", "[S]\r\nk=1\r\n", 0640, writeOp, "S", "k", "2", "", true, "[S]\r\nk=2\r\n"},
     {"a file without write bits is not written", "[S]\r\nk=1\r\n", 0444, writeOp, "S", "k", "2", "", false,
         "[S]\r\nk=1\r\n"},
@@ -80,7 +66,7 @@ const std::vector<FileRow> fileRows = {
         "[S]\r\nk = v \r\n"},
 };
 
-TEST(SystemProfile, ReadsAndWritesRealFiles)
+TEST(PosixProfile, PermissionBitsDecideAndStay)
 {
     for (const FileRow& row : fileRows) {
         SCOPED_TRACE(row.name);
@@ -117,7 +103,7 @@ TEST(SystemProfile, ReadsAndWritesRealFiles)
     }
 }
 
-TEST(SystemProfile, NewFileGetsTheUsualModeLessTheUmask)
+TEST(PosixProfile, NewFileGetsTheUsualModeLessTheUmask)
 {
     TempDir dir;
     const mode_t mask = ::umask(027);
@@ -128,7 +114,7 @@ TEST(SystemProfile, NewFileGetsTheUsualModeLessTheUmask)
     EXPECT_EQ(statusOf(dir / "a.ini").st_mode & 07777, 0640u);
 }
 
-TEST(SystemProfile, BackslashesSeparateDirectories)
+TEST(PosixProfile, BackslashesSeparateDirectories)
 {
     TempDir dir;
     fs::create_directory(dir / "sub");
@@ -147,7 +133,7 @@ struct LinkRow {
     std::string targetAfter;
 };
 
-TEST(SystemProfile, SymbolicLinkIsWrittenThroughToItsTarget)
+TEST(PosixProfile, SymbolicLinkIsWrittenThroughToItsTarget)
 {
     const std::vector<LinkRow> rows = {
         {"relative link", "real/target.ini", "real/target.ini", "[S]\nk=1\n", "[S]\nk=2\n"},
@@ -180,7 +166,7 @@ TEST(SystemProfile, SymbolicLinkIsWrittenThroughToItsTarget)
     }
 }
 
-TEST(SystemProfile, ReadSeesChangesMadeOnDiskMeanwhile)
+TEST(PosixProfile, ReadSeesChangesMadeOnDiskMeanwhile)
 {
     TempDir dir;
     const fs::path file = dir / "VARNEL.INI";
@@ -201,49 +187,10 @@ TEST(SystemProfile, ReadSeesChangesMadeOnDiskMeanwhile)
     EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "d");
 }
 
-TEST(SystemProfile, RunOfReadsLooksAtTheFileOnceAndAWriteEndsIt)
+TEST(PosixProfile, FileTooLargeIsNeitherReadNorWritten)
 {
     TempDir dir;
-    const fs::path file = dir / "VARNEL.INI";
-    writeFile(file, "[S]\nk=1\n");
     SystemProfile profile;
-    {
-        const ProfileReadRun run(profile);
-        EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "1");
-        writeFile(file, "[S]\nk=22\n");
-        EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "1") << "answered from the run's first look";
-        ASSERT_TRUE(profile.write(file.string(), "S", "w", "x"));
-        EXPECT_EQ(readFile(file), "[S]\nk=22\nw=x\n") << "a write starts from the file on disk";
-        EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "22") << "the write ended the run";
-    }
-    writeFile(file, "[S]\nk=333\n");
-    EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "333");
-}
-
-TEST(SystemProfile, WriteStartsFromTheFileOnDisk)
-{
-    TempDir dir;
-    const fs::path file = dir / "VARNEL.INI";
-    writeFile(file, "[S]\r\na=1\r\n");
-    SystemProfile profile;
-    EXPECT_EQ(profile.read(file.string(), "S", "a", "d"), "1");
-    writeFile(file, "[S]\r\na=1\r\nedited=yes\r\n"); // a text editor meanwhile
-    ASSERT_TRUE(profile.write(file.string(), "S", "b", "2"));
-    EXPECT_EQ(readFile(file), "[S]\r\na=1\r\nedited=yes\r\nb=2\r\n");
-    EXPECT_EQ(profile.read(file.string(), "S", "b", "d"), "2");
-}
-
-TEST(SystemProfile, NoFileInTheWayFails)
-{
-    TempDir dir;
-    fs::create_directory(dir / "VARNEL.INI");
-    SystemProfile profile;
-    EXPECT_EQ(profile.read((dir / "VARNEL.INI").string(), "S", "k", "d"), "d");
-    EXPECT_FALSE(profile.write((dir / "VARNEL.INI").string(), "S", "k", "v"));
-    EXPECT_FALSE(profile.write((dir / "missing" / "VARNEL.INI").string(), "S", "k", "v"));
-    EXPECT_FALSE(profile.write((dir / "a.ini").string(), "S", "a=b", "v")) << "a name that would not read back";
-    EXPECT_FALSE(fs::exists(dir / "a.ini"));
-
     const fs::path huge = dir / "huge.ini";
     writeFile(huge, "[S]\r\nk=1\r\n");
     fs::resize_file(huge, std::uintmax_t{300} << 20); // sparse: no settings file is that large
@@ -252,7 +199,7 @@ TEST(SystemProfile, NoFileInTheWayFails)
     EXPECT_EQ(fs::file_size(huge), std::uintmax_t{300} << 20);
 }
 
-TEST(SystemProfile, Utf16FileIsReadAndWrittenBackInUtf16)
+TEST(PosixProfile, Utf16FileIsReadAndWrittenBackInUtf16)
 {
     TempDir dir;
     const fs::path file = dir / "VARNEL.INI";
@@ -276,18 +223,6 @@ TEST(SystemProfile, Utf16FileIsReadAndWrittenBackInUtf16)
     writeFile(file, wide(before) + "x");
     EXPECT_FALSE(profile.write(file.string(), "Log", "S", "8"));
     EXPECT_EQ(readFile(file), wide(before) + "x");
-}
-
-TEST(SystemProfile, ValueDifferingOnlyPastWhatAReadGivesBackIsWritten)
-{
-    TempDir dir;
-    const fs::path file = dir / "VARNEL.INI";
-    const std::string common(1023, 'a');
-    writeFile(file, "[S]\r\nk=" + common + "b\r\n");
-    SystemProfile profile;
-    EXPECT_EQ(profile.read(file.string(), "S", "k", ""), common);
-    EXPECT_TRUE(profile.write(file.string(), "S", "k", common + "c"));
-    EXPECT_EQ(readFile(file), "[S]\r\nk=" + common + "c\r\n");
 }
 
 } // namespace

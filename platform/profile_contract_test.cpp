@@ -1,0 +1,249 @@
+// What the settings file does the same on every system, on real files. Each
+// system's own behaviours (links and permission bits, the read-only
+// attribute and the ANSI code page) are tested beside its implementation.
+#include "platform/profile.hpp"
+#include "platform/profile_files.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnel::platform {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+namespace fs = std::filesystem;
+
+std::vector<std::string> entriesIn(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// The name a killed writer leaves its temporary file under.
+std::string leftoverName(const std::string& bytes) { return temporaryFileName("VARNEL.INI", "k3x9q0zp", bytes); }
+
+struct FileRow {
+    const char* name;
+    std::optional<std::string> before; // nullopt: no file
+    bool write; // otherwise a read
+    std::string section;
+    std::string key;
+    std::string text; // value to write, or default to read with
+    std::string readResult; // for reads
+    std::optional<std::string> after; // nullopt: still no file
+};
+
+TEST(SystemProfile, ReadsAndWritesOneKeyKeepingEveryOtherByte)
+{
+    const std::vector<FileRow> rows = {
+        {"missing file reads the default", std::nullopt, false, "S", "k", "dflt", "dflt", std::nullopt},
+        {"missing key reads the default", "[S]\r\na=1\r\n", false, "S", "k", "1", "1", "[S]\r\na=1\r\n"},
+        {"present empty value reads empty", "[S]\r\nk=\r\n", false, "S", "k", "x", "", "[S]\r\nk=\r\n"},
+        {"names match ignoring case", "[files]\nF1=a b\n", false, "FILES", "f1", "", "a b", "[files]\nF1=a b\n"},
+        {"write creates a new file", std::nullopt, true, "Files", "F1", "C:\\a.log", "", "[Files]\r\nF1=C:\\a.log\r\n"},
+        {"write adds a section", "[A]\r\nx=1\r\n", true, "S", "k", "v", "", "[A]\r\nx=1\r\n[S]\r\nk=v\r\n"},
+        {"write adds a key, LF kept", "[S]\na=1\n\n[T]\n", true, "S", "k", "v", "", "[S]\na=1\nk=v\n\n[T]\n"},
+        {"write replaces a value in place", ";c\r\n[S]\r\n K = 1\r\nz=2\r\n", true, "s", "k", "22", "",
+            ";c\r\n[S]\r\n K = 22\r\nz=2\r\n"},
+        {"a value holding CR LF is cut", "[S]\r\nk=1\r\n", true, "S", "k", "2\r\nevil=1", "", "[S]\r\nk=2\r\n"},
+        {"byte-order mark kept", "\xEF\xBB\xBF[S]\r\nk=1\r\n", true, "S", "k", "2", "", "\xEF\xBB\xBF[S]\r\nk=2\r\n"},
+        {"keys before any section stay apart", "k=1\r\n", true, "S", "k", "2", "", "k=1\r\n[S]\r\nk=2\r\n"},
+        {"same value leaves the file alone", "[S]\r\nk = v \r\n", true, "S", "k", "v", "", "[S]\r\nk = v \r\n"},
+    };
+    for (const FileRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const fs::path file = dir / "VARNEL.INI";
+        fs::file_time_type before{};
+        if (row.before) {
+            writeFile(file, *row.before);
+            before = fs::last_write_time(file) - std::chrono::hours(24); // far from the clock: "unchanged" is exact
+            fs::last_write_time(file, before);
+        }
+        SystemProfile profile;
+        if (row.write)
+            EXPECT_TRUE(profile.write(file.string(), row.section, row.key, row.text));
+        else
+            EXPECT_EQ(profile.read(file.string(), row.section, row.key, row.text), row.readResult);
+        ASSERT_EQ(fs::exists(file), row.after.has_value());
+        if (!row.after)
+            continue;
+        EXPECT_EQ(readFile(file), *row.after);
+        if (row.before == row.after) {
+            EXPECT_EQ(fs::last_write_time(file), before) << "not touched";
+        }
+        EXPECT_EQ(entriesIn(dir.path()), std::vector<std::string>{"VARNEL.INI"}) << "no leftovers";
+    }
+}
+
+TEST(SystemProfile, NoFileInTheWayFails)
+{
+    TempDir dir;
+    fs::create_directory(dir / "VARNEL.INI");
+    SystemProfile profile;
+    EXPECT_EQ(profile.read((dir / "VARNEL.INI").string(), "S", "k", "d"), "d");
+    EXPECT_FALSE(profile.write((dir / "VARNEL.INI").string(), "S", "k", "v"));
+    EXPECT_FALSE(profile.write((dir / "missing" / "VARNEL.INI").string(), "S", "k", "v"));
+    EXPECT_FALSE(profile.write((dir / "a.ini").string(), "S", "a=b", "v")) << "a name that would not read back";
+    EXPECT_FALSE(fs::exists(dir / "a.ini"));
+}
+
+TEST(SystemProfile, WriteStartsFromTheFileOnDisk)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    writeFile(file, "[S]\r\na=1\r\n");
+    SystemProfile profile;
+    EXPECT_EQ(profile.read(file.string(), "S", "a", "d"), "1");
+    writeFile(file, "[S]\r\na=1\r\nedited=yes\r\n"); // a text editor meanwhile
+    ASSERT_TRUE(profile.write(file.string(), "S", "b", "2"));
+    EXPECT_EQ(readFile(file), "[S]\r\na=1\r\nedited=yes\r\nb=2\r\n");
+    EXPECT_EQ(profile.read(file.string(), "S", "b", "d"), "2");
+}
+
+TEST(SystemProfile, RunOfReadsLooksAtTheFileOnceAndAWriteEndsIt)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    writeFile(file, "[S]\nk=1\n");
+    SystemProfile profile;
+    {
+        const ProfileReadRun run(profile);
+        EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "1");
+        writeFile(file, "[S]\nk=22\n");
+        EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "1") << "answered from the run's first look";
+        ASSERT_TRUE(profile.write(file.string(), "S", "w", "x"));
+        EXPECT_EQ(readFile(file), "[S]\nk=22\nw=x\n") << "a write starts from the file on disk";
+        EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "22") << "the write ended the run";
+    }
+    writeFile(file, "[S]\nk=333\n");
+    EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "333");
+}
+
+TEST(SystemProfile, ValueDifferingOnlyPastWhatAReadGivesBackIsWritten)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    const std::string common(1023, 'a');
+    writeFile(file, "[S]\r\nk=" + common + "b\r\n");
+    SystemProfile profile;
+    EXPECT_EQ(profile.read(file.string(), "S", "k", ""), common);
+    EXPECT_TRUE(profile.write(file.string(), "S", "k", common + "c"));
+    EXPECT_EQ(readFile(file), "[S]\r\nk=" + common + "c\r\n");
+}
+
+// A write-back of a value as it was read goes only into the version of the
+// file it was read from, and into what this program's own writes made of it.
+TEST(SystemProfile, WriteBackGoesOnlyIntoTheVersionItsValueWasReadFrom)
+{
+    struct Row {
+        const char* name;
+        std::string before;
+        std::string savedMeanwhile; // empty: nobody saves
+        bool sameTime; // the save keeps the modification time, as within the clock's granularity
+        std::string after;
+    };
+    const std::vector<Row> rows = {
+        {"unchanged file, key missing: written", "[Files]\r\nF2=b\r\n", "", false, "[Files]\r\nF2=b\r\nF1=a\r\n"},
+        {"unchanged file, value the same: left alone", "[Files]\r\nF1 = a \r\n", "", false, "[Files]\r\nF1 = a \r\n"},
+        {"saved meanwhile: dropped", "[Files]\r\nF2=b\r\n", "[Files]\r\nF1=\r\nF2=b\r\n", false,
+            "[Files]\r\nF1=\r\nF2=b\r\n"},
+        {"saved meanwhile, same size: dropped", "[Files]\r\nF1=x\r\n", "[Files]\r\nF1=y\r\n", false,
+            "[Files]\r\nF1=y\r\n"},
+        {"saved meanwhile, same size and time: dropped", "[Files]\r\nF1=x\r\n", "[Files]\r\nF1=y\r\n", true,
+            "[Files]\r\nF1=y\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const fs::path file = dir / "VARNEL.INI";
+        writeFile(file, row.before);
+        const fs::file_time_type readTime = fs::last_write_time(file);
+        SystemProfile profile;
+        Profile::ReadMark mark;
+        {
+            const ProfileReadRun run(profile);
+            (void)profile.read(file.string(), "Files", "F1", "");
+            mark = profile.readMark(file.string());
+        }
+        if (!row.savedMeanwhile.empty()) {
+            writeFile(file, row.savedMeanwhile);
+            fs::last_write_time(file, row.sameTime ? readTime : readTime + std::chrono::seconds(2));
+        }
+        (void)profile.writeBack(mark, file.string(), "Files", "F1", "a");
+        EXPECT_EQ(readFile(file), row.after);
+    }
+}
+
+TEST(SystemProfile, WriteBacksFollowTheirOwnWritesAndAMissingFileIsCreated)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    SystemProfile profile;
+    Profile::ReadMark mark;
+    {
+        const ProfileReadRun run(profile);
+        EXPECT_EQ(profile.read(file.string(), "Files", "F1", "d"), "d");
+        mark = profile.readMark(file.string());
+    }
+    EXPECT_TRUE(profile.writeBack(mark, file.string(), "Files", "F1", ""));
+    EXPECT_TRUE(profile.writeBack(mark, file.string(), "Files", "F2", "b"));
+    EXPECT_EQ(readFile(file), "[Files]\r\nF1=\r\nF2=b\r\n");
+    writeFile(file, "[Files]\r\nF1=edited\r\n");
+    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
+    EXPECT_FALSE(profile.writeBack(mark, file.string(), "Files", "F3", "c"));
+    EXPECT_EQ(readFile(file), "[Files]\r\nF1=edited\r\n");
+}
+
+// A killed writer can leave its temporary file, and a settings file that
+// is then missing must not lose what the leftover holds.
+TEST(SystemProfile, LeftoverOfAKilledWriteIsPutBackOnlyWhenTheFileIsMissing)
+{
+    const std::string complete = "[Files]\r\nF1=kept.log\r\n";
+    struct Row {
+        const char* name;
+        bool settingsFile;
+        std::string leftover;
+        bool torn;
+        std::string readsAs; // F1
+        bool leftoverStays;
+    };
+    const std::vector<Row> rows = {
+        {"only a complete leftover: put back", false, complete, false, "kept.log", false},
+        {"only a torn leftover: kept, defaults read", false, complete, true, "d", true},
+        {"settings file present: leftover removed at the next write", true, complete, false, "own.log", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const test::CurrentDir here(dir.path());
+        const std::string name = leftoverName(row.leftover);
+        writeFile(dir / name, row.torn ? row.leftover.substr(0, 12) : row.leftover);
+        if (row.settingsFile)
+            writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=own.log\r\n");
+        SystemProfile profile;
+        EXPECT_EQ(profile.read(".\\VARNEL.INI", "Files", "F1", "d"), row.readsAs);
+        if (row.settingsFile) {
+            EXPECT_TRUE(profile.write(".\\VARNEL.INI", "Files", "F2", "x"));
+        }
+        EXPECT_EQ(fs::exists(dir / name), row.leftoverStays);
+        if (!row.leftoverStays) {
+            EXPECT_EQ(entriesIn(dir.path()), std::vector<std::string>{"VARNEL.INI"});
+        }
+    }
+}
+
+} // namespace
+} // namespace varnel::platform
