@@ -5,6 +5,9 @@
 #include "pass/status_letter.hpp"
 #include "platform/console.hpp"
 
+#include <charconv>
+#include <cstdint>
+#include <string>
 #include <utility>
 
 namespace varnel::pass {
@@ -17,19 +20,30 @@ CalendarDate today(const platform::Clock& clock)
     return {now.year, now.month, now.day};
 }
 
+void appendNumber(std::string& text, std::int64_t value)
+{
+    char digits[24];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
 } // namespace
 
+// Built in one string with room for the whole line: no text of its own for
+// each number.
 std::string reportLine(int n, const settings::FileDefinition& definition)
 {
-    std::string line(1, definition.statusLetter);
+    const std::string_view name = definition.name.trimmed();
+    std::string line;
+    line.reserve(64 + name.size());
+    line += definition.statusLetter;
     line += " - File #";
-    line += std::to_string(n);
+    appendNumber(line, n);
     line += ": ";
-    line += definition.name.trimmed();
+    line += name;
     line += " (";
-    line += std::to_string(definition.currentSize);
+    appendNumber(line, definition.currentSize);
     line += '/';
-    line += std::to_string(definition.sizeLimit);
+    appendNumber(line, definition.sizeLimit);
     line += " bytes)";
     return line;
 }
@@ -109,6 +123,8 @@ void CheckPass::settleLeftover(DeleteMode mode)
                                                             : platform::LeftoverAction::putBackOnly;
     const std::string_view path = m_values.probedPath.trimmed();
     const platform::SetAsideLeftover leftover = platform::settleSetAsideLeftover(path, action);
+    if (leftover.outcome == platform::SetAsideLeftover::Outcome::none)
+        return;
     const std::string size = std::to_string(leftover.size);
     if (leftover.outcome == platform::SetAsideLeftover::Outcome::putBack)
         platform::printErrorLine("Varnel: put " + leftover.leftoverName + " (" + size + " bytes) back as "

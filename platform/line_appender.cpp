@@ -1,7 +1,5 @@
 #include "platform/line_appender.hpp"
 
-#include <utility>
-
 namespace varnel::platform {
 
 namespace {
@@ -27,16 +25,18 @@ void LineAppender::appendLine(std::string_view text)
         flush();
 }
 
+// The buffer keeps its room: a run log is written a line at a time.
 void LineAppender::flush()
 {
-    const std::string pending = std::exchange(m_buffer, {});
-    if (pending.empty() || writeWhole(pending))
-        return;
-    for (std::size_t begin = 0; begin < pending.size();) {
-        const std::size_t end = pending.find("\r\n", begin) + 2;
-        writeWhole(std::string_view(pending).substr(begin, end - begin));
-        begin = end;
+    const std::string_view pending = m_buffer;
+    if (!pending.empty() && !writeWhole(pending)) {
+        for (std::size_t begin = 0; begin < pending.size();) {
+            const std::size_t end = pending.find("\r\n", begin) + 2;
+            writeWhole(pending.substr(begin, end - begin));
+            begin = end;
+        }
     }
+    m_buffer.clear();
 }
 
 // Writes `bytes` at the write offset, all of them or, after a failure,

@@ -101,6 +101,19 @@ struct SystemProfile::State {
     bool writerWaitRanOut = false;
     // Keys already said to hold a name the program cannot hold.
     std::set<std::string> reportedKeys;
+    // The file name last asked for, and its path: a start asks for one
+    // file some eighty times.
+    std::string lastFileName;
+    std::string lastPath;
+
+    const std::string& pathOf(std::string_view fileName)
+    {
+        if (lastPath.empty() || fileName != lastFileName) {
+            lastFileName = fileName;
+            lastPath = hostPath(fileName);
+        }
+        return lastPath;
+    }
 
     const Index* lookUp(const std::string& path)
     {
@@ -355,7 +368,7 @@ void SystemProfile::endReadRun() { m_state->cache.endReadRun(); }
 std::string SystemProfile::read(
     std::string_view fileName, std::string_view section, std::string_view key, std::string_view defaultValue)
 {
-    const Index* index = m_state->lookUp(hostPath(fileName));
+    const Index* index = m_state->lookUp(m_state->pathOf(fileName));
     if (!index)
         return std::string(defaultValue);
     bool inexact = false;
@@ -374,12 +387,12 @@ std::string SystemProfile::read(
 bool SystemProfile::write(
     std::string_view fileName, std::string_view section, std::string_view key, std::string_view value)
 {
-    return m_state->write(hostPath(fileName), section, key, value, std::nullopt);
+    return m_state->write(m_state->pathOf(fileName), section, key, value, std::nullopt);
 }
 
 Profile::ReadMark SystemProfile::readMark(std::string_view fileName)
 {
-    const std::string path = hostPath(fileName);
+    const std::string& path = m_state->pathOf(fileName);
     (void)m_state->lookUp(path);
     return {m_state->cache.generation(path)};
 }
@@ -387,7 +400,7 @@ Profile::ReadMark SystemProfile::readMark(std::string_view fileName)
 bool SystemProfile::writeBack(const ReadMark& mark, std::string_view fileName, std::string_view section,
     std::string_view key, std::string_view value)
 {
-    return m_state->write(hostPath(fileName), section, key, value, mark.generation);
+    return m_state->write(m_state->pathOf(fileName), section, key, value, mark.generation);
 }
 
 } // namespace varnel::platform

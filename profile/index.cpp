@@ -2,6 +2,7 @@
 
 #include "profile/lines.hpp"
 
+#include <cstdint>
 #include <cstring>
 
 namespace varnel::profile {
@@ -12,6 +13,20 @@ namespace {
 bool isBlankInLine(char c) { return c != '\r' && isBlank(c); }
 
 } // namespace
+
+// FNV-1a over the bytes with ASCII letters lowered: names that namesEqual
+// matches hash alike.
+std::size_t Index::NameHash::operator()(std::string_view name) const
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : name) {
+        const char folded = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        hash = (hash ^ static_cast<unsigned char>(folded)) * 1099511628211ull;
+    }
+    return static_cast<std::size_t>(hash);
+}
+
+bool Index::NameEqual::operator()(std::string_view a, std::string_view b) const { return namesEqual(a, b); }
 
 // Only the "[" bytes are visited (memchr finds them): a header is a line whose
 // first non-blank byte is one, so the lines in between need no splitting.
@@ -49,7 +64,7 @@ Index::Keys Index::readKeys(const Section& section) const
         const Line line = reader.next();
         if (line.kind == Line::Kind::entry) {
             const auto valueBegin = static_cast<std::size_t>(line.rawValue.data() - m_content.data());
-            keys.try_emplace(foldedName(line.name), Span{valueBegin, line.rawValue.size()});
+            keys.try_emplace(line.name, Span{valueBegin, line.rawValue.size()});
         }
     }
     return keys;
@@ -58,17 +73,19 @@ Index::Keys Index::readKeys(const Section& section) const
 const Index::Keys* Index::keysOf(std::string_view section) const
 {
     section = trimmedName(section);
-    auto [asked, isNew] = m_asked.try_emplace(foldedName(section));
-    if (isNew) {
-        // Keys before the first header and in later copies of a section are never found.
-        for (const Section& candidate : m_sections) {
-            if (namesEqual(text(candidate.name), section)) {
-                asked->second = readKeys(candidate);
-                break;
-            }
+    for (const Asked& asked : m_asked) {
+        if (namesEqual(asked.section, section))
+            return asked.keys ? &*asked.keys : nullptr;
+    }
+    Asked& asked = m_asked.emplace_back(Asked{std::string(section), std::nullopt});
+    // Keys before the first header and in later copies of a section are never found.
+    for (const Section& candidate : m_sections) {
+        if (namesEqual(text(candidate.name), section)) {
+            asked.keys.emplace(readKeys(candidate));
+            break;
         }
     }
-    return asked->second ? &*asked->second : nullptr;
+    return asked.keys ? &*asked.keys : nullptr;
 }
 
 std::optional<std::string> Index::find(std::string_view section, std::string_view key) const
@@ -76,7 +93,7 @@ std::optional<std::string> Index::find(std::string_view section, std::string_vie
     const Keys* keys = keysOf(section);
     if (!keys)
         return std::nullopt;
-    const auto value = keys->find(foldedName(trimmedName(key)));
+    const auto value = keys->find(trimmedName(key));
     if (value == keys->end())
         return std::nullopt;
     return readForm(text(value->second));

@@ -29,7 +29,17 @@ private:
         std::size_t begin = 0;
         std::size_t size = 0;
     };
-    using Keys = std::unordered_map<std::string, Span>; // folded key: its raw value; the first key only
+    // Names as the file spells them (views into m_content, which an Index
+    // never moves or changes), matched as namesEqual matches them: a lookup
+    // folds nothing and copies nothing.
+    struct NameHash {
+        [[nodiscard]] std::size_t operator()(std::string_view name) const;
+    };
+    struct NameEqual {
+        [[nodiscard]] bool operator()(std::string_view a, std::string_view b) const;
+    };
+    using Keys
+        = std::unordered_map<std::string_view, Span, NameHash, NameEqual>; // key: its raw value; the first key only
     struct Section {
         Span name;
         std::size_t bodyBegin = 0; // the line after the header
@@ -45,9 +55,14 @@ private:
 
     std::string m_content;
     std::vector<Section> m_sections; // every header, in file order
-    // Each section asked for so far, by folded name: its keys, or nullopt
-    // for a section the file lacks.
-    mutable std::unordered_map<std::string, std::optional<Keys>> m_asked;
+    // Each section asked for so far (a program asks for a handful, so they
+    // are looked through in turn): its keys, or nullopt for a section the
+    // file lacks.
+    struct Asked {
+        std::string section; // trimmed
+        std::optional<Keys> keys;
+    };
+    mutable std::vector<Asked> m_asked;
 };
 
 } // namespace varnel::profile

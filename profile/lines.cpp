@@ -140,17 +140,12 @@ std::string_view newLineEnd(std::string_view content)
 
 std::string_view trimmedName(std::string_view name) { return trimBlanks(cutAtNul(name)); }
 
+// Names are mostly spelt alike: those compare at once.
 bool namesEqual(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return foldAscii(x) == foldAscii(y); });
-}
-
-std::string foldedName(std::string_view name)
-{
-    std::string folded(name);
-    std::transform(folded.begin(), folded.end(), folded.begin(), foldAscii);
-    return folded;
+    return a.size() == b.size() && (a == b || std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return foldAscii(x) == foldAscii(y);
+    }));
 }
 
 std::string wholeReadForm(std::string_view rawValue)

@@ -62,9 +62,6 @@ private:
 // ASCII letters compare without case; every other byte must be equal.
 [[nodiscard]] bool namesEqual(std::string_view a, std::string_view b);
 
-// The name with ASCII letters lowered, for hashing names.
-[[nodiscard]] std::string foldedName(std::string_view name);
-
 // Longest value a profile read gives back.
 inline constexpr std::size_t maxValueLength = 1023;
 

@@ -20,22 +20,20 @@ public:
 
     void store(std::string_view text)
     {
-        const std::size_t n = std::min(text.size(), Width);
+        std::size_t n = std::min(text.size(), Width);
         std::copy_n(text.begin(), n, m_chars.begin());
         std::fill(m_chars.begin() + static_cast<std::ptrdiff_t>(n), m_chars.end(), ' ');
+        while (n > 0 && m_chars[n - 1] == ' ')
+            --n;
+        m_length = n;
     }
 
     // All Width characters, padding included.
     [[nodiscard]] std::string_view padded() const { return {m_chars.data(), Width}; }
 
-    // The text without its trailing blanks.
-    [[nodiscard]] std::string_view trimmed() const
-    {
-        std::size_t n = Width;
-        while (n > 0 && m_chars[n - 1] == ' ')
-            --n;
-        return {m_chars.data(), n};
-    }
+    // The text without its trailing blanks, as measured when it was stored:
+    // a run asks for a name's text a dozen times.
+    [[nodiscard]] std::string_view trimmed() const { return {m_chars.data(), m_length}; }
 
     [[nodiscard]] std::string str() const { return std::string(trimmed()); }
     [[nodiscard]] bool isBlank() const { return trimmed().empty(); }
@@ -51,6 +49,7 @@ public:
 
 private:
     std::array<char, Width> m_chars;
+    std::size_t m_length = 0; // up to the last character that is not a blank
 };
 
 } // namespace varnel::settings

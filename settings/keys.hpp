@@ -2,6 +2,7 @@
 
 #include "settings/values.hpp"
 
+#include <charconv>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -39,10 +40,17 @@ inline constexpr Key height{"Main", "Height", "", 0};
 
 } // namespace key
 
-// The key's name in the file: for a numbered key, its name and `n`.
+// The key's name in the file: for a numbered key, its name and `n`. Short
+// enough to stay inside the string, so the sixty reads of a start build
+// their names without allocating.
 [[nodiscard]] inline std::string keyName(const Key& key, int n)
 {
-    return key.numbered ? std::string(key.name) + std::to_string(n) : std::string(key.name);
+    std::string name(key.name);
+    if (key.numbered) {
+        char digits[16];
+        name.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+    }
+    return name;
 }
 
 } // namespace varnel::settings

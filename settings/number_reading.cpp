@@ -1,8 +1,8 @@
 #include "settings/number_reading.hpp"
 
+#include "platform/decimal.hpp"
+
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -50,37 +50,6 @@ std::int64_t integerPart(const std::string& digits, long pointPos, bool negative
     if (negative)
         return value == limit ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(value);
     return static_cast<std::int64_t>(value);
-}
-
-// For a number out of the double range: whether it is too large (rather than
-// too small), judged by the decimal position of its first significant digit.
-bool overflows(std::string_view number)
-{
-    long magnitude = 0;
-    std::size_t pos = 0;
-    const std::string_view whole = digitsAt(number, pos);
-    const auto firstSignificant = whole.find_first_not_of('0');
-    if (firstSignificant != std::string_view::npos) {
-        magnitude = static_cast<long>(whole.size() - firstSignificant);
-    } else if (pos < number.size() && number[pos] == '.') {
-        ++pos;
-        const std::string_view fraction = digitsAt(number, pos);
-        magnitude = -static_cast<long>(std::min(fraction.find_first_not_of('0'), fraction.size()));
-    }
-    if (pos < number.size() && number[pos] == '.') {
-        ++pos;
-        digitsAt(number, pos);
-    }
-    if (pos < number.size() && (number[pos] == 'e' || number[pos] == 'E')) {
-        ++pos;
-        const char sign = pos < number.size() ? number[pos] : '\0';
-        const bool negativeExponent = sign == '-';
-        if (sign == '+' || sign == '-')
-            ++pos;
-        const long exponent = exponentValue(digitsAt(number, pos));
-        magnitude += negativeExponent ? -exponent : exponent;
-    }
-    return magnitude > 0;
 }
 
 } // namespace
@@ -155,10 +124,7 @@ double realNumberReading(std::string_view text)
         if (!digitsAt(text, after).empty())
             pos = after;
     }
-    const std::string_view number = text.substr(start, pos - start);
-    double value = 0.0;
-    if (std::from_chars(number.data(), number.data() + number.size(), value).ec == std::errc::result_out_of_range)
-        value = overflows(number) ? std::numeric_limits<double>::infinity() : 0.0;
+    const double value = platform::decimalValue(text.substr(start, pos - start));
     return negative ? -value : value;
 }
 

@@ -127,9 +127,11 @@ std::string privateLockName(std::string_view kind, std::string_view fullPath)
     std::string_view tail = slash == std::string_view::npos ? fullPath : fullPath.substr(slash + 1);
     if (tail.size() > readableTail)
         tail = tail.substr(tail.size() - readableTail);
-    char prefix[48];
-    std::snprintf(prefix, sizeof prefix, "-%016llx-", static_cast<unsigned long long>(hash));
-    std::string name = std::string(kind) + prefix;
+    std::string name(kind);
+    name += '-';
+    for (int shift = 60; shift >= 0; shift -= 4)
+        name += "0123456789abcdef"[(hash >> shift) & 0xF];
+    name += '-';
     for (const char c : tail)
         name += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'
             ? c

@@ -20,17 +20,25 @@ ProfileFileVersion versionFrom(const struct stat& status)
         static_cast<std::int64_t>(status.st_mtim.tv_sec), status.st_mtim.tv_nsec};
 }
 
-bool readAll(int fd, std::string& bytes)
+// Straight into `bytes`, sized for the file as it was looked at, to its end
+// (it may have grown since): no buffer of its own deep in the stack, whose
+// pages a start would pay for.
+bool readAll(int fd, std::string& bytes, std::size_t expected)
 {
-    char buffer[65536];
+    std::size_t used = 0;
+    bytes.resize(expected + 1);
     for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count == 0)
+        if (used == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t count = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (count == 0) {
+            bytes.resize(used);
             return true;
+        }
         if (count < 0 && errno != EINTR)
             return false;
         if (count > 0)
-            bytes.append(buffer, static_cast<std::size_t>(count));
+            used += static_cast<std::size_t>(count);
     }
 }
 
@@ -73,8 +81,7 @@ ProfileFileRead readWholeFile(const std::string& path, Writers writers)
     if (lease == Lease::refusedForWriter)
         return {ProfileReadOutcome::beingWritten, {}};
     ProfileFileRead result{ProfileReadOutcome::read, {}};
-    result.content.bytes.reserve(static_cast<std::size_t>(status.st_size));
-    const bool read = readAll(fd.get(), result.content.bytes);
+    const bool read = readAll(fd.get(), result.content.bytes, static_cast<std::size_t>(status.st_size));
     if (lease == Lease::taken)
         (void)::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
     if (!read)
