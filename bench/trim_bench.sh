@@ -39,9 +39,9 @@ export -f fill
 export line
 
 printf '%-8s %-8s %12s %12s\n' size case mean stddev
-for spec in 1M:1048576 100M:104857600 1G:1073741824; do
-    name=${spec%%:*}
-    size=${spec#*:}
+for sizing in 1M:1048576 100M:104857600 1G:1073741824; do
+    name=${sizing%%:*}
+    size=${sizing#*:}
     limit=$((size / 2))
     keep=$((size / 10))
     for case in delete trim; do

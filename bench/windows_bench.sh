@@ -2,27 +2,30 @@
 # Times one scheduled run of the Windows program under Wine, `varnel.exe /A`
 # (32-bit and 64-bit), against `varnel /A` on Linux and against a minimal
 # Win32 program doing the same job (bench/minimal_pass_win32.c, built here
-# for both), in one hyperfine run, on the check pass benchmark's fixture: 15
-# files, 8 over their limits, recreated before every run (pass_bench.sh
-# prepare). Prints the median wall times and their ratios. The ratio to
-# Linux is what Wine costs on this machine (its loader, its server round
-# trips, its file-name mapping), not what the program costs on Windows. The
-# target is the ratio to the minimal program under Wine: at most 1.5 for
-# each build; the script ends with 1 when a build misses it.
+# for both), in rounds of hyperfine runs, on the check pass benchmark's
+# fixture: 15 files, 8 over their limits, recreated before every run
+# (pass_bench.sh prepare). Prints each round's median wall times and ratios,
+# and the medians over the rounds. The ratio to Linux is what Wine costs on
+# this machine (its loader, its server round trips, its file-name mapping),
+# not what the program costs on Windows. The target is the ratio to the
+# minimal program under Wine, the median of the rounds' ratios: at most 1.5
+# for each build; the script ends with 1 when a build misses it.
 #
 #   bench/windows_bench.sh [LINUX_VARNEL [VARNEL_EXE_32 [VARNEL_EXE_64]]]
 #     defaults: build/varnel, build-windows-i686/varnel.exe,
 #               build-windows-x64/varnel.exe (the release presets)
 #
-# Needs hyperfine and Wine (scripts/packages-test.txt). RUNS sets the number of
-# timed runs (default 40). The Wine prefix is made in a scratch folder
-# (about 10 s and 1.3 GB) and removed afterwards.
+# Needs hyperfine and Wine (scripts/packages-test.txt). ROUNDS sets the number
+# of rounds (default 6), RUNS the timed runs of each program in a round
+# (default 10). The Wine prefix is made in a scratch folder (about 10 s and
+# 1.3 GB) and removed afterwards.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 linux="$(realpath "${1:-$root/build/varnel}")"
 exe32="$(realpath "${2:-$root/build-windows-i686/varnel.exe}")"
 exe64="$(realpath "${3:-$root/build-windows-x64/varnel.exe}")"
-runs=${RUNS:-40}
+runs=${RUNS:-10}
+rounds=${ROUNDS:-6}
 wine_run="$root/cmake/toolchains/wine-run.sh"
 for program in "$linux" "$exe32" "$exe64"; do
     [[ -f $program ]] || {
@@ -61,26 +64,44 @@ head -c $((4 * 1024 * 1024)) /dev/urandom >"$dir/template.data"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
 unset DISPLAY WAYLAND_DISPLAY
 cd "$dir"
-hyperfine -N --style basic --warmup 3 --runs "$runs" --prepare "bash $root/bench/pass_bench.sh prepare $dir real" \
-    --export-csv "$work/windows.csv" \
-    -n linux "$linux /A" \
-    -n wine-32 "/usr/lib/wine/wine $exe32 /A" \
-    -n wine-64 "/usr/lib/wine/wine64 $exe64 /A" \
-    -n minimal-32 "/usr/lib/wine/wine $work/minimal-i686.exe" \
-    -n minimal-64 "/usr/lib/wine/wine64 $work/minimal-x86_64.exe" >"$work/hyperfine.txt" 2>&1 ||
-    { cat "$work/hyperfine.txt"; exit 2; }
-grep -E '^(Benchmark|  Time)' "$work/hyperfine.txt" || true
+# hyperfine times one program after the other, and this machine's load moves
+# from one to the next: the runs go in rounds, the order turned round every
+# other round, and each round's ratio compares programs timed close together.
+commands=(linux "$linux /A" wine-32 "/usr/lib/wine/wine $exe32 /A" wine-64 "/usr/lib/wine/wine64 $exe64 /A"
+    minimal-32 "/usr/lib/wine/wine $work/minimal-i686.exe" minimal-64 "/usr/lib/wine/wine64 $work/minimal-x86_64.exe")
+for round in $(seq "$rounds"); do
+    arguments=()
+    for ((i = 0; i < ${#commands[@]}; i += 2)); do
+        j=$i
+        ((round % 2)) || j=$((${#commands[@]} - 2 - i))
+        arguments+=(-n "${commands[j]}" "${commands[j + 1]}")
+    done
+    hyperfine -N --style basic --warmup 3 --runs "$runs" --prepare "bash $root/bench/pass_bench.sh prepare $dir real" \
+        --export-csv "$work/round-$round.csv" "${arguments[@]}" >"$work/hyperfine.txt" 2>&1 ||
+        { cat "$work/hyperfine.txt"; exit 2; }
+done
 grep -q '^D - File #1: log01.log' "$dir/VARNEL.LOG" || { echo "windows_bench: the runs wrote no report" >&2; exit 2; }
 
-median_of() { awk -F, -v name="$2" '$1 == name { print $4 }' "$1"; }
-l=$(median_of "$work/windows.csv" linux)
-w32=$(median_of "$work/windows.csv" wine-32)
-w64=$(median_of "$work/windows.csv" wine-64)
-m32=$(median_of "$work/windows.csv" minimal-32)
-m64=$(median_of "$work/windows.csv" minimal-64)
-awk -v l="$l" -v a="$w32" -v b="$w64" -v ma="$m32" -v mb="$m64" -v t="$target" 'BEGIN {
-    printf "  median wall time: linux %.2f ms, wine 32-bit %.2f ms, wine 64-bit %.2f ms\n", l*1000, a*1000, b*1000
-    printf "  minimal Win32 program under Wine: 32-bit %.2f ms, 64-bit %.2f ms\n", ma*1000, mb*1000
-    printf "  ratio under Wine to Linux: 32-bit %.1f, 64-bit %.1f (what Wine costs, not Windows)\n", a/l, b/l
-    printf "  ratio to the minimal program: 32-bit %.2f, 64-bit %.2f (target at most %.1f)\n", a/ma, b/mb, t
-    exit (a/ma > t || b/mb > t) }' || { echo "windows_bench: a build misses the target" >&2; exit 1; }
+# Per round: the medians; then the median over the rounds, and the spread of
+# the ratios.
+for round in $(seq "$rounds"); do
+    awk -F, '$1 != "command" { m[$1] = $4 } END {
+        print m["linux"], m["wine-32"], m["wine-64"], m["minimal-32"], m["minimal-64"] }' "$work/round-$round.csv"
+done | awk -v t="$target" '
+    function median(v, n,   i, j, x) {
+        for (i = 2; i <= n; ++i) for (j = i; j > 1 && v[j - 1] > v[j]; --j) { x = v[j]; v[j] = v[j - 1]; v[j - 1] = x }
+        return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
+    { ++n; l[n] = $1; a[n] = $2; b[n] = $3; ma[n] = $4; mb[n] = $5; ra[n] = $2 / $4; rb[n] = $3 / $5
+      printf "  round %d: linux %.1f ms, wine 32-bit %.1f ms, 64-bit %.1f ms, minimal 32-bit %.1f ms, 64-bit %.1f ms: ratios %.2f, %.2f\n",
+          n, $1 * 1000, $2 * 1000, $3 * 1000, $4 * 1000, $5 * 1000, ra[n], rb[n]
+      lo_a = n == 1 || ra[n] < lo_a ? ra[n] : lo_a; hi_a = n == 1 || ra[n] > hi_a ? ra[n] : hi_a
+      lo_b = n == 1 || rb[n] < lo_b ? rb[n] : lo_b; hi_b = n == 1 || rb[n] > hi_b ? rb[n] : hi_b }
+    END {
+        L = median(l, n); A = median(a, n); B = median(b, n); MA = median(ma, n); MB = median(mb, n)
+        RA = median(ra, n); RB = median(rb, n)
+        printf "  median wall time: linux %.2f ms, wine 32-bit %.2f ms, wine 64-bit %.2f ms\n", L * 1000, A * 1000, B * 1000
+        printf "  minimal Win32 program under Wine: 32-bit %.2f ms, 64-bit %.2f ms\n", MA * 1000, MB * 1000
+        printf "  ratio under Wine to Linux: 32-bit %.1f, 64-bit %.1f (what Wine costs, not Windows)\n", A / L, B / L
+        printf "  ratio to the minimal program, median of %d rounds: 32-bit %.2f (%.2f to %.2f), 64-bit %.2f (%.2f to %.2f) (target at most %.1f)\n",
+            n, RA, lo_a, hi_a, RB, lo_b, hi_b, t
+        exit (RA > t || RB > t) }' || { echo "windows_bench: a build misses the target" >&2; exit 1; }

@@ -165,10 +165,33 @@ public:
         }
     }
 
-    void pause() { signalAll(SIGSTOP); }
+    // Returns once every writer has stopped: kill() only sends the signal,
+    // and a writer may still finish the line it is writing.
+    void pause()
+    {
+        signalAll(SIGSTOP);
+        for (const auto& process : m_processes)
+            waitUntilStopped(process->pid());
+    }
     void resume() { signalAll(SIGCONT); }
 
 private:
+    static void waitUntilStopped(pid_t pid)
+    {
+        const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream in(stat);
+            std::string line;
+            std::getline(in, line);
+            // The state follows the command, which is in parentheses.
+            const auto close = line.rfind(')');
+            if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'T')
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     void signalAll(int signal)
     {
         for (const auto& process : m_processes)

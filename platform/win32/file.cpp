@@ -101,6 +101,15 @@ Result<OwnedHandle> openChecked(std::string_view name, DWORD disposition, BY_HAN
     return handle;
 }
 
+// Marks the file behind `handle` for deletion; it goes when the handle
+// closes.
+bool markForDeletion(HANDLE handle)
+{
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 std::int64_t sizeOf(const BY_HANDLE_FILE_INFORMATION& information)
 {
     return static_cast<std::int64_t>(
@@ -140,6 +149,9 @@ struct File::Handle : OpenFile {
 
     OwnedHandle file;
     std::string name; // for deleteMeasured()
+    // Opened with delete access on the name itself, not through a link: the
+    // deletion marks this very handle.
+    bool deletable = false;
 
     Status commitToDevice() override { return FlushFileBuffers(file.get()) ? Status() : lastError(); }
     Status closeHandle() override { return file.close() ? Status() : lastError(); }
@@ -183,18 +195,59 @@ Result<File> File::openUnshared(std::string_view name, Links)
 
 Result<File> File::openToMeasure(std::string_view name)
 {
+    // With delete access as well, so that a deletion marks this same handle:
+    // held unshared from the measurement to the deletion, it is exactly the
+    // file measured and nobody can have opened it meanwhile, with no second
+    // open and no identity to compare (its identity is not asked for: the
+    // query of the volume serial is the dearest call of a measurement). The
+    // name itself is opened, as the deletion would open it; a link, or a
+    // file whose delete access is refused, is measured through the plain
+    // open and deleted as before.
+    const std::string path(name);
+    if (!namesDevice(path)) {
+        OwnedHandle opened(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        FILE_ATTRIBUTE_TAG_INFO tag{};
+        LARGE_INTEGER size{};
+        if (opened.valid() && GetFileType(opened.get()) == FILE_TYPE_DISK
+            && GetFileInformationByHandleEx(opened.get(), FileAttributeTagInfo, &tag, sizeof tag)
+            && !(tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && GetFileSizeEx(opened.get(), &size)) {
+            if (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                return SystemError::fromCode(ERROR_DIRECTORY);
+            if (tag.FileAttributes & FILE_ATTRIBUTE_READONLY)
+                return SystemError::fromCode(ERROR_ACCESS_DENIED);
+            File file(std::make_unique<Handle>(std::move(opened), size.QuadPart), size.QuadPart, FileIdentity());
+            file.handle().name = name;
+            file.handle().deletable = true;
+            return file;
+        }
+    }
     Result<File> file = openUnshared(name, Links::followAny);
     if (file)
         file->handle().name = name;
     return file;
 }
 
-// The unshared handle has no delete access: it is closed, and the deletion
-// opens the very file measured again, unshared, with it.
 Status File::deleteMeasured()
 {
     if (!m_handle)
         return SystemError::fromCode(ERROR_INVALID_HANDLE);
+    if (handle().deletable) {
+        // Unshared since the measurement, so nobody wrote to it; the size is
+        // looked at all the same, as the second open would have.
+        LARGE_INTEGER size{};
+        Status marked;
+        if (!GetFileSizeEx(handle().file.get(), &size))
+            marked = lastError();
+        else if (size.QuadPart != m_size)
+            marked = swappedMeanwhile;
+        else if (!markForDeletion(handle().file.get()))
+            marked = lastError();
+        const Status closed = close(CloseMode::plain);
+        return !marked ? marked : closed;
+    }
+    // Without delete access on this handle it is closed, and the deletion
+    // opens the very file measured again, unshared, with it.
     const std::string name = handle().name;
     if (const Status closed = close(CloseMode::plain); !closed)
         return closed;
@@ -202,19 +255,6 @@ Status File::deleteMeasured()
 }
 
 File::Handle& File::handle() const { return static_cast<Handle&>(*m_handle); }
-
-namespace {
-
-// Marks the file behind `handle` for deletion; it goes when the handle
-// closes.
-bool markForDeletion(HANDLE handle)
-{
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
-    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
-}
-
-} // namespace
 
 Status createOrReplace(std::string_view name)
 {

@@ -71,6 +71,50 @@ TEST(WindowsFile, FileHeldByAnotherProcessIsNeitherOpenedNorReplacedNorDeleted)
     }
 }
 
+// From the measurement to the deletion the measured file is held shared
+// with nobody: no other process opens it in any mode, and the deletion takes
+// exactly that file.
+TEST(WindowsFile, AMeasuredFileIsHeldFromItsMeasurementToItsDeletion)
+{
+    for (const char* share : shareModes) {
+        SCOPED_TRACE(share);
+        TempDir dir;
+        const fs::path path = dir / "measured.log";
+        writeFile(path, "0123456789");
+        auto file = File::openToMeasure(path.string());
+        ASSERT_TRUE(file.ok());
+        EXPECT_EQ(file->size(), 10);
+        {
+            test::win32::HoldingProcess late(path, "r", share);
+            EXPECT_FALSE(late.holding()) << "another process opened the measured file";
+        }
+        EXPECT_TRUE(file->deleteMeasured().ok());
+        EXPECT_FALSE(fs::exists(path));
+    }
+}
+
+// A file being measured that another process holds is neither measured nor
+// deleted, and a test run's measurement leaves the file as it was.
+TEST(WindowsFile, AMeasurementOfAHeldFileFailsAndAnUndeletedOneLeavesItAlone)
+{
+    TempDir dir;
+    const fs::path path = dir / "kept.log";
+    writeFile(path, "live lines");
+    {
+        test::win32::HoldingProcess holder(path, "w", "rwd");
+        ASSERT_TRUE(holder.holding());
+        const auto measured = File::openToMeasure(path.string());
+        ASSERT_FALSE(measured.ok());
+        EXPECT_TRUE(measured.error().isHeldByOtherProcess());
+    }
+    {
+        auto measured = File::openToMeasure(path.string());
+        ASSERT_TRUE(measured.ok());
+        EXPECT_TRUE(measured->close(CloseMode::plain).ok());
+    }
+    EXPECT_EQ(readFile(path), "live lines");
+}
+
 TEST(WindowsFile, CreateOrReplaceNamesANewFileInCapitals)
 {
     TempDir dir;
