@@ -49,10 +49,17 @@ void Application::run(std::string_view commandLine)
 {
     if (answeredInformationRequest(fetchFirstParameter(commandLine)))
         return;
-    m_settings.readSettings(m_values);
-    // Fetching is pure; looking at the switch this early only lets a
-    // scheduled run skip a window that it would never show.
-    openMainWindow(fetchFirstParameter(commandLine));
+    bool windowWanted = true;
+    {
+        // The placement keys come from the same look at the file.
+        const platform::ProfileReadRun readRun = m_settings.readRun();
+        m_settings.readSettings(m_values);
+        // Fetching is pure; looking at the switch this early only lets a
+        // scheduled run skip a window that it would never show.
+        windowWanted = !isAutomaticSwitch(fetchFirstParameter(commandLine)) || ui::placementShowsWindow(m_settings);
+    }
+    if (windowWanted)
+        openMainWindow();
     resetRunValues();
     if (!settings::numberInUseAccepted(m_values.numberInUse)) {
         refuseNumberInUse();
@@ -78,10 +85,8 @@ void Application::run(std::string_view commandLine)
     exitRoutine();
 }
 
-void Application::openMainWindow(const settings::ParameterText& parameter)
+void Application::openMainWindow()
 {
-    if (isAutomaticSwitch(parameter) && !ui::placementShowsWindow(m_settings))
-        return;
     auto module = ui::loadWindowModule();
     if (!module) {
         m_windowFailure = module.error().reason;

@@ -46,7 +46,7 @@ public:
     void run(std::string_view commandLine);
 
 private:
-    void openMainWindow(const settings::ParameterText& parameter);
+    void openMainWindow();
     void resetRunValues();
     void refuseNumberInUse();
     void runCheckPassWithRunLog();

@@ -4,15 +4,17 @@
 # blank lines) besides its 15 definitions, against bench/minimal_pass.c
 # doing the same job. The 15 files are sparse (8 over their limit) and
 # recreated before every run, so what differs is the cost of reading the
-# settings. Prints the median wall times, their ratio against the target and
-# the user-space instructions per settings line (callgrind); exits 1 when the
+# settings. The two programs run in turn, one run of each a round
+# (bench/alternate.c), and the ratio is the median of the rounds' ratios.
+# Prints the median wall times, that ratio against the target and the
+# user-space instructions per settings line (callgrind); exits 1 when the
 # target is missed.
 #
 #   bench/settings_bench.sh [VARNEL_BINARY]     default: build/varnel
-#   bench/settings_bench.sh prepare DIR         (used by hyperfine --prepare)
+#   bench/settings_bench.sh prepare DIR         (run before every timed run)
 #
-# Needs hyperfine, valgrind and a C compiler (scripts/packages.txt). RUNS sets
-# the number of timed runs (default 40), LINES the unrelated lines.
+# Needs valgrind and a C compiler (scripts/packages-test.txt). RUNS sets the
+# number of rounds (default 100), LINES the unrelated lines.
 set -euo pipefail
 
 over_size=$((4 * 1024 * 1024))
@@ -38,10 +40,10 @@ fi
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 varnel="$(realpath "${1:-$root/build/varnel}")"
-runs=${RUNS:-40}
+runs=${RUNS:-100}
 script="$root/bench/settings_bench.sh"
-for tool in hyperfine valgrind cc; do
-    command -v "$tool" >/dev/null || { echo "settings_bench: $tool is missing (see scripts/packages.txt)" >&2; exit 2; }
+for tool in valgrind cc; do
+    command -v "$tool" >/dev/null || { echo "settings_bench: $tool is missing (see scripts/packages-test.txt)" >&2; exit 2; }
 done
 [[ -x $varnel ]] || { echo "settings_bench: no program at $varnel (build it with: cmake --preset release && cmake --build build)" >&2; exit 2; }
 
@@ -53,6 +55,7 @@ work="$(mktemp -d /tmp/varnel-bench-XXXXXX)"
 sed 's/text\[65536\]/text[1 << 22]/' "$root/bench/minimal_pass.c" >"$work/minimal_pass.c"
 grep -q 'text\[1 << 22\]' "$work/minimal_pass.c" || { echo "settings_bench: minimal_pass.c has no 64 KiB buffer to widen" >&2; exit 2; }
 cc -O2 -o "$work/minimal_pass" "$work/minimal_pass.c"
+cc -O2 -o "$work/alternate" "$root/bench/alternate.c"
 
 # The definitions, then sections of ten lines each that belong to other
 # programs.
@@ -78,10 +81,8 @@ mkdir -p "$dir"
 make_settings "$dir/VARNEL.INI" "$lines"
 cd "$dir"
 echo "== settings file of $lines unrelated lines and 15 definitions, 8 files over their limit (sparse)"
-hyperfine -N --style basic --warmup 3 --runs "$runs" --prepare "bash $script prepare $dir" \
-    --export-csv "$work/times.csv" -n varnel "$varnel /A" -n minimal "$work/minimal_pass" \
-    >"$work/hyperfine" 2>&1 || { cat "$work/hyperfine"; exit 2; }
-grep -E '^(Benchmark|  Time)' "$work/hyperfine" || true
+"$work/alternate" "$runs" "bash $script prepare $dir" varnel "$varnel /A" minimal "$work/minimal_pass" \
+    >"$work/times"
 
 instructions() {
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
@@ -95,14 +96,18 @@ bash "$script" prepare "$dir"
 short_ir=$(instructions "$varnel" /A)
 cd "$root"
 
-median_of() { awk -F, -v name="$2" '$1 == name { print $4 }' "$1"; }
-varnel_s=$(median_of "$work/times.csv" varnel)
-minimal_s=$(median_of "$work/times.csv" minimal)
-awk -v v="$varnel_s" -v m="$minimal_s" 'BEGIN { printf "  median wall time: varnel %.3f ms, minimal %.3f ms\n", v*1000, m*1000 }'
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+median_of() { awk -v name="$2" '$2 == name { print $3 }' "$1" | median; }
+varnel_s=$(median_of "$work/times" varnel)
+minimal_s=$(median_of "$work/times" minimal)
+awk -v v="$varnel_s" -v m="$minimal_s" 'BEGIN { printf "  median wall time of %d rounds: varnel %.3f ms, minimal %.3f ms\n", '"$runs"', v*1000, m*1000 }'
 echo "  user-space instructions: $varnel_ir, $short_ir without the unrelated lines," \
     "$(((varnel_ir - short_ir) / lines)) a line"
-ratio=$(awk -v v="$varnel_s" -v m="$minimal_s" 'BEGIN { printf "%.2f", v/m }')
-if awk "BEGIN { exit !($varnel_s <= 1.5 * $minimal_s) }"; then
+# Round by round, varnel's time over the minimal program's.
+ratio=$(awk '$2 == "varnel" { v[$1] = $3 } $2 == "minimal" { m[$1] = $3 }
+    END { for (r in v) if (r in m) print v[r] / m[r] }' "$work/times" | median)
+ratio=$(awk -v r="$ratio" 'BEGIN { printf "%.2f", r }')
+if awk "BEGIN { exit !($ratio <= 1.5) }"; then
     echo "  met:    varnel/minimal wall time $ratio (target <= 1.5)"
 else
     echo "  MISSED: varnel/minimal wall time $ratio (target <= 1.5)"

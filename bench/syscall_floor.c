@@ -12,6 +12,7 @@
  * Build: cc -O2 -o syscall_floor syscall_floor.c */
 #define _GNU_SOURCE
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -30,20 +31,15 @@ static void readSettings(void)
 {
     static char text[65536];
     struct stat st;
-    if (stat("./VARNEL.INI", &st) != 0)
-        return;
     int fd = open("./VARNEL.INI", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
     fstat(fd, &st);
-    fcntl(fd, F_SETSIG, SIGURG);
+    signal(SIGIO, SIG_IGN); /* once: a lease break cannot end the program */
     fcntl(fd, F_SETLEASE, F_RDLCK);
+    /* Under the lease a read short of what was asked ended at the end. */
     ssize_t n = read(fd, text, (size_t)st.st_size + 1);
-    char end;
-    (void)read(fd, &end, 1);
-    fcntl(fd, F_SETLEASE, F_UNLCK);
     close(fd);
-    stat("./VARNEL.INI", &st); /* the placement keys' look at the file */
     if (n <= 0)
         return;
     text[n] = '\0';
@@ -94,8 +90,8 @@ int main(void)
 {
     char line[256];
     struct stat st;
-    for (int fd = 0; fd <= 2; ++fd)
-        fcntl(fd, F_GETFD);
+    struct pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    poll(standard, 3, 0);
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
     readSettings();
@@ -104,7 +100,6 @@ int main(void)
     sigaddset(&ends, SIGHUP);
     sigaddset(&ends, SIGINT);
     sigaddset(&ends, SIGTERM);
-    sigprocmask(SIG_SETMASK, NULL, NULL);
     sigprocmask(SIG_BLOCK, &ends, NULL);
     time_t now = time(NULL);
     struct tm local;
@@ -117,7 +112,6 @@ int main(void)
         log = open("./VARNEL.LOG", O_RDWR | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
         if (log >= 0) {
             fstat(log, &st);
-            fcntl(log, F_SETSIG, SIGURG);
             fcntl(log, F_SETLEASE, F_WRLCK);
             fcntl(log, F_SETLEASE, F_UNLCK);
             at = st.st_size;
@@ -142,10 +136,10 @@ int main(void)
         int deleted = 0;
         int fd = lstat(names[i], &file) == 0 ? open(names[i], O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
         if (fd >= 0) {
+            /* The lease first: the size seen is the size under it. */
+            int leased = fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
             fstat(fd, &file);
-            fcntl(fd, F_SETSIG, SIGURG);
-            if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0 && file.st_size > limits[i]) {
-                fstat(fd, &st);
+            if (leased && file.st_size > limits[i]) {
                 if (renameat2(AT_FDCWD, names[i], AT_FDCWD, aside, RENAME_NOREPLACE) == 0) {
                     lstat(aside, &st);
                     fcntl(fd, F_GETLEASE);

@@ -10,6 +10,7 @@
 #include "profile/update.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <set>
 #include <thread>
@@ -270,7 +271,7 @@ struct SystemProfile::State {
     bool write(const std::string& path, std::string_view section, std::string_view key, std::string_view value,
         std::optional<std::uint64_t> basis)
     {
-        cache.endReadRun();
+        cache.lookAgain();
         if (!profile::namesWritable(section, key))
             return false;
         if (basis && *basis != cache.generation(path))
@@ -283,7 +284,7 @@ struct SystemProfile::State {
         if (alreadyReads(basis ? cache.held(path) : lookUp(path), section, key, value))
             return true;
         const std::optional<std::optional<ProfileFileVersion>> basisVersion = cache.versionSeen(path);
-        const std::optional<std::uint32_t> basisChecksum = cache.checksumSeen(path);
+        const std::optional<std::uint64_t> basisChecksum = cache.checksumSeen(path);
         if (basis && !basisVersion)
             return false;
         const std::optional<std::string> target = profile_file::writeTarget(path);
@@ -301,7 +302,7 @@ struct SystemProfile::State {
                 return false;
             const bool exists = file.outcome == ProfileReadOutcome::read;
             const ProfileFileVersion* before = exists ? &file.content.version : nullptr;
-            const std::uint32_t checksum = contentChecksum(file.content.bytes);
+            const std::uint64_t checksum = versionChecksum(file.content.bytes);
             if (basis && (!sameVersion(before, *basisVersion) || (before && basisChecksum != checksum)))
                 return false; // saved by another program since the value was read
             if (exists && !profile_file::mayWrite(*target, file.content))
@@ -315,7 +316,7 @@ struct SystemProfile::State {
             ProfileFileVersion written;
             switch (replaceWith(*target, *update.bytes, exists ? &file.content : nullptr, written)) {
             case ReplaceOutcome::replaced:
-                cache.wrote(path, before, checksum, written, contentChecksum(*update.bytes));
+                cache.wrote(path, before, checksum, written, versionChecksum(*update.bytes));
                 return true;
             case ReplaceOutcome::failed:
                 return false;
@@ -335,6 +336,31 @@ std::uint32_t contentChecksum(std::string_view bytes)
     for (const char c : bytes)
         hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
     return hash;
+}
+
+std::uint64_t versionChecksum(std::string_view bytes)
+{
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    const auto mix = [](std::uint64_t hash, std::uint64_t word) {
+        hash ^= word;
+        // The rotation brings the high bits down, where the next
+        // multiplication spreads them over the whole word again.
+        return ((hash << 29) | (hash >> 35)) * multiplier;
+    };
+    std::uint64_t hash = multiplier;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 8);
+        hash = mix(hash, word);
+    }
+    std::uint64_t last = 0;
+    if (at < bytes.size())
+        std::memcpy(&last, bytes.data() + at, bytes.size() - at);
+    hash = mix(hash, last);
+    // The length last: the tail's zero padding cannot stand for it.
+    hash = mix(hash, bytes.size());
+    return hash ^ (hash >> 32);
 }
 
 std::string temporaryFileName(const std::string& settingsName, const std::string& letters, std::string_view bytes)

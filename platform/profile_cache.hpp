@@ -20,17 +20,22 @@ namespace varnel::platform {
 class ProfileCache {
 public:
     // Within a run of reads the file is looked at by the run's first read
-    // only; a write ends the run.
+    // only, and by the first read after a write (lookAgain, wrote).
+    // Runs may nest: the outermost one counts.
     void beginReadRun()
     {
+        if (m_readRunDepth++ == 0)
+            m_checkedInRun = false;
         m_inReadRun = true;
-        m_checkedInRun = false;
     }
     void endReadRun()
     {
+        if (m_readRunDepth > 0 && --m_readRunDepth > 0)
+            return;
         m_inReadRun = false;
         m_checkedInRun = false;
     }
+    void lookAgain() { m_checkedInRun = false; }
 
     // Drops the parse, so the next lookUp reads the file again; the version
     // known stays, with its generation.
@@ -62,7 +67,7 @@ public:
     }
 
     // The checksum of the bytes of the version last seen, when they were read.
-    [[nodiscard]] std::optional<std::uint32_t> checksumSeen(const std::string& path) const
+    [[nodiscard]] std::optional<std::uint64_t> checksumSeen(const std::string& path) const
     {
         return m_known && path == m_path ? m_checksum : std::nullopt;
     }
@@ -71,13 +76,15 @@ public:
     // whose bytes had the checksum `beforeChecksum`, by `after` with
     // `afterChecksum`. Made into the version last seen, it continues that
     // version's generation; made into another, it begins a new one.
-    void wrote(const std::string& path, const ProfileFileVersion* before, std::uint32_t beforeChecksum,
-        const ProfileFileVersion& after, std::uint32_t afterChecksum)
+    void wrote(const std::string& path, const ProfileFileVersion* before, std::uint64_t beforeChecksum,
+        const ProfileFileVersion& after, std::uint64_t afterChecksum)
     {
         const bool sameAsSeen
             = before ? m_version && *m_version == *before && m_checksum == beforeChecksum : !m_version;
         const bool continues = m_known && path == m_path && sameAsSeen;
+        // The parse is gone with the write: the next read looks again.
         m_index.reset();
+        m_checkedInRun = false;
         see(path, after, !continues);
         m_checksum = afterChecksum;
     }
@@ -92,6 +99,11 @@ public:
         if (m_inReadRun && m_checkedInRun && path == m_path)
             return held(path);
         m_checkedInRun = m_inReadRun;
+        // Nothing is known yet, as at a start: the read's own look at the
+        // file it opened tells its version, and a look before it would only
+        // repeat that.
+        if (!m_known)
+            return firstLookUp(path, read, recover);
         std::optional<ProfileFileVersion> now = profile_file::versionOf(path);
         if (!now && recover(path))
             now = profile_file::versionOf(path);
@@ -110,15 +122,38 @@ public:
             return nullptr;
         // A save in place can keep the size and, within the clock's
         // granularity, the time: the bytes tell.
-        const std::uint32_t checksum = contentChecksum(file.content.bytes);
-        see(path, file.content.version, file.content.version != *now || (m_checksum && *m_checksum != checksum));
+        const std::uint64_t checksum = versionChecksum(file.content.bytes);
+        const bool changed = file.content.version != *now || (m_checksum && *m_checksum != checksum);
+        return keep(path, std::move(file), checksum, changed);
+    }
+
+private:
+    template <class Read, class Recover>
+    const profile::Index* firstLookUp(const std::string& path, Read read, Recover recover)
+    {
+        ProfileFileRead file = read(path);
+        if (file.outcome == ProfileReadOutcome::missing && recover(path))
+            file = read(path);
+        if (file.outcome != ProfileReadOutcome::read) {
+            // Seen, but not read: its version, if there is a file at all.
+            see(path, file.outcome == ProfileReadOutcome::missing ? std::nullopt : profile_file::versionOf(path), true);
+            return nullptr;
+        }
+        const std::uint64_t checksum = versionChecksum(file.content.bytes);
+        return keep(path, std::move(file), checksum, true);
+    }
+
+    // The parse of `file`, read from `path`, as the version last seen.
+    const profile::Index* keep(
+        const std::string& path, ProfileFileRead file, std::uint64_t checksum, bool newGeneration)
+    {
         m_checksum = checksum;
+        see(path, file.content.version, newGeneration);
         m_encoding = profile::encodingOf(file.content.bytes);
         m_index.emplace(profile::fileText(std::move(file.content.bytes)));
         return &*m_index;
     }
 
-private:
     void see(const std::string& path, const std::optional<ProfileFileVersion>& version, bool newGeneration)
     {
         if (newGeneration)
@@ -131,12 +166,13 @@ private:
     std::string m_path;
     bool m_known = false;
     std::optional<ProfileFileVersion> m_version;
-    std::optional<std::uint32_t> m_checksum;
+    std::optional<std::uint64_t> m_checksum;
     std::uint64_t m_generation = 0;
     std::optional<profile::Index> m_index;
     profile::Encoding m_encoding = profile::Encoding::bytes;
     bool m_inReadRun = false;
     bool m_checkedInRun = false;
+    int m_readRunDepth = 0;
 };
 
 } // namespace varnel::platform

@@ -113,7 +113,7 @@ TEST(SystemProfile, WriteStartsFromTheFileOnDisk)
     EXPECT_EQ(profile.read(file.string(), "S", "b", "d"), "2");
 }
 
-TEST(SystemProfile, RunOfReadsLooksAtTheFileOnceAndAWriteEndsIt)
+TEST(SystemProfile, RunOfReadsLooksAtTheFileOnceAndAgainAfterAWrite)
 {
     TempDir dir;
     const fs::path file = dir / "VARNEL.INI";
@@ -126,7 +126,7 @@ TEST(SystemProfile, RunOfReadsLooksAtTheFileOnceAndAWriteEndsIt)
         EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "1") << "answered from the run's first look";
         ASSERT_TRUE(profile.write(file.string(), "S", "w", "x"));
         EXPECT_EQ(readFile(file), "[S]\nk=22\nw=x\n") << "a write starts from the file on disk";
-        EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "22") << "the write ended the run";
+        EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "22") << "the first read after the write looked again";
     }
     writeFile(file, "[S]\nk=333\n");
     EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "333");
@@ -185,6 +185,24 @@ TEST(SystemProfile, WriteBackGoesOnlyIntoTheVersionItsValueWasReadFrom)
         (void)profile.writeBack(mark, file.string(), "Files", "F1", "a");
         EXPECT_EQ(readFile(file), row.after);
     }
+}
+
+// A save in place that keeps the size and the time differs from the version
+// read in its bytes alone, wherever in a word they stand.
+TEST(SystemProfile, VersionChecksumTellsSavesOfTheSameSizeApart)
+{
+    const std::string base = "[Files]\r\nF1=abcdefgh.log\r\nS1=1048576\r\n";
+    std::vector<std::string> versions = {base, base + std::string(1, '\0'), ""};
+    for (const std::size_t at : {std::size_t{0}, std::size_t{7}, std::size_t{8}, std::size_t{15}, base.size() - 1}) {
+        std::string changed = base;
+        changed[at] = static_cast<char>(changed[at] ^ 0x80);
+        versions.push_back(changed);
+        changed[at] = static_cast<char>(changed[at] ^ 0x81);
+        versions.push_back(changed);
+    }
+    for (std::size_t i = 0; i < versions.size(); ++i)
+        for (std::size_t j = i + 1; j < versions.size(); ++j)
+            EXPECT_NE(versionChecksum(versions[i]), versionChecksum(versions[j])) << i << " and " << j;
 }
 
 TEST(SystemProfile, WriteBacksFollowTheirOwnWritesAndAMissingFileIsCreated)

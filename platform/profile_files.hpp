@@ -99,8 +99,16 @@ struct PathParts {
 [[nodiscard]] PathParts splitPath(const std::string& path, std::string_view separators);
 
 // A checksum (FNV-1a) of a file's whole content: enough to tell a torn file
-// from a whole one, or one version from another of the same size and time.
+// from a whole one. Recorded in the names of temporary files, so the next
+// run, or the next version of the program, can check a leftover: never
+// changed.
 [[nodiscard]] std::uint32_t contentChecksum(std::string_view bytes);
+
+// A checksum of a file's whole content that is never stored: it tells one
+// version from another of the same size and time, as a save in place within
+// the clock's granularity makes. Eight bytes a step, as every read of the
+// settings file pays for it.
+[[nodiscard]] std::uint64_t versionChecksum(std::string_view bytes);
 
 // The name of a temporary file that is to replace `settingsName`: the
 // system's lead, the name, ".new-", `letters` (random ones, eight) and the

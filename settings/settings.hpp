@@ -47,6 +47,10 @@ public:
     // Before any readSettings, it starts from the file on disk.
     void writeBackConfiguredName(int n, std::string_view text);
 
+    // Reads made while it lives look at the settings file once, as one
+    // version: for keys read besides those of readSettings.
+    [[nodiscard]] platform::ProfileReadRun readRun() { return platform::ProfileReadRun(m_profile); }
+
 private:
     platform::Profile& m_profile;
     std::string m_fileName;

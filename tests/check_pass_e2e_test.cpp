@@ -145,6 +145,34 @@ TEST_F(CheckPassTest, FilesOfTheKernelsOwnFileSystemsGiveNWithoutAnyOpenForWriti
             }
 }
 
+// What a scheduled run costs beyond its safety steps: the settings file is
+// opened and read once, with no look at its name besides, and a lease break
+// is kept quiet once for the whole process, not once a descriptor.
+TEST_F(CheckPassTest, ScheduledRunReadsTheSettingsFileOnceWithoutFurtherLooks)
+{
+    writeSettings("[Number]\r\nNumber=2\r\n[Files]\r\nF1=big.log\r\nS1=3\r\nF2=small.log\r\nS2=100\r\n");
+    writeFile(dir / "big.log", "0123456789");
+    writeFile(dir / "small.log", "0123456789");
+    const fs::path trace = dir / "calls.trace";
+    const ProgramResult result = runProgram(
+        {"strace", "-f", "-qq", "-o", trace.string(), "-e", "trace=%file,read,fcntl", varnelProgram().string(), "/A"},
+        dir.path(), tracedEnvironment());
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(reportLines(), crlfLines({"D - File #1: big.log (10/3 bytes)", "O - File #2: small.log (10/100 bytes)"}));
+    int settingsCalls = 0;
+    int settingsOpens = 0;
+    std::istringstream calls(readFile(trace));
+    for (std::string line; std::getline(calls, line);) {
+        EXPECT_EQ(line.find("F_SETSIG"), std::string::npos) << line;
+        if (line.find("VARNEL.INI\"") == std::string::npos)
+            continue;
+        ++settingsCalls;
+        settingsOpens += line.find("open") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(settingsOpens, 1);
+    EXPECT_EQ(settingsCalls, 1) << "only the open names the file";
+}
+
 TEST_F(CheckPassTest, ThreeGibibyteFileIsDeletedAndReportedWithItsRealSize)
 {
     writeSettings("[Files]\r\nF1=sparse.log\r\nS1=2147483648\r\n");

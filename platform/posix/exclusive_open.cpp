@@ -83,11 +83,33 @@ Status testOtherDescriptors(FileIdentity identity, int ownDescriptor)
     return {};
 }
 
+void quietLeaseBreaks(int descriptor)
+{
+    // SIGIO is ignored once for the whole process rather than another signal
+    // asked for on every descriptor. Where a handler is on SIGIO already it
+    // stays, and each descriptor is signalled with SIGURG (ignored by
+    // default) instead. Programs this one starts get SIGIO back at its default.
+    static const bool ignored = [] {
+        struct sigaction ignore { };
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        struct sigaction before { };
+        if (sigaction(SIGIO, &ignore, &before) != 0)
+            return false;
+        const bool handled
+            = (before.sa_flags & SA_SIGINFO) != 0 || (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN);
+        if (!handled)
+            return true;
+        (void)sigaction(SIGIO, &before, nullptr);
+        return false;
+    }();
+    if (!ignored)
+        (void)fcntl(descriptor, F_SETSIG, SIGURG);
+}
+
 Result<bool> takeWriteLease(int descriptor)
 {
-    // A lease break is signalled to us; SIGURG is ignored by default, SIGIO
-    // (the default) would end the program.
-    fcntl(descriptor, F_SETSIG, SIGURG);
+    quietLeaseBreaks(descriptor);
     if (fcntl(descriptor, F_SETLEASE, F_WRLCK) == 0)
         return true;
     if (errno == EAGAIN || errno == EWOULDBLOCK)
@@ -101,10 +123,8 @@ void dropLease(int descriptor) { fcntl(descriptor, F_SETLEASE, F_UNLCK); }
 
 Status testNobodyElseHasOpen(int descriptor, FileIdentity identity)
 {
-    // A lease break would be signalled to us; SIGURG is ignored by default,
-    // so an open by someone else in the moment the test lease exists cannot
-    // end the program (SIGIO, the default, would).
-    fcntl(descriptor, F_SETSIG, SIGURG);
+    // An open by someone else in the moment the test lease exists breaks it.
+    quietLeaseBreaks(descriptor);
     if (fcntl(descriptor, F_SETLEASE, F_WRLCK) == 0) {
         // Only a test: a held lease would make other processes' opens wait.
         fcntl(descriptor, F_SETLEASE, F_UNLCK);

@@ -5,6 +5,11 @@
 
 namespace varnel::platform {
 
+// Makes sure that a break of a lease on `descriptor` cannot end the program:
+// a break is signalled to the holder, by default with SIGIO, whose default
+// action ends the process. Call before each lease is taken.
+void quietLeaseBreaks(int descriptor);
+
 // Whether any other process has the file behind `descriptor` open, in any
 // mode. Tested with a write lease taken and dropped at once; where a lease is
 // refused (not the owner, a file system without leases) by looking through

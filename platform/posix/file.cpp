@@ -93,8 +93,9 @@ enum class LeaseUse { testOnly, keep };
 
 // The checks every file we open for our own work must pass before it is
 // touched: a regular file with a write permission bit, held by nobody else.
-// Gives whether a lease is now held.
-Result<bool> checkOpened(const OwnedFd& descriptor, const struct stat& status, LeaseUse use)
+// Gives whether a lease is now held. `lease`: the kept lease's taking, made
+// before `status` was looked at.
+Result<bool> checkOpened(const OwnedFd& descriptor, const struct stat& status, LeaseUse use, const Result<bool>& lease)
 {
     if (Status type = checkType(status); !type)
         return type.error();
@@ -107,7 +108,6 @@ Result<bool> checkOpened(const OwnedFd& descriptor, const struct stat& status, L
             return nobody.error();
         return false;
     }
-    const Result<bool> lease = takeWriteLease(descriptor.get());
     if (lease && !*lease) {
         if (Status nobody = testOtherDescriptors(identityOf(status), descriptor.get()); !nobody)
             return nobody.error();
@@ -140,12 +140,16 @@ Result<Checked> openChecked(const std::string& path, int flags, Links links, std
     OwnedFd descriptor(::open(path.c_str(), flags | openFlags | (followsLast ? 0 : O_NOFOLLOW)));
     if (!descriptor.valid())
         return errno == EWOULDBLOCK ? heldByOtherProcess : errno == ELOOP ? namedThroughLink : lastError();
+    // A kept lease is taken before the look, so the size seen is the size
+    // under the lease: nobody writes it from then on without breaking the
+    // lease, and a deletion needs no second look.
+    const Result<bool> kept = use == LeaseUse::keep ? takeWriteLease(descriptor.get()) : Result<bool>(false);
     if (fstat(descriptor.get(), &status) != 0)
         return lastError();
     // The checks above were of another file, swapped in since.
     if (identityOf(status) != identity)
         return swappedMeanwhile;
-    const Result<bool> lease = checkOpened(descriptor, status, use);
+    const Result<bool> lease = checkOpened(descriptor, status, use, kept);
     if (!lease)
         return lease.error();
     return Checked{std::move(descriptor), *lease};
@@ -284,6 +288,7 @@ struct File::Handle : OpenFile {
     std::string path;
     bool throughLink = false;
     bool leaseHeld = false;
+    struct stat measured { };
 
     Status commitToDevice() override { return fsync(descriptor.get()) == 0 ? Status() : lastError(); }
     Status closeHandle() override { return descriptor.close(); }
@@ -346,6 +351,7 @@ Result<File> File::openToMeasure(std::string_view name)
     handle->path = std::move(path);
     handle->throughLink = throughLink;
     handle->leaseHeld = checked->leaseHeld;
+    handle->measured = status;
     return File(std::move(handle), size, identityOf(status));
 }
 
@@ -383,19 +389,21 @@ Status File::deleteMeasured()
     const std::unique_ptr<Handle> handle(static_cast<Handle*>(m_handle.release()));
     if (handle->throughLink)
         return namedThroughLink;
-    // A writer may have opened, written and closed between the measurement
-    // and the lease (or, without one, at any time since): its lines would
-    // be lost.
-    struct stat status { };
-    if (fstat(handle->descriptor.get(), &status) != 0)
-        return lastError();
-    if (status.st_size != m_size)
-        return swappedMeanwhile;
+    // Without a lease a writer may have opened, written and closed at any
+    // time since the measurement: its lines would be lost. Under one, the
+    // size was measured under it and a writer shows as its break.
+    if (!handle->leaseHeld) {
+        struct stat status { };
+        if (fstat(handle->descriptor.get(), &status) != 0)
+            return lastError();
+        if (status.st_size != m_size)
+            return swappedMeanwhile;
+    }
     Status result = deleteAside(handle->path, handle->descriptor, m_identity, handle->leaseHeld);
     if (result && handle->leaseHeld && leaseBroken(handle->descriptor.get())) {
         // Let go, so that the writer's open goes on and it can finish.
         dropLease(handle->descriptor.get());
-        keepLateLines(handle->path, handle->descriptor, m_size, status);
+        keepLateLines(handle->path, handle->descriptor, m_size, handle->measured);
     }
     return result;
 }

@@ -1,11 +1,11 @@
 #include "platform/posix/profile_file.hpp"
 
+#include "platform/posix/exclusive_open.hpp"
 #include "platform/posix/owned_fd.hpp"
 #include "platform/profile_files.hpp"
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,23 +22,26 @@ ProfileFileVersion versionFrom(const struct stat& status)
 
 // Straight into `bytes`, sized for the file as it was looked at, to its end
 // (it may have grown since): no buffer of its own deep in the stack, whose
-// pages a start would pay for.
-bool readAll(int fd, std::string& bytes, std::size_t expected)
+// pages a start would pay for. Under a read lease nobody can write the file,
+// so once its whole size has come, a read that gave less than was asked for
+// ended at its end; without one the read goes on until it gives nothing.
+bool readAll(int fd, std::string& bytes, std::size_t expected, bool sizeHolds)
 {
     std::size_t used = 0;
     bytes.resize(expected + 1);
     for (;;) {
         if (used == bytes.size())
             bytes.resize(bytes.size() * 2);
-        const ssize_t count = ::read(fd, bytes.data() + used, bytes.size() - used);
-        if (count == 0) {
-            bytes.resize(used);
-            return true;
-        }
+        const std::size_t asked = bytes.size() - used;
+        const ssize_t count = ::read(fd, bytes.data() + used, asked);
         if (count < 0 && errno != EINTR)
             return false;
         if (count > 0)
             used += static_cast<std::size_t>(count);
+        if (count == 0 || (sizeHolds && count > 0 && static_cast<std::size_t>(count) < asked && used >= expected)) {
+            bytes.resize(used);
+            return true;
+        }
     }
 }
 
@@ -49,8 +52,7 @@ enum class Lease { taken, refusedForWriter, unavailable };
 // the read is done.
 Lease takeReadLease(int fd)
 {
-    // A lease break would be signalled; SIGURG is ignored, SIGIO would end us.
-    (void)::fcntl(fd, F_SETSIG, SIGURG);
+    quietLeaseBreaks(fd);
     if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
         return Lease::taken;
     return errno == EAGAIN || errno == EWOULDBLOCK ? Lease::refusedForWriter : Lease::unavailable;
@@ -81,9 +83,9 @@ ProfileFileRead readWholeFile(const std::string& path, Writers writers)
     if (lease == Lease::refusedForWriter)
         return {ProfileReadOutcome::beingWritten, {}};
     ProfileFileRead result{ProfileReadOutcome::read, {}};
-    const bool read = readAll(fd.get(), result.content.bytes, static_cast<std::size_t>(status.st_size));
-    if (lease == Lease::taken)
-        (void)::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
+    // The lease goes with the descriptor's close, right after the read.
+    const bool read
+        = readAll(fd.get(), result.content.bytes, static_cast<std::size_t>(status.st_size), lease == Lease::taken);
     if (!read)
         return {ProfileReadOutcome::failed, {}};
     result.content.version = versionFrom(status);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,7 +82,14 @@ void SystemProgramStarter::run(std::string_view commandLine)
     args.push_back(nullptr);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    // What this program ignores for itself (a closed pipe, a file past its
+    // size limit, a lease break) the program it starts gets at the default.
+    sigset_t ownIgnored;
+    sigemptyset(&ownIgnored);
+    for (const int signal : {SIGPIPE, SIGXFSZ, SIGIO})
+        sigaddset(&ownIgnored, signal);
+    posix_spawnattr_setsigdefault(&attributes, &ownIgnored);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
     const pid_t child = fork();
     if (child == 0)
         spawnGrandchild(args.data(), &attributes);

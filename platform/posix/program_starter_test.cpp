@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/wait.h>
@@ -63,6 +65,38 @@ TEST(SystemProgramStarterTest, StartsDetachedWithAnArgumentVector)
     // The middle child has been reaped and the program is not our child.
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
+}
+
+// The program ignores a closed pipe, a file past its size limit and lease
+// breaks for itself; an editor it starts must not inherit that.
+TEST(SystemProgramStarterTest, StartedProgramGetsTheSignalsThisOneIgnoresAtTheirDefault)
+{
+    test::TempDir dir;
+    const auto record = dir / "ignored.txt";
+    const auto standIn = dir / "xdg-open";
+    test::writeFile(standIn,
+        "#!/bin/sh\nsed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > '" + record.string() + ".tmp'\nmv '"
+            + record.string() + ".tmp' '" + record.string() + "'\n");
+    std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir.path().string() + ":" + oldPath).c_str(), 1);
+    const std::array ignored = {SIGPIPE, SIGXFSZ, SIGIO};
+    std::array<void (*)(int), 3> before{};
+    for (std::size_t i = 0; i < ignored.size(); ++i)
+        before[i] = std::signal(ignored[i], SIG_IGN);
+
+    SystemProgramStarter starter;
+    starter.run("notepad.exe x.txt");
+    for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (std::size_t i = 0; i < ignored.size(); ++i)
+        std::signal(ignored[i], before[i]);
+    setenv("PATH", oldPath.c_str(), 1);
+
+    ASSERT_TRUE(std::filesystem::exists(record));
+    const unsigned long long mask = std::stoull(test::readFile(record), nullptr, 16);
+    for (const int signal : ignored)
+        EXPECT_EQ(mask & (1ULL << (signal - 1)), 0U) << "signal " << signal << " is still ignored";
 }
 
 TEST(SystemProgramStarterTest, MissingProgramIsSilent)

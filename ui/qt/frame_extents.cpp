@@ -21,9 +21,11 @@ struct FreeReply {
 };
 template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
 
-// A window manager answers within a few milliseconds; one that lists the
-// request but never answers must not hold up the start for long.
-constexpr int answerWaitMilliseconds = 200;
+// A window manager answers within a few milliseconds, but one busy on a
+// loaded machine may take some hundreds, and a window first placed without
+// its frame stands off centre by half its title bar. One that lists the
+// request but never answers must not hold up the start for long: a second.
+constexpr int answerWaitMilliseconds = 1000;
 
 struct Atoms {
     xcb_atom_t supported = XCB_ATOM_NONE;
