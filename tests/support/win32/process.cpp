@@ -106,16 +106,26 @@ Started startProcess(const std::string& commandLine, const std::string& workDir,
     startup.hStdOutput = output;
     startup.hStdError = error;
     PROCESS_INFORMATION process{};
-    std::string line = commandLine;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, suspended ? CREATE_SUSPENDED : 0,
-            environment ? const_cast<char*>(environment->data()) : nullptr, workDir.empty() ? nullptr : workDir.c_str(),
-            &startup, &process))
-        return {};
+    DWORD failure = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0)
+            Sleep(50);
+        std::string line = commandLine;
+        if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, suspended ? CREATE_SUSPENDED : 0,
+                environment ? const_cast<char*>(environment->data()) : nullptr,
+                workDir.empty() ? nullptr : workDir.c_str(), &startup, &process)) {
+            failure = 0;
+            break;
+        }
+        failure = GetLastError();
+    }
+    if (failure != 0)
+        return {nullptr, nullptr, failure};
     if (!suspended) {
         CloseHandle(process.hThread);
         process.hThread = nullptr;
     }
-    return {process.hProcess, process.hThread};
+    return {process.hProcess, process.hThread, 0};
 }
 
 } // namespace varnel::test::win32

@@ -31,13 +31,17 @@ struct ChildPipe {
 };
 
 // A started process; `thread` is only set for one started suspended.
+// `failure`: the error of the last attempt, when none started.
 struct Started {
     HANDLE process = nullptr;
     HANDLE thread = nullptr;
+    DWORD failure = 0;
 };
 
 // Starts `commandLine` in `workDir` (empty: ours) with the given standard
 // handles, suspended when asked (ResumeThread on `thread` lets it run).
+// Under Wine a start among several at once now and then fails by itself; a
+// few more attempts keep that from passing for the program's own failure.
 Started startProcess(const std::string& commandLine, const std::string& workDir, const std::string* environment,
     HANDLE input, HANDLE output, HANDLE error, bool suspended = false);
 

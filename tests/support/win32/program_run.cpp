@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace varnel::test {
@@ -61,8 +62,10 @@ public:
     ProgramResult finish()
     {
         ProgramResult result;
-        if (!m_started.process)
+        if (!m_started.process) {
+            result.standardError = "the test could not start the program: error " + std::to_string(m_started.failure);
             return result;
+        }
         std::thread errorReader([&] { readAll(m_error.ours, result.standardError); });
         readAll(m_output.ours, result.standardOutput);
         errorReader.join();
