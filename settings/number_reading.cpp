@@ -1,6 +1,7 @@
 #include "settings/number_reading.hpp"
 
 #include "platform/decimal.hpp"
+#include "platform/decimal_digits.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,27 +10,10 @@
 
 namespace varnel::settings {
 
+using platform::digitsAt;
+using platform::exponentValue;
+
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Collects a run of digits starting at `pos`.
-std::string_view digitsAt(std::string_view text, std::size_t& pos)
-{
-    const std::size_t start = pos;
-    while (pos < text.size() && isDigit(text[pos]))
-        ++pos;
-    return text.substr(start, pos - start);
-}
-
-// A decimal exponent, saturated far beyond any meaningful shift.
-long exponentValue(std::string_view digits)
-{
-    long value = 0;
-    for (char c : digits)
-        value = std::min(value * 10 + (c - '0'), 1'000'000L);
-    return value;
-}
 
 // The integer part of 0.D × 10^pointPos, where D are significant digits,
 // saturated to the 64-bit range. Exact, so "9223372036854775807" stays whole;

@@ -1,4 +1,5 @@
 #include "platform/decimal.hpp"
+#include "platform/decimal_digits.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -7,25 +8,6 @@
 namespace varnel::platform {
 
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view digitsAt(std::string_view text, std::size_t& pos)
-{
-    const std::size_t start = pos;
-    while (pos < text.size() && isDigit(text[pos]))
-        ++pos;
-    return text.substr(start, pos - start);
-}
-
-// A decimal exponent, saturated far beyond any meaningful shift.
-long exponentValue(std::string_view digits)
-{
-    long value = 0;
-    for (char c : digits)
-        value = std::min(value * 10 + (c - '0'), 1'000'000L);
-    return value;
-}
 
 // For a number out of the double range: whether it is too large (rather than
 // too small), judged by the decimal position of its first significant digit.
