@@ -1,6 +1,6 @@
 /* The floor for the benchmark: the same job as `varnel /A` with only the
- * system calls it needs. Reads the settings file in one read, takes the F, S
- * and Y keys of up to 15 definitions (no dated names, no quoting), and for
+ * system calls it needs. Reads the settings file in one read, takes the F
+ * and S keys of up to 15 definitions (bench/definitions.h), and for
  * each file: open unshared (a write lease taken and dropped), measure, close,
  * delete when over its limit. The run log gets one block, written at once,
  * flushed to the device, under flock. Errors are ignored as varnel ignores
@@ -15,10 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-enum { definitions = 15, nameWidth = 100 };
-
-static char names[definitions][nameWidth + 1];
-static long long limits[definitions];
+#include "definitions.h"
 
 static void readSettings(void)
 {
@@ -31,18 +28,7 @@ static void readSettings(void)
     if (n <= 0)
         return;
     text[n] = '\0';
-    for (char* line = strtok(text, "\r\n"); line; line = strtok(NULL, "\r\n")) {
-        char* end;
-        if ((line[0] != 'F' && line[0] != 'S') || line[1] < '1' || line[1] > '9')
-            continue;
-        long k = strtol(line + 1, &end, 10);
-        if (*end != '=' || k < 1 || k > definitions)
-            continue;
-        if (line[0] == 'F')
-            snprintf(names[k - 1], sizeof names[0], "%s", end + 1);
-        else
-            limits[k - 1] = strtoll(end + 1, NULL, 10);
-    }
+    takeDefinitions(text);
 }
 
 static int openUnshared(const char* name, struct stat* st)

@@ -54,7 +54,7 @@ work="$(mktemp -d /tmp/varnel-bench-XXXXXX)"
 # usual settings file).
 sed 's/text\[65536\]/text[1 << 22]/' "$root/bench/minimal_pass.c" >"$work/minimal_pass.c"
 grep -q 'text\[1 << 22\]' "$work/minimal_pass.c" || { echo "settings_bench: minimal_pass.c has no 64 KiB buffer to widen" >&2; exit 2; }
-cc -O2 -o "$work/minimal_pass" "$work/minimal_pass.c"
+cc -O2 -I "$root/bench" -o "$work/minimal_pass" "$work/minimal_pass.c"
 cc -O2 -o "$work/alternate" "$root/bench/alternate.c"
 
 # The definitions, then sections of ten lines each that belong to other

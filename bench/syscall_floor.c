@@ -22,10 +22,7 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { definitions = 15, nameWidth = 100 };
-
-static char names[definitions][nameWidth + 1];
-static long long limits[definitions];
+#include "definitions.h"
 
 static void readSettings(void)
 {
@@ -43,18 +40,7 @@ static void readSettings(void)
     if (n <= 0)
         return;
     text[n] = '\0';
-    for (char* line = strtok(text, "\r\n"); line; line = strtok(NULL, "\r\n")) {
-        char* rest;
-        if ((line[0] != 'F' && line[0] != 'S') || line[1] < '1' || line[1] > '9')
-            continue;
-        long k = strtol(line + 1, &rest, 10);
-        if (*rest != '=' || k < 1 || k > definitions)
-            continue;
-        if (line[0] == 'F')
-            snprintf(names[k - 1], sizeof names[0], "%s", rest + 1);
-        else
-            limits[k - 1] = strtoll(rest + 1, NULL, 10);
-    }
+    takeDefinitions(text);
 }
 
 /* The instance lock: a lock file in a folder only this user can open. */
