@@ -1,8 +1,8 @@
 // What the settings file does the same on every system, on real files. Each
 // system's own behaviours (links and permission bits, the read-only
 // attribute and the ANSI code page) are tested beside its implementation.
-#include "platform/profile.hpp"
-#include "platform/profile_files.hpp"
+#include "platform/settings_file/profile.hpp"
+#include "platform/settings_file/profile_files.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>

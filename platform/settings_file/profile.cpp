@@ -1,9 +1,9 @@
-#include "platform/profile.hpp"
+#include "platform/settings_file/profile.hpp"
 
 #include "platform/console.hpp"
 #include "platform/path.hpp"
-#include "platform/profile_cache.hpp"
-#include "platform/profile_files.hpp"
+#include "platform/settings_file/profile_cache.hpp"
+#include "platform/settings_file/profile_files.hpp"
 #include "profile/encoding.hpp"
 #include "profile/index.hpp"
 #include "profile/lines.hpp"
