@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/clock.hpp"
-#include "platform/profile.hpp"
 #include "platform/program_starter.hpp"
+#include "platform/settings_file/profile.hpp"
 #include "settings/settings.hpp"
 #include "settings/values.hpp"
 #include "ui/window_module.hpp"

@@ -1,7 +1,7 @@
 // The check pass on real files in a temporary directory, with a set clock and
 // the real settings file.
 #include "pass/check_pass.hpp"
-#include "platform/profile.hpp"
+#include "platform/settings_file/profile.hpp"
 #include "tests/support/holding_process.hpp"
 #include "tests/support/set_clock.hpp"
 #include "tests/support/temp_dir.hpp"

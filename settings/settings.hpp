@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/profile.hpp"
+#include "platform/settings_file/profile.hpp"
 #include "settings/keys.hpp"
 #include "settings/values.hpp"
 

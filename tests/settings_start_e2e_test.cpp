@@ -1,6 +1,6 @@
 // A start of the real program on either system that finds its settings
 // file where a killed write left it.
-#include "platform/profile_files.hpp"
+#include "platform/settings_file/profile_files.hpp"
 #include "tests/support/run_log_e2e.hpp"
 
 #include <filesystem>

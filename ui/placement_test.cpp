@@ -1,6 +1,6 @@
 #include "ui/placement.hpp"
 
-#include "platform/profile.hpp"
+#include "platform/settings_file/profile.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "ui/dialog_units.hpp"
 

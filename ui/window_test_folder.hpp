@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/profile.hpp"
+#include "platform/settings_file/profile.hpp"
 #include "settings/settings.hpp"
 #include "settings/values.hpp"
 #include "tests/support/temp_dir.hpp"

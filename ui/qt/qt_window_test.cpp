@@ -1,8 +1,8 @@
 // The real main window on Qt's offscreen platform, driven with key presses
 // and mouse clicks as a user would, over real settings files.
 #include "platform/end_request.hpp"
-#include "platform/profile.hpp"
 #include "platform/program_starter.hpp"
+#include "platform/settings_file/profile.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "ui/qt/qt_main_window.hpp"
 #include "ui/window_test_folder.hpp"

@@ -1,5 +1,5 @@
 // The settings file through the Windows implementation, on real files.
-#include "platform/profile.hpp"
+#include "platform/settings_file/profile.hpp"
 #include "profile/encoding.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/win32/holding_process.hpp"

@@ -1,6 +1,6 @@
-#include "platform/profile_files.hpp"
+#include "platform/settings_file/profile_files.hpp"
 
-#include "platform/posix/profile_replace.hpp"
+#include "platform/settings_file/posix/profile_replace.hpp"
 
 #include <unistd.h>
 

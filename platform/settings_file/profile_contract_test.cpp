@@ -1,8 +1,8 @@
 // What the settings file does the same on every system, on real files. Each
 // system's own behaviours (links and permission bits, the read-only
 // attribute and the ANSI code page) are tested beside its implementation.
-#include "platform/profile.hpp"
-#include "platform/profile_files.hpp"
+#include "platform/settings_file/profile.hpp"
+#include "platform/settings_file/profile_files.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -260,6 +260,39 @@ TEST(SystemProfile, LeftoverOfAKilledWriteIsPutBackOnlyWhenTheFileIsMissing)
         if (!row.leftoverStays) {
             EXPECT_EQ(entriesIn(dir.path()), std::vector<std::string>{"VARNEL.INI"});
         }
+    }
+}
+
+// Only names of the temporary files' own forms are taken for leftovers: a
+// file that merely starts like one is somebody's and stays.
+TEST(SystemProfile, OnlyTheTemporaryFilesOwnNamesAreRemovedAsLeftovers)
+{
+    const std::string current = leftoverName("[Files]\r\nF1=old.log\r\n");
+    // What every temporary file of VARNEL.INI starts with, and an older
+    // program's form, which records no checksum.
+    const std::string prefix = current.substr(0, current.size() - std::string("k3x9q0zp.12345678").size());
+    const std::string older = current.substr(0, current.size() - std::string(".12345678").size());
+    struct Row {
+        const char* name;
+        std::string leftover;
+        bool stays;
+    };
+    const std::vector<Row> rows = {
+        {"with a checksum in its name", current, false},
+        {"an older program's, without one", older, false},
+        {"another name after the same start", prefix + "notes.txt", true},
+        {"a checksum of the wrong length", older + ".1234", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const test::CurrentDir here(dir.path());
+        writeFile(dir / row.leftover, "[Files]\r\nF1=old.log\r\n");
+        writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=own.log\r\n");
+        SystemProfile profile;
+        EXPECT_TRUE(profile.write(".\\VARNEL.INI", "Files", "F2", "x"));
+        EXPECT_EQ(fs::exists(dir / row.leftover), row.stays);
+        EXPECT_EQ(readFile(dir / "VARNEL.INI"), "[Files]\r\nF1=own.log\r\nF2=x\r\n");
     }
 }
 

@@ -1,4 +1,4 @@
-#include "platform/profile_files.hpp"
+#include "platform/settings_file/profile_files.hpp"
 #include "platform/win32/file_handle.hpp"
 
 #include <windows.h>

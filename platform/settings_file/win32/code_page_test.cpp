@@ -1,8 +1,8 @@
 // The ANSI code page against Unicode text, as the settings of a UTF-8 or
 // UTF-16 file reach the program.
-#include "platform/win32/code_page.hpp"
+#include "platform/settings_file/win32/code_page.hpp"
 
-#include "platform/profile.hpp"
+#include "platform/settings_file/profile.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include <string>
 
 // What the POSIX settings-file steps share beyond the neutral interface
-// (platform/profile_files.hpp).
+// (platform/settings_file/profile_files.hpp).
 namespace varnel::platform::profile_file {
 
 // Whether some process has the file at `path` open for writing, as far as a

@@ -11,7 +11,7 @@
 #include <vector>
 
 // What each system supplies to the settings-file reader and writer, which
-// are written once above it (platform/profile.cpp): looking at, reading and
+// are written once above it (platform/settings_file/profile.cpp): looking at, reading and
 // locking the file, and the steps of its atomic replacement.
 namespace varnel::platform {
 

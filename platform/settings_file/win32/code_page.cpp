@@ -1,4 +1,4 @@
-#include "platform/win32/code_page.hpp"
+#include "platform/settings_file/win32/code_page.hpp"
 
 #include <windows.h>
 

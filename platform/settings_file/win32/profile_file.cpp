@@ -1,5 +1,5 @@
-#include "platform/profile_files.hpp"
-#include "platform/win32/code_page.hpp"
+#include "platform/settings_file/profile_files.hpp"
+#include "platform/settings_file/win32/code_page.hpp"
 #include "platform/win32/file_handle.hpp"
 
 #include <windows.h>

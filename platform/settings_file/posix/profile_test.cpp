@@ -1,4 +1,4 @@
-#include "platform/profile.hpp"
+#include "platform/settings_file/profile.hpp"
 #include "profile/encoding.hpp"
 #include "tests/support/temp_dir.hpp"
 

@@ -1,8 +1,8 @@
-#include "platform/posix/profile_file.hpp"
+#include "platform/settings_file/posix/profile_file.hpp"
 
 #include "platform/posix/exclusive_open.hpp"
 #include "platform/posix/owned_fd.hpp"
-#include "platform/profile_files.hpp"
+#include "platform/settings_file/profile_files.hpp"
 
 #include <cerrno>
 #include <climits>

@@ -1,6 +1,6 @@
 // The encodings of settings files through each system's settings access:
 // one test, the same on every system.
-#include "platform/profile.hpp"
+#include "platform/settings_file/profile.hpp"
 #include "profile/encoding.hpp"
 #include "tests/support/temp_dir.hpp"
 

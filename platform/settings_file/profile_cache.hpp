@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/profile_files.hpp"
+#include "platform/settings_file/profile_files.hpp"
 #include "profile/encoding.hpp"
 #include "profile/index.hpp"
 
