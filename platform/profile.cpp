@@ -368,14 +368,6 @@ std::string temporaryFileName(const std::string& settingsName, const std::string
     return temporaryPrefix({"", settingsName}) + letters + "." + hexOf(contentChecksum(bytes));
 }
 
-PathParts splitPath(const std::string& path, std::string_view separators)
-{
-    const std::size_t separator = path.find_last_of(separators);
-    if (separator == std::string::npos)
-        return {"", path};
-    return {path.substr(0, separator + 1), path.substr(separator + 1)};
-}
-
 bool profile_file::stillTheVersion(const std::string& path, const ProfileFileContent& expected)
 {
     const ProfileFileRead now = readWholeFile(path, Writers::ignored);

@@ -30,12 +30,6 @@ constexpr int openFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 SystemError lastError() { return SystemError::fromCode(errno); }
 
-std::string directoryOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The program's own user, asked once.
 uid_t effectiveUser()
 {
@@ -68,7 +62,7 @@ Result<std::string> resolvedPath(std::string_view name, Links links, std::option
         if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target)
             return SystemError::fromCode(length < 0 ? errno : ENAMETOOLONG);
         const std::string link(target, static_cast<std::size_t>(length));
-        current = link.front() == '/' ? link : directoryOf(current) + "/" + link;
+        current = link.front() == '/' ? link : splitPath(current, "/").directory + link;
     }
     return SystemError::fromCode(ELOOP);
 }
@@ -173,12 +167,6 @@ bool isRegularFile(const std::string& path)
 {
     struct stat status { };
     return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-bool sameFile(const std::string& path, FileIdentity identity)
-{
-    struct stat status { };
-    return lstat(path.c_str(), &status) == 0 && identityOf(status) == identity;
 }
 
 using DeletionHook = std::function<void(DeletionMoment, const std::string&, int)>;
