@@ -50,7 +50,7 @@ std::optional<std::string> readProcFile(int directory, const char* name)
 }
 
 // The open flags of descriptor `fd` from its fdinfo ("flags:\t0102001").
-std::optional<int> openFlags(int processDirectory, const char* fd)
+std::optional<int> descriptorFlags(int processDirectory, const char* fd)
 {
     const std::optional<std::string> info = readProcFile(processDirectory, ("fdinfo/" + std::string(fd)).c_str());
     if (!info)
@@ -129,7 +129,7 @@ void noteDescriptor(int processDirectory, const char* fd, InProcess& look)
         look.done = true;
         return;
     }
-    const std::optional<int> flags = openFlags(processDirectory, fd);
+    const std::optional<int> flags = descriptorFlags(processDirectory, fd);
     if (!flags)
         look.holder.flagsUnreadable = true;
     else if ((*flags & O_ACCMODE) != O_RDONLY && (*flags & O_APPEND) == 0)

@@ -2,6 +2,7 @@
 
 #include "platform/console.hpp"
 #include "platform/path.hpp"
+#include "platform/posix/file_handle.hpp"
 #include "platform/posix/file_identity.hpp"
 #include "platform/posix/kernel_file_system.hpp"
 #include "platform/posix/owned_fd.hpp"
@@ -20,8 +21,6 @@
 namespace varnel::platform {
 
 namespace {
-
-constexpr int openFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // What the head of a trimmed log says in place of the piece of a line that
 // the removed blocks cut; cut or padded to the piece's length.
