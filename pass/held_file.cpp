@@ -1,6 +1,7 @@
 #include "pass/held_file.hpp"
 
 #include "platform/console.hpp"
+#include "platform/holders.hpp"
 #include "platform/trim.hpp"
 #include "settings/values.hpp"
 

@@ -17,4 +17,6 @@ std::string holderWords(const std::vector<ProcessSeen>& seen)
     return words;
 }
 
+std::string describeHolders(std::string_view name) { return holderWords(processesHolding(name)); }
+
 } // namespace varnel::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace varnel::platform {
@@ -15,5 +16,14 @@ struct ProcessSeen {
 // with none seen, "a process that cannot be looked at": the file is held
 // (the open said so), only not by anyone this user may see.
 [[nodiscard]] std::string holderWords(const std::vector<ProcessSeen>& seen);
+
+// Who holds the file at `name` open, in words for a person: "PID 812
+// (nginx), PID 813 (nginx)"; "a process that cannot be looked at" when the
+// system says the file is held but does not say by whom.
+[[nodiscard]] std::string describeHolders(std::string_view name);
+
+// Each system's own look: the other processes that have the file at `name`
+// open, as far as this user may see them; none where it cannot tell.
+[[nodiscard]] std::vector<ProcessSeen> processesHolding(std::string_view name);
 
 } // namespace varnel::platform

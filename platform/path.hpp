@@ -10,4 +10,12 @@ namespace varnel::platform {
 // written on Windows keep working. Everything else is kept byte for byte.
 [[nodiscard]] std::string hostPath(std::string_view name);
 
+// A path's directory part, with its final separator ("" for a bare name),
+// and its last name, split at the last of `separators`.
+struct PathParts {
+    std::string directory;
+    std::string name;
+};
+[[nodiscard]] PathParts splitPath(const std::string& path, std::string_view separators);
+
 } // namespace varnel::platform

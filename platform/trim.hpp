@@ -30,9 +30,4 @@ struct TrimOutcome {
 // every trim.
 [[nodiscard]] TrimOutcome trimHeldFile(std::string_view name, std::int64_t sizeLimit, std::int64_t keepBytes);
 
-// Who holds the file at `name` open, in words for a person: "PID 812
-// (nginx), PID 813 (nginx)"; "a process that cannot be looked at" when the
-// system says the file is held but does not say by whom.
-[[nodiscard]] std::string describeHolders(std::string_view name);
-
 } // namespace varnel::platform

@@ -1,84 +1,20 @@
 #include "platform/posix/exclusive_open.hpp"
 
-#include "platform/posix/file_identity.hpp"
-#include "platform/posix/owned_fd.hpp"
+#include "platform/posix/proc_holders.hpp"
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace varnel::platform {
 
-namespace {
-
-bool isNumber(const char* name)
-{
-    if (*name == '\0')
-        return false;
-    for (; *name != '\0'; ++name) {
-        if (*name < '0' || *name > '9')
-            return false;
-    }
-    return true;
-}
-
-// What looking at a process that ended since /proc was read gives.
-bool endedMeanwhile(int error) { return error == ENOENT || error == ESRCH; }
-
-// What a look at one process's descriptors found.
-enum class Look { notHeld, held, cannotLook };
-
-// Whether a process's descriptors hold the file.
-Look descriptorsHold(const OwnedFd& processDirectory, FileIdentity identity, bool ownProcess, int ownDescriptor)
-{
-    OwnedFd fdDirectory(openat(processDirectory.get(), "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fdDirectory.valid())
-        return endedMeanwhile(errno) ? Look::notHeld : Look::cannotLook;
-    const DirectoryStream entries = openDirectoryStream(std::move(fdDirectory));
-    if (!entries)
-        return Look::cannotLook;
-    while (const dirent* entry = readdir(entries.get())) {
-        if (!isNumber(entry->d_name))
-            continue;
-        if (ownProcess && std::atoi(entry->d_name) == ownDescriptor)
-            continue;
-        struct stat target { };
-        // Following the descriptor's link gives the open file itself.
-        if (fstatat(dirfd(entries.get()), entry->d_name, &target, 0) == 0 && identityOf(target) == identity)
-            return Look::held;
-    }
-    return Look::notHeld;
-}
-
-} // namespace
-
 Status testOtherDescriptors(FileIdentity identity, int ownDescriptor)
 {
-    const DirectoryStream processes = openDirectoryStream(OwnedFd(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
-    if (!processes)
-        return holdersUnknown;
-    const long self = static_cast<long>(getpid());
-    bool unknown = false;
-    // Looked through to the end: a holder found is a truer reason than doubt.
-    while (const dirent* entry = readdir(processes.get())) {
-        if (!isNumber(entry->d_name))
-            continue;
-        const OwnedFd processDirectory(
-            openat(dirfd(processes.get()), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!processDirectory.valid()) {
-            unknown = unknown || !endedMeanwhile(errno);
-            continue;
-        }
-        const Look look = descriptorsHold(processDirectory, identity, std::atol(entry->d_name) == self, ownDescriptor);
-        if (look == Look::held)
-            return heldByOtherProcess;
-        unknown = unknown || look == Look::cannotLook;
-    }
-    if (unknown)
+    const ProcHolders found
+        = findProcHolders(HolderQuestion{identity, HolderLook::anyone, OwnProcess::othersCount, ownDescriptor});
+    if (!found.holders.empty())
+        return heldByOtherProcess;
+    if (found.hidden > 0)
         return holdersUnknown;
     return {};
 }

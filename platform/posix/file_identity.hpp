@@ -2,6 +2,7 @@
 
 #include "platform/file.hpp"
 
+#include <string>
 #include <sys/stat.h>
 
 namespace varnel::platform {
@@ -10,6 +11,14 @@ namespace varnel::platform {
 [[nodiscard]] inline FileIdentity identityOf(const struct stat& status)
 {
     return FileIdentity(static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino));
+}
+
+// Whether the name `path` itself, not followed through a link, is the file
+// `identity` names: false when nothing is there.
+[[nodiscard]] inline bool sameFile(const std::string& path, FileIdentity identity)
+{
+    struct stat status { };
+    return lstat(path.c_str(), &status) == 0 && identityOf(status) == identity;
 }
 
 } // namespace varnel::platform

@@ -32,8 +32,11 @@ bool onKernelFileSystem(const std::string& path, const struct stat& status)
         return false;
     struct statfs fileSystem { };
     // A file system that cannot be asked is no proof of a disk.
-    if (statfs(path.c_str(), &fileSystem) != 0)
-        return true;
+    return statfs(path.c_str(), &fileSystem) != 0 || isKernelFileSystem(fileSystem);
+}
+
+bool isKernelFileSystem(const struct statfs& fileSystem)
+{
     const auto type = static_cast<unsigned long>(fileSystem.f_type);
     return std::find(kernelFileSystems.begin(), kernelFileSystems.end(), type) != kernelFileSystems.end();
 }

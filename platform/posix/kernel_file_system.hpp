@@ -2,6 +2,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 namespace varnel::platform {
 
@@ -11,5 +12,8 @@ namespace varnel::platform {
 // may mean something to the kernel, and nothing there is a log to delete.
 // Files on disks pay no extra call: those file systems have no device.
 [[nodiscard]] bool onKernelFileSystem(const std::string& path, const struct stat& status);
+
+// Whether `fileSystem`, as statfs or fstatfs gave it, is one of those.
+[[nodiscard]] bool isKernelFileSystem(const struct statfs& fileSystem);
 
 } // namespace varnel::platform

@@ -3,6 +3,7 @@
 #include "platform/posix/file_identity.hpp"
 #include "platform/posix/owned_fd.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@ bool isNumber(std::string_view name)
     return !name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// What looking at a process that ended since /proc was read gives.
 bool endedMeanwhile(int error) { return error == ENOENT || error == ESRCH; }
 
 // The whole of a small /proc file under `directory`; nullopt when it cannot
@@ -47,7 +50,7 @@ std::optional<std::string> readProcFile(int directory, const char* name)
 }
 
 // The open flags of descriptor `fd` from its fdinfo ("flags:\t0102001").
-std::optional<int> openFlags(int processDirectory, const char* fd)
+std::optional<int> descriptorFlags(int processDirectory, const char* fd)
 {
     const std::optional<std::string> info = readProcFile(processDirectory, ("fdinfo/" + std::string(fd)).c_str());
     if (!info)
@@ -65,34 +68,9 @@ std::optional<int> openFlags(int processDirectory, const char* fd)
     return flags;
 }
 
-// Looks at the process's descriptors; false when they may not be read.
-bool lookAtDescriptors(int processDirectory, FileIdentity identity, ProcHolder& holder)
-{
-    OwnedFd fdDirectory(openat(processDirectory, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fdDirectory.valid())
-        return endedMeanwhile(errno);
-    const DirectoryStream entries = openDirectoryStream(std::move(fdDirectory));
-    if (!entries)
-        return false;
-    while (const dirent* entry = readdir(entries.get())) {
-        if (!isNumber(entry->d_name))
-            continue;
-        struct stat target { };
-        if (fstatat(dirfd(entries.get()), entry->d_name, &target, 0) != 0 || identityOf(target) != identity)
-            continue;
-        holder.open = true;
-        const std::optional<int> flags = openFlags(processDirectory, entry->d_name);
-        if (!flags)
-            holder.flagsUnreadable = true;
-        else if ((*flags & O_ACCMODE) != O_RDONLY && (*flags & O_APPEND) == 0)
-            holder.writesWithoutAppend = true;
-    }
-    return true;
-}
-
-// Whether a line of /proc/PID/maps ("start-end perms offset MAJ:MIN inode
-// path") maps the file.
-bool mapsFile(std::string_view line, const struct stat& file)
+// The file a line of /proc/PID/maps ("start-end perms offset MAJ:MIN inode
+// path") maps; nullopt for a line that does not read so.
+std::optional<FileIdentity> mappedFile(std::string_view line)
 {
     std::size_t field = 0;
     std::size_t at = 0;
@@ -105,7 +83,7 @@ bool mapsFile(std::string_view line, const struct stat& file)
         at = line.find_first_not_of(' ', end);
     }
     if (field < 5)
-        return false;
+        return std::nullopt;
     const std::size_t colon = fields[3].find(':');
     unsigned int major = 0;
     unsigned int minor = 0;
@@ -115,23 +93,8 @@ bool mapsFile(std::string_view line, const struct stat& file)
         || std::from_chars(fields[3].data() + colon + 1, fields[3].data() + fields[3].size(), minor, 16).ec
             != std::errc()
         || std::from_chars(fields[4].data(), fields[4].data() + fields[4].size(), inode).ec != std::errc())
-        return false;
-    return inode == file.st_ino && major == major(file.st_dev) && minor == minor(file.st_dev);
-}
-
-// Looks at the process's memory maps; false when they may not be read.
-bool lookAtMappings(int processDirectory, const struct stat& file, ProcHolder& holder)
-{
-    const std::optional<std::string> maps = readProcFile(processDirectory, "maps");
-    if (!maps)
-        return endedMeanwhile(errno);
-    std::string_view rest = *maps;
-    while (!rest.empty() && !holder.maps) {
-        const std::size_t end = rest.find('\n');
-        holder.maps = mapsFile(rest.substr(0, end), file);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    }
-    return true;
+        return std::nullopt;
+    return FileIdentity(static_cast<std::uint64_t>(makedev(major, minor)), inode);
 }
 
 std::string commandOf(int processDirectory)
@@ -142,43 +105,177 @@ std::string commandOf(int processDirectory)
     return command;
 }
 
-} // namespace
-
-ProcHolders findProcHolders(const struct stat& file, MappingLook mappings)
-{
+// One question as the walk goes.
+struct Asked {
+    const HolderQuestion* question;
     ProcHolders found;
-    const DirectoryStream processes = openDirectoryStream(OwnedFd(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
-    if (!processes) {
-        found.hidden = 1; // nobody can tell
-        return found;
+    bool answered = false; // nothing more to learn: HolderLook::anyone, and a holder found
+};
+
+// One question still open, in the process being looked at.
+struct InProcess {
+    Asked* asked;
+    ProcHolder holder;
+    bool done = false; // this process needs no more reading for it
+};
+
+bool wantsFlags(HolderLook look) { return look == HolderLook::how || look == HolderLook::howAndMaps; }
+
+// What one descriptor on the file tells of its holder.
+void noteDescriptor(int processDirectory, const char* fd, InProcess& look)
+{
+    look.holder.open = true;
+    if (!wantsFlags(look.asked->question->look)) {
+        look.done = true;
+        return;
     }
-    const FileIdentity identity = identityOf(file);
-    const std::string self = std::to_string(getpid());
-    while (const dirent* entry = readdir(processes.get())) {
-        if (!isNumber(entry->d_name) || entry->d_name == self)
+    const std::optional<int> flags = descriptorFlags(processDirectory, fd);
+    if (!flags)
+        look.holder.flagsUnreadable = true;
+    else if ((*flags & O_ACCMODE) != O_RDONLY && (*flags & O_APPEND) == 0)
+        look.holder.writesWithoutAppend = true;
+}
+
+// Reads the process's descriptors for `looks`, only as far as one of them
+// still needs; false when they may not be read.
+bool readDescriptors(int processDirectory, bool ownProcess, std::vector<InProcess>& looks)
+{
+    OwnedFd fdDirectory(openat(processDirectory, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fdDirectory.valid())
+        return endedMeanwhile(errno);
+    const DirectoryStream entries = openDirectoryStream(std::move(fdDirectory));
+    if (!entries)
+        return false;
+    const auto allDone
+        = [&] { return std::all_of(looks.begin(), looks.end(), [](const InProcess& look) { return look.done; }); };
+    while (const dirent* entry = readdir(entries.get())) {
+        if (!isNumber(entry->d_name))
             continue;
-        const OwnedFd processDirectory(
-            openat(dirfd(processes.get()), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!processDirectory.valid()) {
-            found.hidden += endedMeanwhile(errno) ? 0 : 1;
+        struct stat target { };
+        // Following the descriptor's link gives the open file itself.
+        if (fstatat(dirfd(entries.get()), entry->d_name, &target, 0) != 0)
             continue;
+        const FileIdentity file = identityOf(target);
+        const int fd = std::atoi(entry->d_name);
+        bool matched = false;
+        for (InProcess& look : looks) {
+            const HolderQuestion& question = *look.asked->question;
+            if (look.done || question.file != file || (ownProcess && fd == question.ownDescriptor))
+                continue;
+            noteDescriptor(processDirectory, entry->d_name, look);
+            matched = true;
         }
-        ProcHolder holder;
-        bool seen = lookAtDescriptors(processDirectory.get(), identity, holder);
+        if (matched && allDone())
+            break;
+    }
+    return true;
+}
+
+// Reads the process's memory map for the looks that ask for it; false when
+// it may not be read.
+bool readMappings(int processDirectory, std::vector<InProcess>& looks)
+{
+    const auto unmapped = [](const InProcess& look) {
+        return look.asked->question->look == HolderLook::howAndMaps && !look.holder.maps;
+    };
+    if (std::none_of(looks.begin(), looks.end(), unmapped))
+        return true;
+    const std::optional<std::string> maps = readProcFile(processDirectory, "maps");
+    if (!maps)
+        return endedMeanwhile(errno);
+    std::string_view rest = *maps;
+    while (!rest.empty() && std::any_of(looks.begin(), looks.end(), unmapped)) {
+        const std::size_t end = rest.find('\n');
+        if (const std::optional<FileIdentity> mapped = mappedFile(rest.substr(0, end))) {
+            for (InProcess& look : looks) {
+                if (unmapped(look) && look.asked->question->file == *mapped)
+                    look.holder.maps = true;
+            }
+        }
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    return true;
+}
+
+// Looks at one process for every question still open.
+void lookAtProcess(int processDirectory, unsigned long id, bool ownProcess, std::vector<InProcess>& looks)
+{
+    const bool descriptorsSeen = readDescriptors(processDirectory, ownProcess, looks);
+    const bool mapsSeen = readMappings(processDirectory, looks);
+    std::optional<std::string> command;
+    for (InProcess& look : looks) {
+        Asked& asked = *look.asked;
+        const HolderLook kind = asked.question->look;
         // A map that may not be read (a process the kernel guards, which
         // even root may not trace) hides something only from a process
         // whose descriptors hold the file; one that does not keep the log
         // open is not taken to map it.
-        if (mappings == MappingLook::include && !lookAtMappings(processDirectory.get(), file, holder) && holder.open)
-            seen = false;
-        if (!seen)
-            ++found.hidden;
-        if (holder.open || holder.maps) {
-            holder.process = {std::strtoul(entry->d_name, nullptr, 10), commandOf(processDirectory.get())};
-            found.holders.push_back(std::move(holder));
-        }
+        if (!descriptorsSeen || (kind == HolderLook::howAndMaps && !mapsSeen && look.holder.open))
+            ++asked.found.hidden;
+        if (!look.holder.open && !look.holder.maps)
+            continue;
+        // Whether anybody holds it needs no name.
+        if (kind != HolderLook::anyone && !command)
+            command = commandOf(processDirectory);
+        look.holder.process = {id, command.value_or("")};
+        asked.found.holders.push_back(std::move(look.holder));
+        asked.answered = kind == HolderLook::anyone;
     }
-    return found;
+}
+
+} // namespace
+
+std::vector<ProcHolders> findProcHolders(std::span<const HolderQuestion> questions)
+{
+    std::vector<Asked> asked;
+    for (const HolderQuestion& question : questions)
+        asked.push_back({&question, {}, false});
+    const auto allAnswered
+        = [&] { return std::all_of(asked.begin(), asked.end(), [](const Asked& one) { return one.answered; }); };
+    const DirectoryStream processes = openDirectoryStream(OwnedFd(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    if (!processes) {
+        for (Asked& one : asked)
+            one.found.hidden = 1; // nobody can tell
+    }
+    const unsigned long self = static_cast<unsigned long>(getpid());
+    std::vector<InProcess> looks;
+    // Looked through to the end, unless every question is answered: a holder
+    // found is a truer reason than doubt.
+    while (processes && !allAnswered()) {
+        const dirent* entry = readdir(processes.get());
+        if (entry == nullptr)
+            break;
+        if (!isNumber(entry->d_name))
+            continue;
+        const unsigned long id = std::strtoul(entry->d_name, nullptr, 10);
+        const bool ownProcess = id == self;
+        looks.clear();
+        for (Asked& one : asked) {
+            if (!one.answered && !(ownProcess && one.question->self == OwnProcess::leftOut))
+                looks.push_back({&one, {}, false});
+        }
+        if (looks.empty())
+            continue;
+        const OwnedFd processDirectory(
+            openat(dirfd(processes.get()), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!processDirectory.valid()) {
+            if (!endedMeanwhile(errno)) {
+                for (InProcess& look : looks)
+                    ++look.asked->found.hidden;
+            }
+            continue;
+        }
+        lookAtProcess(processDirectory.get(), id, ownProcess, looks);
+    }
+    std::vector<ProcHolders> answers;
+    for (Asked& one : asked)
+        answers.push_back(std::move(one.found));
+    return answers;
+}
+
+ProcHolders findProcHolders(const HolderQuestion& question)
+{
+    return std::move(findProcHolders(std::span(&question, 1)).front());
 }
 
 } // namespace varnel::platform

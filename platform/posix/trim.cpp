@@ -2,14 +2,15 @@
 
 #include "platform/console.hpp"
 #include "platform/path.hpp"
+#include "platform/posix/file_handle.hpp"
 #include "platform/posix/file_identity.hpp"
+#include "platform/posix/kernel_file_system.hpp"
 #include "platform/posix/owned_fd.hpp"
 #include "platform/posix/proc_holders.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <linux/magic.h>
 #include <optional>
 #include <string>
 #include <sys/ioctl.h>
@@ -20,8 +21,6 @@
 namespace varnel::platform {
 
 namespace {
-
-constexpr int openFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // What the head of a trimmed log says in place of the piece of a line that
 // the removed blocks cut; cut or padded to the piece's length.
@@ -36,22 +35,6 @@ TrimOutcome refused(const TrimOutcome& measured, std::string reason)
 }
 
 std::string errnoReason(int code) { return errorText(SystemError::fromCode(code)); }
-
-// The kernel's own file systems, never opened for writing.
-bool onKernelFileSystem(const struct statfs& system)
-{
-    switch (system.f_type) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Why the file's own attributes forbid changing it, if they do.
 std::optional<std::string> attributeRefusal(int descriptor)
@@ -71,7 +54,7 @@ std::optional<std::string> attributeRefusal(int descriptor)
 // mapping would fault past the new end.
 std::optional<std::string> holderRefusal(const struct stat& file)
 {
-    const ProcHolders found = findProcHolders(file, MappingLook::include);
+    const ProcHolders found = findProcHolders(HolderQuestion{identityOf(file), HolderLook::howAndMaps});
     for (const ProcHolder& holder : found.holders) {
         const std::string who = holderWords({holder.process});
         if (holder.writesWithoutAppend)
@@ -150,7 +133,7 @@ TrimOutcome trimOpened(const OwnedFd& reader, const struct stat& file, std::int6
     struct statfs system { };
     if (fstatfs(reader.get(), &system) != 0)
         return refused(outcome, errnoReason(errno));
-    if (onKernelFileSystem(system))
+    if (isKernelFileSystem(system))
         return refused(outcome, "the file is on one of the kernel's own file systems");
     if (const std::optional<std::string> why = attributeRefusal(reader.get()))
         return refused(outcome, *why);
@@ -203,17 +186,6 @@ TrimOutcome trimHeldFile(std::string_view name, std::int64_t sizeLimit, std::int
     if ((file.st_mode & 0222) == 0)
         return refused(outcome, "the file is read-only");
     return trimOpened(reader, file, keepBytes, outcome);
-}
-
-std::string describeHolders(std::string_view name)
-{
-    struct stat file { };
-    if (stat(hostPath(name).c_str(), &file) != 0)
-        return holderWords({});
-    std::vector<ProcessSeen> seen;
-    for (ProcHolder& holder : findProcHolders(file, MappingLook::skip).holders)
-        seen.push_back(std::move(holder.process));
-    return holderWords(seen);
 }
 
 } // namespace varnel::platform

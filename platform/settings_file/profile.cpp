@@ -115,14 +115,6 @@ std::uint64_t versionChecksum(std::string_view bytes)
     return hash ^ (hash >> 32);
 }
 
-PathParts splitPath(const std::string& path, std::string_view separators)
-{
-    const std::size_t separator = path.find_last_of(separators);
-    if (separator == std::string::npos)
-        return {"", path};
-    return {path.substr(0, separator + 1), path.substr(separator + 1)};
-}
-
 bool profile_file::stillTheVersion(const std::string& path, const ProfileFileContent& expected)
 {
     const ProfileFileRead now = readWholeFile(path, Writers::ignored);

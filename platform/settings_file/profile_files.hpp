@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/path.hpp"
 #include "profile/encoding.hpp"
 
 #include <chrono>
@@ -89,14 +90,6 @@ public:
 // Whether a read refuses a file that another program has open for writing
 // (`beingWritten`). Where the system cannot tell, it reads.
 enum class Writers { refused, ignored };
-
-// A path's directory part, with its final separator ("" for a bare name),
-// and its last name, split at the last of `separators`.
-struct PathParts {
-    std::string directory;
-    std::string name;
-};
-[[nodiscard]] PathParts splitPath(const std::string& path, std::string_view separators);
 
 // A checksum (FNV-1a) of a file's whole content: enough to tell a torn file
 // from a whole one. Recorded in the names of temporary files, so the next

@@ -7,19 +7,12 @@
 namespace varnel::platform::profile_file {
 namespace {
 
-std::string directoryOf(const std::string& path)
-{
-    const std::string directory = splitPath(path, "/").directory;
-    if (directory.empty())
-        return ".";
-    return directory.size() == 1 ? directory : directory.substr(0, directory.size() - 1);
-}
-
 // The settings directory's lock, as the writer sees it.
 class SettingsFolderLock final : public ProfileLock {
 public:
     SettingsFolderLock(const std::string& path, std::chrono::milliseconds longest)
-        : m_path(path), m_lock(directoryOf(path), longest)
+        // "folder/." is the folder itself, "." for a bare name.
+        : m_path(path), m_lock(splitPath(path, "/").directory + ".", longest)
     {
     }
     [[nodiscard]] bool held() const override { return m_lock.held(); }

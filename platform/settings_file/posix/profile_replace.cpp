@@ -1,5 +1,6 @@
 #include "platform/settings_file/posix/profile_replace.hpp"
 
+#include "platform/posix/file_identity.hpp"
 #include "platform/posix/owned_fd.hpp"
 #include "platform/settings_file/posix/profile_file.hpp"
 #include "platform/settings_file/profile_files.hpp"
@@ -52,12 +53,6 @@ std::optional<ProfileFileVersion> filled(int fd, std::string_view bytes, const P
         status.st_size, static_cast<std::int64_t>(status.st_mtim.tv_sec), status.st_mtim.tv_nsec};
 }
 
-bool sameFile(const std::string& path, const struct stat& file)
-{
-    struct stat status { };
-    return ::lstat(path.c_str(), &status) == 0 && status.st_dev == file.st_dev && status.st_ino == file.st_ino;
-}
-
 // Another program saved the file between our read and our exchange, and its
 // save now stands under `temporary`: it goes back under the name, ours goes.
 void putBack(const std::string& temporary, const std::string& path, const struct stat& ours)
@@ -72,7 +67,7 @@ void putBack(const std::string& temporary, const std::string& path, const struct
         }
         // Ours, or the one just brought back when a newer save took the
         // name in between and has now got it again.
-        if (sameFile(temporary, ours) || (round == 1 && sameFile(temporary, theirs))) {
+        if (sameFile(temporary, identityOf(ours)) || (round == 1 && sameFile(temporary, identityOf(theirs)))) {
             ::unlink(temporary.c_str());
             return;
         }
