@@ -38,8 +38,6 @@ Qt::Alignment alignmentOf(const ControlDesign& design)
     return (textAlignment(design) == Alignment::right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
-bool autoWidth(const ControlDesign& design) { return design.width == 0 && textAlignment(design) == Alignment::left; }
-
 // As wide as a label's constant text: its advance, or further where a glyph
 // reaches past it (the "#" of "Change File Definition #"), so that nothing of
 // it is cut; every label has that room.
@@ -180,8 +178,8 @@ void QtMainWindow::addPaintedText(const ControlDesign& design)
     }
     const std::string text = boundText(m_context.values, design);
     // A text without a given size is one line high.
-    const QSize size = design.width == 0 ? QSize(fittedWidth(design, text), QFontMetrics(m_font).height())
-                                         : QSize(m_units.toPixelsX(design.width), m_units.toPixelsY(design.height));
+    const QSize size = fitsItsText(design) ? QSize(fittedWidth(design, text), QFontMetrics(m_font).height())
+                                           : QSize(m_units.toPixelsX(design.width), m_units.toPixelsY(design.height));
     PaintedText painted{design.field, QRect(place - owner.origin, size), fromBytes(text), alignmentOf(design),
         m_window->palette(), design.whiteBackground};
     if (design.colour == Colour::red)
@@ -224,7 +222,7 @@ void QtMainWindow::putText(const ControlDesign& design, const std::string& text)
     if (const auto owner = m_textOwners.find(design.field); owner != m_textOwners.end()) {
         PaintedTexts& texts = *owner->second.texts;
         const QString shown = fromBytes(text);
-        const int width = autoWidth(design) ? fittedWidth(design, text) : texts.find(design.field)->rect.width();
+        const int width = fitsItsText(design) ? fittedWidth(design, text) : texts.find(design.field)->rect.width();
         texts.change(design.field, shown, width);
     } else if (design.kind == ControlKind::spinBox) {
         const auto number = static_cast<int>(boundNumber(m_context.values, design));

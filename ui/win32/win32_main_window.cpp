@@ -18,13 +18,6 @@ constexpr COLORREF pureRed = RGB(255, 0, 0);
 // clamped here, so every arrow press reports its step, also at the bounds.
 constexpr int arrowsRange = 1000000;
 
-bool isStatic(const ControlDesign& design)
-{
-    return design.kind == ControlKind::label || design.kind == ControlKind::displayString;
-}
-
-bool autoWidth(const ControlDesign& design) { return design.width == 0; }
-
 const std::vector<DialogItem>& items()
 {
     static const std::vector<DialogItem> all = mainWindowItems();
@@ -303,9 +296,8 @@ int Win32MainWindow::measureText(const ControlDesign&, const std::string& text)
 void Win32MainWindow::putText(const ControlDesign& design, const std::string& text)
 {
     const HWND window = control(design.field);
-    if (isStatic(design) && autoWidth(design)) {
-        // A left-aligned text follows the text it shows; the parent repaints
-        // what a narrower one uncovers.
+    if (fitsItsText(design)) {
+        // The parent repaints what a narrower text uncovers.
         SetWindowPos(window, nullptr, 0, 0, fittedWidth(design, text), m_units.charHeight(),
             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
