@@ -1,6 +1,5 @@
 #include "ui/qt/qt_main_window.hpp"
 
-#include "ui/keep_on_screen.hpp"
 #include "ui/pictures.hpp"
 #include "ui/qt/frame_extents.hpp"
 #include "ui/qt/icon_pixels.hpp"
@@ -117,7 +116,7 @@ void QtMainWindow::build()
     for (std::size_t i = 1; i < tabStops.size(); ++i)
         QWidget::setTabOrder(m_controls[tabStops[i - 1]], m_controls[tabStops[i]]);
     fixSize();
-    centre();
+    centreWindow(*this);
 }
 
 QWidget* QtMainWindow::createControl(const ControlDesign& design)
@@ -374,24 +373,21 @@ void QtMainWindow::showMessage(std::string_view caption, std::string_view text)
 
 QPoint QtMainWindow::normalPosition() const { return isMaximized() ? m_normalPosition : m_window->pos(); }
 
-int QtMainWindow::x() const { return m_units.positionToUnitsX(normalPosition().x()); }
-int QtMainWindow::y() const { return m_units.positionToUnitsY(normalPosition().y()); }
-int QtMainWindow::width() const { return m_units.sizeToUnitsX(m_window->width()); }
-int QtMainWindow::height() const { return m_units.sizeToUnitsY(m_window->height()); }
-
-void QtMainWindow::setPosition(int x, int y, int, int)
+WindowFrame QtMainWindow::frame() const
 {
-    // The window is not resizable: only the place changes. A place that no
-    // screen here can show (saved on another display, or beyond any
-    // coordinate a display has) is brought onto one.
-    std::vector<ScreenArea> screens;
+    WindowFrame frame{m_units, {}, m_window->width(), m_window->height(), {}, {}};
+    const QPoint place = normalPosition();
+    const QSize outer = frameSize();
+    frame.outer = {place.x(), place.y(), outer.width(), outer.height()};
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect area = screen->availableGeometry();
-        screens.push_back({area.x(), area.y(), area.width(), area.height()});
+        frame.screens.push_back({area.x(), area.y(), area.width(), area.height()});
     }
-    const QSize frame = frameSize();
-    const ScreenArea placed = restoredFrame(m_units, x, y, frame.width(), frame.height(), screens);
-    placeFrame(QPoint(placed.x, placed.y));
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        const QRect area = primary->geometry();
+        frame.primaryScreen = {area.x(), area.y(), area.width(), area.height()};
+    }
+    return frame;
 }
 
 bool QtMainWindow::isMaximized() const { return m_window->windowState() & Qt::WindowMaximized; }
@@ -431,7 +427,7 @@ void QtMainWindow::fixSize()
     m_window->setFixedSize(m_units.toPixelsX(clientWidthUnits), m_units.toPixelsY(clientHeightUnits));
 }
 
-QSize QtMainWindow::frameSize()
+QSize QtMainWindow::frameSize() const
 {
     // Asked once, before the window is first shown: a move places the frame's
     // top-left corner, so the frame's size is needed to place it.
@@ -440,26 +436,13 @@ QSize QtMainWindow::frameSize()
     return m_window->size().grownBy(*m_frameMargins);
 }
 
-void QtMainWindow::placeFrame(QPoint topLeft)
+void QtMainWindow::moveFrame(int x, int y)
 {
-    m_normalPosition = topLeft;
+    m_normalPosition = QPoint(x, y);
     // Placed by its client area: a move of the frame's corner would depend
     // on whether the toolkit has learnt the frame's size yet.
     const QMargins margins = m_frameMargins.value_or(QMargins());
-    m_window->setGeometry(QRect(topLeft + QPoint(margins.left(), margins.top()), m_window->size()));
-}
-
-void QtMainWindow::centre()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    // The whole frame is centred, title bar included.
-    const QRect area = screen->geometry();
-    const QSize frame = frameSize();
-    const ScreenArea placed
-        = centredFrame(m_units, {area.x(), area.y(), area.width(), area.height()}, frame.width(), frame.height());
-    placeFrame(QPoint(placed.x, placed.y));
+    m_window->setGeometry(QRect(m_normalPosition + QPoint(margins.left(), margins.top()), m_window->size()));
 }
 
 } // namespace varnel::ui::qt

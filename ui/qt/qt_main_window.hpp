@@ -34,7 +34,7 @@ namespace varnel::ui::qt {
 // place, turns Qt's signals and focus changes into the window's events and
 // draws the bound values; what it shows when, and how typing is judged,
 // is WindowView's.
-class QtMainWindow final : public QObject, public MainWindow, public WindowView, public WindowGeometry {
+class QtMainWindow final : public QObject, public MainWindow, public WindowView, public PlacedWindow {
 public:
     // Creates the window hidden, centred at its designed size. `beep` is the
     // simple beep (a seam for the tests).
@@ -62,16 +62,12 @@ public:
     [[nodiscard]] bool holdsFocus(int fieldNumber) const override;
     void showMessage(std::string_view caption, std::string_view text) override;
 
-    // WindowGeometry, in dialog units
-    [[nodiscard]] int x() const override;
-    [[nodiscard]] int y() const override;
-    [[nodiscard]] int width() const override;
-    [[nodiscard]] int height() const override;
-    void setPosition(int x, int y, int width, int height) override;
+    // PlacedWindow
+    [[nodiscard]] WindowFrame frame() const override;
+    void moveFrame(int x, int y) override;
     [[nodiscard]] bool isMaximized() const override;
     void setMaximized(bool maximized) override;
     [[nodiscard]] bool isMinimized() const override;
-    [[nodiscard]] bool isResizable() const override { return false; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -97,9 +93,7 @@ private:
     [[nodiscard]] int measureText(const ControlDesign& design, const std::string& text) override;
     [[nodiscard]] std::string typedText(int fieldNumber) const override;
     void eventRaised() override;
-    [[nodiscard]] QSize frameSize();
-    void placeFrame(QPoint topLeft);
-    void centre();
+    [[nodiscard]] QSize frameSize() const;
     void fixSize();
     [[nodiscard]] QPoint normalPosition() const;
 
@@ -110,7 +104,7 @@ private:
     std::map<int, TextOwner> m_textOwners;
     QPointer<QEventLoop> m_eventLoop;
     QPoint m_normalPosition;
-    std::optional<QMargins> m_frameMargins; // of the window manager's frame
+    mutable std::optional<QMargins> m_frameMargins; // of the window manager's frame, asked once
     bool m_dispatchScheduled = false;
 };
 

@@ -1,6 +1,5 @@
 #include "ui/win32/win32_main_window.hpp"
 
-#include "ui/keep_on_screen.hpp"
 #include "ui/pictures.hpp"
 #include "ui/win32/dialog_template.hpp"
 
@@ -117,7 +116,7 @@ void Win32MainWindow::initialise(HWND dialog)
     showAll();
     SendMessageA(dialog, DM_SETDEFID, field::close, 0);
     addTooltips();
-    centre();
+    centreWindow(*this);
 }
 
 void Win32MainWindow::fitArrows(const ControlDesign& design)
@@ -442,34 +441,22 @@ RECT Win32MainWindow::normalRect() const
     return rect;
 }
 
-int Win32MainWindow::x() const { return m_units.positionToUnitsX(normalRect().left); }
-int Win32MainWindow::y() const { return m_units.positionToUnitsY(normalRect().top); }
-
-int Win32MainWindow::width() const
+WindowFrame Win32MainWindow::frame() const
 {
-    RECT client{};
-    GetClientRect(m_dialog, &client);
-    return m_units.sizeToUnitsX(client.right);
-}
-
-int Win32MainWindow::height() const
-{
-    RECT client{};
-    GetClientRect(m_dialog, &client);
-    return m_units.sizeToUnitsY(client.bottom);
-}
-
-void Win32MainWindow::setPosition(int x, int y, int, int)
-{
-    // The window is not resizable: only the place changes. A place that no
-    // screen here can show (saved on another display, or beyond any
-    // coordinate a display has) is brought onto one.
-    std::vector<ScreenArea> screens;
-    EnumDisplayMonitors(nullptr, nullptr, addWorkArea, reinterpret_cast<LPARAM>(&screens));
     RECT outer{};
     GetWindowRect(m_dialog, &outer);
-    const ScreenArea placed = restoredFrame(m_units, x, y, outer.right - outer.left, outer.bottom - outer.top, screens);
-    SetWindowPos(m_dialog, nullptr, placed.x, placed.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client{};
+    GetClientRect(m_dialog, &client);
+    const RECT normal = normalRect();
+    WindowFrame frame{m_units, {normal.left, normal.top, outer.right - outer.left, outer.bottom - outer.top},
+        client.right, client.bottom, {}, {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}};
+    EnumDisplayMonitors(nullptr, nullptr, addWorkArea, reinterpret_cast<LPARAM>(&frame.screens));
+    return frame;
+}
+
+void Win32MainWindow::moveFrame(int x, int y)
+{
+    SetWindowPos(m_dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool Win32MainWindow::isMaximized() const { return IsZoomed(m_dialog); }
@@ -481,16 +468,6 @@ void Win32MainWindow::setMaximized(bool maximized)
         ShowWindow(m_dialog, SW_SHOWMAXIMIZED);
     else if (IsZoomed(m_dialog))
         ShowWindow(m_dialog, SW_RESTORE);
-}
-
-void Win32MainWindow::centre()
-{
-    RECT outer{};
-    GetWindowRect(m_dialog, &outer);
-    const ScreenArea placed
-        = centredFrame(m_units, {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
-            outer.right - outer.left, outer.bottom - outer.top);
-    SetWindowPos(m_dialog, nullptr, placed.x, placed.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace varnel::ui::win32

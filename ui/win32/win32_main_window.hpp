@@ -20,7 +20,7 @@ namespace varnel::ui::win32 {
 // units of the real font, driven by an IsDialogMessage loop that turns the
 // dialog's notifications and focus changes into the window's events; what
 // it shows when, and how typing is judged, is WindowView's.
-class Win32MainWindow final : public MainWindow, public WindowView, public WindowGeometry {
+class Win32MainWindow final : public MainWindow, public WindowView, public PlacedWindow {
 public:
     // Creates the window hidden, centred on the screen at its designed size;
     // `beep` is the simple beep (a seam for the tests). Check created().
@@ -66,16 +66,12 @@ public:
     bool holdsFocus(int fieldNumber) const override;
     void showMessage(std::string_view caption, std::string_view text) override;
 
-    // WindowGeometry, in dialog units
-    int x() const override;
-    int y() const override;
-    int width() const override;
-    int height() const override;
-    void setPosition(int x, int y, int width, int height) override;
+    // PlacedWindow
+    WindowFrame frame() const override;
+    void moveFrame(int x, int y) override;
     bool isMaximized() const override;
     void setMaximized(bool maximized) override;
     bool isMinimized() const override;
-    bool isResizable() const override { return false; }
 
 private:
     static INT_PTR CALLBACK dialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -89,7 +85,6 @@ private:
     void paint();
     HBRUSH colourStatic(HDC dc, HWND control);
     int fieldOf(HWND window) const;
-    void centre();
 
     // WindowView
     void putText(const ControlDesign& design, const std::string& text) override;

@@ -622,7 +622,8 @@ TEST_F(Win32PlacementTest, FirstStartCentredThenReopensWhereItWasLeft)
     expectCentred(*window);
     EXPECT_FALSE(window->isMaximized());
     const DialogUnits units = window->units();
-    window->setPosition(60, 50, 0, 0); // as a user drags it
+    SetWindowPos(window->dialog(), nullptr, units.toPixelsX(60), units.toPixelsY(50), 0, 0,
+        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); // as a user drags it
     closeAndSave(window);
     EXPECT_EQ(mainSection(),
         "[Main]\r\nMaximize=No\r\nXPosit=60\r\nYPosit=50\r\nWidth="
