@@ -28,9 +28,6 @@ public:
         m_length = n;
     }
 
-    // All Width characters, padding included.
-    [[nodiscard]] std::string_view padded() const { return {m_chars.data(), Width}; }
-
     // The text without its trailing blanks, as measured when it was stored:
     // a run asks for a name's text a dozen times.
     [[nodiscard]] std::string_view trimmed() const { return {m_chars.data(), m_length}; }

@@ -244,16 +244,6 @@ std::string QtMainWindow::typedText(int fieldNumber) const
     return text.toUtf8().toStdString();
 }
 
-std::optional<PaintedText> QtMainWindow::shownText(int fieldNumber) const
-{
-    const auto owner = m_textOwners.find(fieldNumber);
-    if (owner == m_textOwners.end())
-        return std::nullopt;
-    PaintedText shown = *owner->second.texts->find(fieldNumber);
-    shown.rect.translate(owner->second.origin);
-    return shown;
-}
-
 int QtMainWindow::fieldOf(QWidget* widget) const
 {
     for (; widget && widget != m_window.get(); widget = widget->parentWidget()) {

@@ -46,11 +46,6 @@ public:
     // The first half of the event loop: shows the window and raises
     // `Event::openWindow`. Tests drive the window from here on.
     void start();
-    [[nodiscard]] WindowWidget& widget() { return *m_window; }
-    const DialogUnits& units() const { return m_units; }
-    // A label or display string as painted: its rectangle in the window,
-    // text, alignment and colours; nullopt for a field that is a widget.
-    std::optional<PaintedText> shownText(int fieldNumber) const;
 
     // MainWindow
     void runEventLoop() override;

@@ -1,8 +1,8 @@
 // The real native dialog under Wine on a real X display, driven with the
 // mouse and key messages a user's input produces, over real settings files.
 #include "tests/support/fake_window_platform.hpp"
+#include "tests/support/window_test_folder.hpp"
 #include "ui/win32/win32_main_window.hpp"
-#include "ui/window_test_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ private:
     HHOOK m_hook;
 };
 
-class Win32WindowTest : public ::testing::Test, public WindowTestFolder {
+class Win32WindowTest : public ::testing::Test, public test::WindowTestFolder {
 protected:
     void SetUp() override
     {
