@@ -133,10 +133,11 @@ void Win32MainWindow::fitArrows(const ControlDesign& design)
 
 void Win32MainWindow::addTooltips()
 {
-    m_tooltips = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_dialog, nullptr, GetModuleHandleA(nullptr),
-        nullptr);
-    if (!m_tooltips)
+    // Owned by the dialog, which destroys it with itself.
+    const HWND tooltips = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_dialog,
+        nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!tooltips)
         return;
     for (const ControlDesign& design : mainWindowDesign()) {
         if (design.tooltip.empty())
@@ -147,7 +148,7 @@ void Win32MainWindow::addTooltips()
         tool.hwnd = m_dialog;
         tool.uId = reinterpret_cast<UINT_PTR>(control(design.field));
         tool.lpszText = const_cast<char*>(design.tooltip.c_str()); // copied by the control
-        SendMessageA(m_tooltips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        SendMessageA(tooltips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
     }
 }
 
@@ -340,17 +341,27 @@ void Win32MainWindow::handleMessageOfLoop(MSG& message)
     afterMessage();
 }
 
-void Win32MainWindow::pumpMessages()
+void Win32MainWindow::handleMessages(Handling handling)
 {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(message.wParam));
+    while (!closed()) {
+        if (handling == Handling::whatWaits) {
+            if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+                break;
+        } else if (GetMessageA(&message, nullptr, 0, 0) < 0) {
             break;
+        }
+        if (message.message == WM_QUIT) {
+            // Asked to end the process: the window closes as by Close.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            closeRequested();
+            afterMessage();
+            return;
         }
         handleMessageOfLoop(message);
     }
-    afterMessage();
+    if (handling == Handling::whatWaits)
+        afterMessage();
 }
 
 void Win32MainWindow::start()
@@ -364,20 +375,7 @@ void Win32MainWindow::runEventLoop()
 {
     start();
     afterMessage();
-    MSG message;
-    while (!closed()) {
-        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
-        if (got == 0) {
-            // Asked to end the process: the window closes as by Close.
-            PostQuitMessage(static_cast<int>(message.wParam));
-            closeRequested();
-            afterMessage();
-            break;
-        }
-        if (got < 0)
-            break;
-        handleMessageOfLoop(message);
-    }
+    handleMessages(Handling::untilClosed);
 }
 
 void Win32MainWindow::savePlacement() { saveWindowPlacement(m_context.settings, *this); }
@@ -402,7 +400,6 @@ void Win32MainWindow::close()
         const HWND dialog = m_dialog;
         m_dialog = nullptr;
         DestroyWindow(dialog); // its tooltips with it, which it owns
-        m_tooltips = nullptr;
     }
     for (HICON* icon : {&m_bigIcon, &m_smallIcon}) {
         if (*icon)

@@ -38,15 +38,17 @@ public:
     // The first half of the event loop: shows the window and raises
     // `Event::openWindow`. Tests drive the window from here on.
     void start();
-    // Handles every message waiting for the window's thread, then the
-    // events they raised; returns at once when nothing waits.
-    void pumpMessages();
+    // How long the window's thread handles its messages: until an
+    // `Event::closeWindow` has been handled (the event loop), or only those
+    // that wait now.
+    enum class Handling { untilClosed, whatWaits };
+    // Handles the messages of the window's thread and the events they raise.
+    // A request to end the thread closes the window as Close does, and stays
+    // queued for the program's own end.
+    void handleMessages(Handling handling);
 
-    HWND dialog() const { return m_dialog; }
     HWND control(int fieldNumber) const;
     HWND arrows(int fieldNumber) const;
-    HWND tooltips() const { return m_tooltips; }
-    const DialogUnits& units() const { return m_units; }
     // The width a text without a given size gets: that of its text (or the
     // widest text of its picture) and one pixel more, as the last glyph can
     // be drawn a pixel beyond the measured extent (Wine does so for a colon)
@@ -94,7 +96,6 @@ private:
 
     DialogUnits m_units{1, 1};
     HWND m_dialog = nullptr;
-    HWND m_tooltips = nullptr;
     HFONT m_font = nullptr;
     HBRUSH m_faceBrush = nullptr;
     HBRUSH m_whiteBrush = nullptr;
