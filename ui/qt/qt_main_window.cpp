@@ -60,7 +60,7 @@ QFont windowFont()
     font.setHintingPreference(QFont::PreferFullHinting);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-    // Whole pixels, as a font height is given in the design system: 8 points
+    // Whole pixels, as Windows gives a dialog's font height: 8 points
     // at 96 dots per inch are 11 pixels.
     font.setPixelSize(qRound(fontPoints * dpi / 72.0));
     return font;

@@ -23,11 +23,11 @@ class QLineEdit;
 
 namespace varnel::ui::qt {
 
-// The main window's font: Arial 8 points, turned into pixels as the design
-// system does (rounded to whole pixels at the screen's logical resolution).
+// The main window's font: Arial 8 points, turned into pixels as Windows does
+// for a dialog (rounded to whole pixels at the screen's logical resolution).
 [[nodiscard]] QFont windowFont();
 
-// The dialog units of a font, measured as the design system measures them.
+// The dialog units of a font, measured as Windows measures a dialog's.
 [[nodiscard]] DialogUnits dialogUnitsOf(const QFont& font);
 
 // The main window in Qt Widgets: builds every control of the design at its
