@@ -46,17 +46,17 @@ settings::ParameterText fetchFirstParameter(std::string_view commandLine)
 
 bool isTestSwitch(const settings::ParameterText& parameter)
 {
-    return parameter.trimmed() == "/T" || parameter.trimmed() == "/t";
+    return parameter.unpadded() == "/T" || parameter.unpadded() == "/t";
 }
 
 bool isHelpRequest(const settings::ParameterText& parameter)
 {
-    return parameter.trimmed() == "--help" || parameter.trimmed() == "/?";
+    return parameter.unpadded() == "--help" || parameter.unpadded() == "/?";
 }
 
 bool isAutomaticSwitch(const settings::ParameterText& parameter)
 {
-    return parameter.trimmed() == "/A" || parameter.trimmed() == "/a";
+    return parameter.unpadded() == "/A" || parameter.unpadded() == "/a";
 }
 
 } // namespace varnel::app

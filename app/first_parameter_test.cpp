@@ -43,7 +43,7 @@ TEST(FirstParameter, FetchAndSwitches)
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         const auto parameter = fetchFirstParameter(row.commandLine);
-        EXPECT_EQ(parameter.trimmed(), row.parameter);
+        EXPECT_EQ(parameter.unpadded(), row.parameter);
         EXPECT_EQ(isAutomaticSwitch(parameter), row.automatic);
         EXPECT_EQ(isTestSwitch(parameter), row.test);
         EXPECT_EQ(isHelpRequest(parameter), row.help);

@@ -32,7 +32,7 @@ void appendNumber(std::string& text, std::int64_t value)
 // each number.
 std::string reportLine(int n, const settings::FileDefinition& definition)
 {
-    const std::string_view name = definition.name.trimmed();
+    const std::string_view name = definition.name.unpadded();
     std::string line;
     line.reserve(64 + name.size());
     line += definition.statusLetter;
@@ -75,7 +75,7 @@ void CheckPass::visit(int n, DeleteMode mode)
     const bool deleted = deleteIfOversized(definition, probe, mode);
     const UnopenedFileOutcome unopened = nameUsable && !opened
         ? settleUnopenedFile(
-            definition, m_values.probedPath.trimmed(), mode, probe.held ? Holding::held : Holding::notHeld)
+            definition, m_values.probedPath.unpadded(), mode, probe.held ? Holding::held : Holding::notHeld)
         : UnopenedFileOutcome{};
     if (unopened.trimmed)
         definition.currentSize = unopened.sizeBefore;
@@ -93,9 +93,9 @@ bool CheckPass::storeProbedName(settings::FileDefinition& definition)
 {
     if (!settings::isDatedStyle(definition.style))
         return !definition.nameWasCut;
-    definition.baseName.store(definition.name.trimmed());
+    definition.baseName.store(definition.name.unpadded());
     const CalendarDate day = daysBefore(today(m_clock), static_cast<int>(definition.style));
-    const std::string dated = std::string(definition.name.trimmed()) + eightDigitDate(day) + ".log";
+    const std::string dated = std::string(definition.name.unpadded()) + eightDigitDate(day) + ".log";
     definition.name.store(dated);
     return !definition.nameWasCut && dated.size() <= settings::NameText::width;
 }
@@ -110,7 +110,7 @@ void CheckPass::clearDatedSizeLimit(settings::FileDefinition& definition)
 // The name under which the file is opened and deleted.
 void CheckPass::storeProbedPath(settings::FileDefinition& definition)
 {
-    m_values.probedPath.store(m_pathLookup.probedPath(definition.name.trimmed()));
+    m_values.probedPath.store(m_pathLookup.probedPath(definition.name.unpadded()));
 }
 
 // A file that an earlier run set aside for deletion and did not delete (it
@@ -121,7 +121,7 @@ void CheckPass::settleLeftover(DeleteMode mode)
 {
     const auto action = mode == DeleteMode::deleteOversized ? platform::LeftoverAction::putBackOrDelete
                                                             : platform::LeftoverAction::putBackOnly;
-    const std::string_view path = m_values.probedPath.trimmed();
+    const std::string_view path = m_values.probedPath.unpadded();
     const platform::SetAsideLeftover leftover = platform::settleSetAsideLeftover(path, action);
     if (leftover.outcome == platform::SetAsideLeftover::Outcome::none)
         return;
@@ -141,7 +141,7 @@ CheckPass::Probe CheckPass::probeSize(settings::FileDefinition& definition, bool
 {
     Probe probe;
     if (nameUsable) {
-        auto file = platform::File::openToMeasure(m_values.probedPath.trimmed());
+        auto file = platform::File::openToMeasure(m_values.probedPath.unpadded());
         if (file) {
             probe.size = file->size();
             probe.file = std::move(*file);
@@ -177,7 +177,7 @@ void CheckPass::writeBack(int n, const settings::FileDefinition& definition)
     if (definition.nameWasCut)
         return;
     const bool dated = settings::isDatedStyle(definition.style);
-    m_settings.writeBackConfiguredName(n, dated ? definition.baseName.trimmed() : definition.name.trimmed());
+    m_settings.writeBackConfiguredName(n, dated ? definition.baseName.unpadded() : definition.name.unpadded());
 }
 
 } // namespace varnel::pass

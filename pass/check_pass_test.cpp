@@ -151,7 +151,7 @@ TEST_F(CheckPassTest, CutNamesAreNeverOpenedNorWrittenBack)
     EXPECT_EQ(runPass(DeleteMode::deleteOversized),
         // cut at 80 by the run log
         ("N - File #1: " + std::string(67, 'n') + "\r\n") + ("N - File #2: " + std::string(67, 'd') + "\r\n"));
-    EXPECT_EQ(values.definition(2).name.trimmed(), datedCut);
+    EXPECT_EQ(values.definition(2).name.unpadded(), datedCut);
     EXPECT_EQ(values.deletedCount, 0);
     EXPECT_EQ(readFile(dir / longName.substr(0, 100)), "not this one");
     EXPECT_EQ(readFile(dir / datedCut), "nor this one");
@@ -184,7 +184,7 @@ TEST_F(CheckPassTest, NamesThatFillTheirFieldExactlyAreProbedAndOneMoreIsNot)
         // The report line is cut at 80, before the sizes.
         EXPECT_EQ(runPass(DeleteMode::deleteOversized),
             std::string(1, row.letter) + " - File #1: " + row.probed.substr(0, 67) + "\r\n");
-        EXPECT_EQ(values.definition(1).name.trimmed(), row.probed);
+        EXPECT_EQ(values.definition(1).name.unpadded(), row.probed);
         EXPECT_EQ(values.definition(1).currentSize, row.letter == 'N' ? 0 : 10);
         EXPECT_EQ(fs::exists(dir / row.probed), row.letter == 'N');
     }

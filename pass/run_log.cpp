@@ -58,7 +58,7 @@ void RunLog::open(const settings::ProgramValues& values)
         sayNoRunLog("the path in L of [Log] is longer than 40 characters");
         return;
     }
-    const std::string_view path = values.runLogPath.trimmed();
+    const std::string_view path = values.runLogPath.unpadded();
     // Another start of the program at the same moment writes its block first.
     m_instanceLock = platform::InstanceLock::acquire(path, instanceWait);
     if (!m_instanceLock.held() && m_instanceLock.reason().empty())
@@ -109,7 +109,7 @@ void RunLog::writeOpeningLines(std::string_view creationOrRestart)
 {
     if (!m_file)
         return;
-    m_file->appendLine(m_runLogLine.trimmed());
+    m_file->appendLine(m_runLogLine.unpadded());
     bufferLine(separatorLine);
     if (!creationOrRestart.empty())
         bufferLine(creationOrRestart);
@@ -148,7 +148,7 @@ void RunLog::bufferLine(std::string_view text)
 {
     m_runLogLine.store(text);
     if (m_file)
-        m_file->appendLine(m_runLogLine.trimmed());
+        m_file->appendLine(m_runLogLine.unpadded());
 }
 
 void RunLog::close()

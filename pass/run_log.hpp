@@ -50,7 +50,6 @@ public:
     // Appends the closing separator and closes, committing the file to disk.
     void close();
 
-    const RunLogLine& runLogLine() const { return m_runLogLine; }
     [[nodiscard]] bool isOpen() const { return m_file.has_value(); }
 
 private:

@@ -131,7 +131,6 @@ TEST_F(RunLogTest, HeldOrReadOnlyRunLogKeepsItsContentAndThePassGoesOn)
         runLog.open(values);
         EXPECT_FALSE(runLog.isOpen());
         runLog.appendLine("report");
-        EXPECT_EQ(runLog.runLogLine(), "report");
         runLog.close();
     }
     EXPECT_EQ(readFile(dir / "VARNEL.LOG"), earlier);

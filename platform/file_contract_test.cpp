@@ -181,7 +181,7 @@ TEST_F(FileContract, DeleteRemovesOnlyTheFileMeasuredWhileNobodyHoldsIt)
     fs::rename(dir / "swap.log", dir / "app.log");
     const Status swapped = deleteMeasuredFile(path("app.log"), identity, size);
     ASSERT_FALSE(swapped.ok());
-    EXPECT_TRUE(swapped.error().isSwappedMeanwhile());
+    EXPECT_EQ(swapped.error().kind, SystemError::Kind::swappedMeanwhile);
     EXPECT_EQ(readFile(dir / "app.log"), "new live log");
 
     // Written to since it was measured: those lines would be lost.

@@ -29,7 +29,6 @@ struct SystemError {
 
     // The one failure after which the run log must not be replaced.
     [[nodiscard]] bool isHeldByOtherProcess() const { return kind == Kind::heldByOtherProcess; }
-    [[nodiscard]] bool isSwappedMeanwhile() const { return kind == Kind::swappedMeanwhile; }
 };
 
 // A file that another process holds open.

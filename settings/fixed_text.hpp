@@ -28,23 +28,20 @@ public:
         m_length = n;
     }
 
-    // All Width characters, padding included.
-    [[nodiscard]] std::string_view padded() const { return {m_chars.data(), Width}; }
-
     // The text without its trailing blanks, as measured when it was stored:
     // a run asks for a name's text a dozen times.
-    [[nodiscard]] std::string_view trimmed() const { return {m_chars.data(), m_length}; }
+    [[nodiscard]] std::string_view unpadded() const { return {m_chars.data(), m_length}; }
 
-    [[nodiscard]] std::string str() const { return std::string(trimmed()); }
-    [[nodiscard]] bool isBlank() const { return trimmed().empty(); }
+    [[nodiscard]] std::string str() const { return std::string(unpadded()); }
+    [[nodiscard]] bool isBlank() const { return unpadded().empty(); }
 
-    friend bool operator==(const FixedText& a, const FixedText& b) { return a.trimmed() == b.trimmed(); }
+    friend bool operator==(const FixedText& a, const FixedText& b) { return a.unpadded() == b.unpadded(); }
     friend bool operator==(const FixedText& a, std::string_view b)
     {
         std::size_t n = b.size();
         while (n > 0 && b[n - 1] == ' ')
             --n;
-        return a.trimmed() == b.substr(0, n);
+        return a.unpadded() == b.substr(0, n);
     }
 
 private:

@@ -41,8 +41,8 @@ inline constexpr Key height{"Main", "Height", "", 0};
 } // namespace key
 
 // The key's name in the file: for a numbered key, its name and `n`. Short
-// enough to stay inside the string, so the sixty reads of a start build
-// their names without allocating.
+// enough to stay inside the string, so the reads of a start build their
+// names without allocating.
 [[nodiscard]] inline std::string keyName(const Key& key, int n)
 {
     std::string name(key.name);

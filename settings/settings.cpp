@@ -68,14 +68,14 @@ void Settings::readSettings(ProgramValues& values)
 void Settings::writeSettingsBack(const ProgramValues& values)
 {
     if (!values.numberInUseWasCut)
-        write(key::numberInUse, values.numberInUse.trimmed());
+        write(key::numberInUse, values.numberInUse.unpadded());
     for (int n = 1; n <= definitionCount; ++n) {
         const FileDefinition& definition = values.definition(n);
         write(key::definitionSizeLimit, std::to_string(definition.sizeLimit), n);
         write(key::definitionStyle, std::to_string(definition.style), n);
     }
     if (!values.runLogPathWasCut)
-        write(key::runLogPath, values.runLogPath.trimmed());
+        write(key::runLogPath, values.runLogPath.unpadded());
     write(key::runLogSizeLimit, std::to_string(values.runLogSizeLimit));
 }
 
@@ -93,12 +93,12 @@ void Settings::writeBackConfiguredName(int n, std::string_view text)
 
 bool numberInUseAccepted(const NumberInUseText& numberInUse)
 {
-    return !(realNumberReading(numberInUse.trimmed()) > 15.0);
+    return !(realNumberReading(numberInUse.unpadded()) > 15.0);
 }
 
 int passBound(const NumberInUseText& numberInUse)
 {
-    const double value = std::trunc(realNumberReading(numberInUse.trimmed()));
+    const double value = std::trunc(realNumberReading(numberInUse.unpadded()));
     if (!(value >= 1.0))
         return 0;
     return value > definitionCount ? definitionCount : static_cast<int>(value);

@@ -14,7 +14,8 @@ namespace varnel::settings {
 inline constexpr std::string_view settingsFileName = ".\\VARNEL.INI";
 
 // The program's access to its settings file, one key at a time through the
-// platform's profile functions. Failed writes go unnoticed, as designed.
+// platform's profile functions. A failed write goes unnoticed: the run goes
+// on as if it had worked.
 class Settings {
 public:
     explicit Settings(platform::Profile& profile, std::string fileName = std::string(settingsFileName));

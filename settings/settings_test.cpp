@@ -84,14 +84,14 @@ TEST(ReadSettings, ValuesAreCutToTheirFieldsAndNumbersRead)
     settings.readSettings(values);
 
     EXPECT_EQ(values.numberInUse, "2.7");
-    EXPECT_EQ(values.definition(1).name.trimmed(), std::string(100, 'a'));
+    EXPECT_EQ(values.definition(1).name.unpadded(), std::string(100, 'a'));
     EXPECT_FALSE(values.definition(1).nameWasCut);
-    EXPECT_EQ(values.definition(2).name.trimmed(), std::string(100, 'b'));
+    EXPECT_EQ(values.definition(2).name.unpadded(), std::string(100, 'b'));
     EXPECT_TRUE(values.definition(2).nameWasCut);
     EXPECT_EQ(values.definition(1).sizeLimit, 0);
     EXPECT_EQ(values.definition(2).sizeLimit, 5000000000);
     EXPECT_EQ(values.definition(1).style, 7);
-    EXPECT_EQ(values.runLogPath.trimmed(), std::string(40, 'c'));
+    EXPECT_EQ(values.runLogPath.unpadded(), std::string(40, 'c'));
     EXPECT_TRUE(values.runLogPathWasCut);
     EXPECT_EQ(values.runLogSizeLimit, 0) << "a present empty key is empty, not the default";
 }
@@ -112,10 +112,10 @@ TEST(ReadSettings, TrailingBlanksKeptByQuotesDoNotMakeAValueLong)
 
     EXPECT_EQ(values.numberInUse, "12");
     EXPECT_FALSE(values.numberInUseWasCut);
-    EXPECT_EQ(values.definition(1).name.trimmed(), std::string(100, 'a'));
+    EXPECT_EQ(values.definition(1).name.unpadded(), std::string(100, 'a'));
     EXPECT_FALSE(values.definition(1).nameWasCut) << "names the same file";
     EXPECT_TRUE(values.definition(2).nameWasCut) << "an inner blank is part of the name";
-    EXPECT_EQ(values.runLogPath.trimmed(), std::string(40, 'c'));
+    EXPECT_EQ(values.runLogPath.unpadded(), std::string(40, 'c'));
     EXPECT_FALSE(values.runLogPathWasCut);
 }
 

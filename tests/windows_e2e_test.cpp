@@ -83,7 +83,9 @@ ProgramResult runInInvisibleStation(const fs::path& workDir, const std::string& 
 
 using WindowsProgramTest = ProgramTest;
 
-TEST_F(WindowsProgramTest, StatusLettersAndNamesThatAreNoFile)
+// The table of status letters, with the names that are no file here: the
+// devices, a folder and a read-only file.
+TEST_F(WindowsProgramTest, StatusLettersFollowTheTable)
 {
     fs::create_directory(dir / "folder");
     writeFile(dir / "greater.log", "0123456789");
@@ -171,7 +173,7 @@ TEST_F(WindowsProgramTest, HeldLogWithATrimSizeIsNotTrimmed)
     EXPECT_EQ(readFile(dir / "VARNEL.INI"), "[Files]\r\nF1=live.log\r\nS1=5\r\n[Trim]\r\nT1=2\r\n");
 }
 
-TEST_F(WindowsProgramTest, RunLogCreatedAppendedAndRestarted)
+TEST_F(WindowsProgramTest, EachStartAppendsCreatesOrRestartsItsBlock)
 {
     writeFile(dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n[Log]\r\nS=250\r\n");
     runAutomatic();
@@ -185,7 +187,7 @@ TEST_F(WindowsProgramTest, RunLogCreatedAppendedAndRestarted)
         crlfLines({maskedHeader, separator, "C - Logfile: .\\VARNEL.LOG (size limit: 250 bytes)", separator}));
 }
 
-TEST_F(WindowsProgramTest, RunLogHeldByAnotherProgramKeepsItsContent)
+TEST_F(WindowsProgramTest, RunLogHeldByAnotherProcessIsLeftAloneAndThePassRuns)
 {
     writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=a.log\r\nS1=0\r\n");
     writeFile(dir / "a.log", "x");
@@ -224,7 +226,7 @@ TEST_F(WindowsProgramTest, LongNameIsProbedAndDeletedUnderItsShortForm)
     EXPECT_FALSE(fs::exists(file));
 }
 
-TEST_F(WindowsProgramTest, InstancesStartedTogetherEachWriteTheirWholeBlock)
+TEST_F(WindowsProgramTest, InstancesStartedAtOneMomentEachWriteTheirWholeBlock)
 {
     writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=a.log\r\nS1=100\r\n");
     writeFile(dir / "a.log", "x");

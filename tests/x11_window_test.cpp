@@ -26,7 +26,13 @@ constexpr const char* title = "Varnel  v.1.2";
 
 class X11WindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_session = new X11Session(X11Session::WindowManager::openbox); }
+    static void SetUpTestSuite() { openSession({0, 0, 1280, 1024}); }
+    // The X server's screen is `screen`, the size it was made with.
+    static void openSession(const ScreenRect& screen)
+    {
+        s_screen = screen;
+        s_session = new X11Session(X11Session::WindowManager::openbox, screen.width, screen.height);
+    }
     static void TearDownTestSuite()
     {
         delete s_session;
@@ -99,11 +105,13 @@ protected:
     }
 
     static X11Session* s_session;
+    static ScreenRect s_screen;
     test::TempDir m_dir;
     std::vector<std::string> m_extraEnv; // for each start
 };
 
 X11Session* X11WindowTest::s_session = nullptr;
+ScreenRect X11WindowTest::s_screen;
 
 void expectCentred(const ScreenRect& outer, const ScreenRect& screen)
 {
@@ -125,7 +133,7 @@ TEST_F(X11WindowTest, FirstStartCentredThenReopensWhereItWasLeft)
     xcb_window_t window = waitForWindow();
     ASSERT_NE(window, 0u);
     const ScreenRect client = s_session->clientRect(window);
-    expectCentred(s_session->outerRect(window), s_session->screen());
+    expectCentred(s_session->outerRect(window), s_screen);
     const int w = baseWidth(client), h = baseHeight(client);
     ASSERT_GT(w, 0);
     ASSERT_GT(h, 0);
@@ -181,7 +189,7 @@ TEST_F(X11WindowTest, SavedPlacesOpenTheWindowWhereItCanBeSeen)
             Where::lowEdge},
         {"YPosit below the screen", "[Main]\r\nXPosit=60\r\nYPosit=2000\r\n", Where::saved, Where::highEdge, 60},
     };
-    const ScreenRect screen = s_session->screen();
+    const ScreenRect screen = s_screen;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         writeIni(row.main);
@@ -237,7 +245,7 @@ void PrintTo(const Scale& scale, std::ostream* out) { *out << scale.name; }
 
 class X11ScaledWindowTest : public X11WindowTest, public ::testing::WithParamInterface<Scale> {
 protected:
-    static void SetUpTestSuite() { s_session = new X11Session(X11Session::WindowManager::openbox, 3840, 2160); }
+    static void SetUpTestSuite() { openSession({0, 0, 3840, 2160}); }
 
     void SetUp() override
     {
@@ -290,7 +298,7 @@ protected:
 
 TEST_P(X11ScaledWindowTest, ClosedAndReopenedTenTimesItStandsWhereItWas)
 {
-    const ScreenRect screen = s_session->screen();
+    const ScreenRect screen = s_screen;
     test::expectReopenedWhereItStood([this](const std::string& main) { writeIni(main); },
         [this] { return startAndClose(); }, screen.width, screen.height, GetParam().ratio);
 }
@@ -310,7 +318,7 @@ TEST_F(X11WindowTest, XPositZeroOrTextOpensCentredAndNotMaximized)
         const xcb_window_t window = waitForWindow();
         ASSERT_NE(window, 0u);
         EXPECT_FALSE(s_session->isMaximized(window));
-        expectCentred(s_session->outerRect(window), s_session->screen());
+        expectCentred(s_session->outerRect(window), s_screen);
         closeAndWait(*program, window);
     }
 }

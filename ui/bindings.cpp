@@ -48,13 +48,13 @@ std::string boundText(const settings::ProgramValues& values, const ControlDesign
     case Binding::statusLetter:
         return textPicture(std::string(1, values.definition(control.row).statusLetter), control.pictureWidth);
     case Binding::name:
-        return textPicture(values.definition(control.row).name.trimmed(), control.pictureWidth);
+        return textPicture(values.definition(control.row).name.unpadded(), control.pictureWidth);
     case Binding::numberInUse:
-        return textPicture(values.numberInUse.trimmed(), control.pictureWidth);
+        return textPicture(values.numberInUse.unpadded(), control.pictureWidth);
     case Binding::styleDescription:
-        return textPicture(values.editor.styleDescription.trimmed(), control.pictureWidth);
+        return textPicture(values.editor.styleDescription.unpadded(), control.pictureWidth);
     case Binding::editorPath:
-        return textPicture(values.editor.path.trimmed(), control.pictureWidth);
+        return textPicture(values.editor.path.unpadded(), control.pictureWidth);
     default:
         return numberPicture(boundNumber(values, control), control.pictureWidth);
     }

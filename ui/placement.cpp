@@ -16,7 +16,7 @@ int readWhole(settings::Settings& settings, const settings::Key& key)
 
 } // namespace
 
-void restoreWindowPlacement(settings::Settings& settings, WindowGeometry& window)
+void restoreWindowPlacement(settings::Settings& settings, PlacedWindow& window)
 {
     if (readWhole(settings, key::xPosit) == 0)
         return;
@@ -24,31 +24,37 @@ void restoreWindowPlacement(settings::Settings& settings, WindowGeometry& window
         const int x = readWhole(settings, key::xPosit);
         const int y = readWhole(settings, key::yPosit);
         if (y != 0) {
-            if (window.isResizable()) {
-                const int w = readWhole(settings, key::width);
-                const int h = readWhole(settings, key::height);
-                if (w != 0 && h != 0)
-                    window.setPosition(x, y, w, h);
-            } else {
-                window.setPosition(x, y, window.width(), window.height());
-            }
+            const WindowFrame frame = window.frame();
+            const ScreenArea placed
+                = restoredFrame(frame.units, x, y, frame.outer.width, frame.outer.height, frame.screens);
+            window.moveFrame(placed.x, placed.y);
         }
     }
     const settings::MaximizeText maximize(settings.read(key::maximize));
     window.setMaximized(maximize == "Yes");
 }
 
-void saveWindowPlacement(settings::Settings& settings, WindowGeometry& window)
+void saveWindowPlacement(settings::Settings& settings, PlacedWindow& window)
 {
     const bool maximized = window.isMaximized();
     window.setMaximized(false);
     if (window.isMinimized())
         return;
+    const WindowFrame frame = window.frame();
     settings.write(key::maximize, maximized ? "Yes" : "No");
-    settings.write(key::xPosit, std::to_string(window.x()));
-    settings.write(key::yPosit, std::to_string(window.y()));
-    settings.write(key::width, std::to_string(window.width()));
-    settings.write(key::height, std::to_string(window.height()));
+    settings.write(key::xPosit, std::to_string(frame.units.positionToUnitsX(frame.outer.x)));
+    settings.write(key::yPosit, std::to_string(frame.units.positionToUnitsY(frame.outer.y)));
+    settings.write(key::width, std::to_string(frame.units.sizeToUnitsX(frame.clientWidth)));
+    settings.write(key::height, std::to_string(frame.units.sizeToUnitsY(frame.clientHeight)));
+}
+
+void centreWindow(PlacedWindow& window)
+{
+    const WindowFrame frame = window.frame();
+    if (frame.primaryScreen.width <= 0 || frame.primaryScreen.height <= 0)
+        return;
+    const ScreenArea placed = centredFrame(frame.units, frame.primaryScreen, frame.outer.width, frame.outer.height);
+    window.moveFrame(placed.x, placed.y);
 }
 
 bool placementShowsWindow(settings::Settings& settings)

@@ -9,45 +9,57 @@
 
 namespace varnel::ui {
 
-// The window as placement memory sees it, in dialog units: the outer
-// top-left corner on the screen and the client area's size.
-class WindowGeometry {
+// A window's frame as its view hands it to placement memory, in the pixels
+// its toolkit places windows in.
+struct WindowFrame {
+    DialogUnits units; // of the window's font
+    // The outer frame, title bar included: its top-left corner where it
+    // stands when not maximized, and its size.
+    ScreenArea outer;
+    int clientWidth = 0;
+    int clientHeight = 0;
+    // The screens' work areas, and the whole primary screen (empty when
+    // there is none), where a first start is centred.
+    std::vector<ScreenArea> screens;
+    ScreenArea primaryScreen;
+};
+
+// The window as placement memory sees it: the view hands its frame, and
+// placement decides where it goes.
+class PlacedWindow {
 public:
-    virtual ~WindowGeometry() = default;
-    [[nodiscard]] virtual int x() const = 0;
-    [[nodiscard]] virtual int y() const = 0;
-    [[nodiscard]] virtual int width() const = 0;
-    [[nodiscard]] virtual int height() const = 0;
-    // One position change taking all four values.
-    virtual void setPosition(int x, int y, int width, int height) = 0;
+    virtual ~PlacedWindow() = default;
+    [[nodiscard]] virtual WindowFrame frame() const = 0;
+    // Puts the frame's top-left corner at `x`, `y`; its size stays.
+    virtual void moveFrame(int x, int y) = 0;
     [[nodiscard]] virtual bool isMaximized() const = 0;
     // On shows the window at once, maximized; off restores a maximized
     // window to its normal place and size and leaves any other unchanged.
     virtual void setMaximized(bool maximized) = 0;
     [[nodiscard]] virtual bool isMinimized() const = 0;
-    [[nodiscard]] virtual bool isResizable() const = 0;
 };
 
-// Restores the placement from section `Main`: nothing
-// when `XPosit` reads as 0; the position only when `YPosit` is non-zero (and
-// the size only for a resizable window); maximized exactly when `Maximize`
-// is "Yes".
-void restoreWindowPlacement(settings::Settings& settings, WindowGeometry& window);
+// Restores the placement from section `Main`: nothing when `XPosit` reads
+// as 0; the position only when `YPosit` is non-zero, moved onto a screen only
+// when no screen would show any of the frame; maximized exactly when
+// `Maximize` is "Yes". The window is not resizable: the saved `Width` and
+// `Height` are never used.
+void restoreWindowPlacement(settings::Settings& settings, PlacedWindow& window);
 
 // Saves `Maximize`, `XPosit`, `YPosit`, `Width`, `Height` in this order,
 // those of the restored window when it was maximized; writes nothing when
 // the window is minimized.
-void saveWindowPlacement(settings::Settings& settings, WindowGeometry& window);
+void saveWindowPlacement(settings::Settings& settings, PlacedWindow& window);
+
+// Puts the window where a first start puts it: centred on the primary
+// screen (see centredFrame); nothing without a screen.
+void centreWindow(PlacedWindow& window);
 
 // Whether restoring the window placement from section `Main` would show the
 // window at once: a non-zero `XPosit` and `Maximize` "Yes" (exact case).
 // An automatic run opens the window only then; a hidden window that is never
 // shown changes nothing anyone can see.
 [[nodiscard]] bool placementShowsWindow(settings::Settings& settings);
-
-// The pixel side of placement, the same for every view: each gives its
-// frame's size and its screens in the pixels its toolkit places windows in,
-// and puts the frame's top-left corner where these say.
 
 // Where the frame stands for a place restored in dialog units: that place
 // in pixels, moved only when no screen would show any of it.

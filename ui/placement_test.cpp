@@ -14,28 +14,27 @@
 namespace varnel::ui {
 namespace {
 
-// A window that remembers what placement memory did to it.
-class FakeGeometry final : public WindowGeometry {
+// A window that remembers what placement memory did to it, with units of
+// one pixel each way, so that its pixels read as units.
+class FakeWindow final : public PlacedWindow {
 public:
-    int x() const override { return m_x; }
-    int y() const override { return m_y; }
-    int width() const override { return m_w; }
-    int height() const override { return m_h; }
-    void setPosition(int x, int y, int w, int h) override
+    WindowFrame frame() const override
     {
-        m_x = x, m_y = y, m_w = w, m_h = h;
+        return {DialogUnits(4, 8), {m_x, m_y, m_w + 2, m_h + 21}, m_w, m_h, {}, {0, 0, 1280, 1024}};
+    }
+    void moveFrame(int x, int y) override
+    {
+        m_x = x, m_y = y;
         ++positionChanges;
     }
     bool isMaximized() const override { return maximized; }
     void setMaximized(bool on) override { maximized = on; }
     bool isMinimized() const override { return minimized; }
-    bool isResizable() const override { return resizable; }
 
     int m_x = 100, m_y = 80, m_w = 415, m_h = 224;
     int positionChanges = 0;
     bool maximized = false;
     bool minimized = false;
-    bool resizable = false;
 };
 
 class PlacementTest : public ::testing::Test {
@@ -48,48 +47,43 @@ protected:
     varnel::test::CurrentDir m_cwd;
     platform::SystemProfile profile;
     settings::Settings settings{profile};
-    FakeGeometry window;
+    FakeWindow window;
 };
 
 struct RestoreRow {
     const char* name;
     const char* main;
-    bool resizable;
-    std::optional<std::array<int, 4>> placed; // nullopt: no position change
+    std::optional<std::array<int, 2>> placed; // nullopt: no position change
     bool maximized;
 };
 
 TEST_F(PlacementTest, RestoreTable)
 {
     const std::vector<RestoreRow> rows = {
-        {"no section", "", false, std::nullopt, false},
-        {"XPosit 0 with Yes", "XPosit=0\r\nYPosit=5\r\nMaximize=Yes\r\n", false, std::nullopt, false},
-        {"XPosit text with Yes", "XPosit=abc\r\nYPosit=5\r\nMaximize=Yes\r\n", false, std::nullopt, false},
-        {"saved place, designed size kept", "Maximize=No\r\nXPosit=30\r\nYPosit=40\r\nWidth=9\r\nHeight=9\r\n", false,
-            std::array<int, 4>{30, 40, 415, 224}, false},
-        {"YPosit 0 still maximizes", "Maximize=Yes\r\nXPosit=30\r\nYPosit=0\r\n", false, std::nullopt, true},
-        {"lower-case yes", "Maximize=yes\r\nXPosit=30\r\nYPosit=40\r\n", false, std::array<int, 4>{30, 40, 415, 224},
-            false},
-        {"capitals", "Maximize=YES\r\nXPosit=30\r\nYPosit=40\r\n", false, std::array<int, 4>{30, 40, 415, 224}, false},
-        {"trailing blanks ignored", "Maximize=Yes  \r\nXPosit=30\r\nYPosit=40\r\n", false,
-            std::array<int, 4>{30, 40, 415, 224}, true},
-        {"negative place", "XPosit=-20\r\nYPosit=-7\r\n", false, std::array<int, 4>{-20, -7, 415, 224}, false},
-        {"resizable takes the size", "XPosit=1\r\nYPosit=2\r\nWidth=300\r\nHeight=200\r\n", true,
-            std::array<int, 4>{1, 2, 300, 200}, false},
-        {"resizable without width", "XPosit=1\r\nYPosit=2\r\nHeight=200\r\n", true, std::nullopt, false},
+        {"no section", "", std::nullopt, false},
+        {"XPosit 0 with Yes", "XPosit=0\r\nYPosit=5\r\nMaximize=Yes\r\n", std::nullopt, false},
+        {"XPosit text with Yes", "XPosit=abc\r\nYPosit=5\r\nMaximize=Yes\r\n", std::nullopt, false},
+        {"saved place, designed size kept", "Maximize=No\r\nXPosit=30\r\nYPosit=40\r\nWidth=9\r\nHeight=9\r\n",
+            std::array<int, 2>{30, 40}, false},
+        {"saved place without a size", "XPosit=1\r\nYPosit=2\r\nHeight=200\r\n", std::array<int, 2>{1, 2}, false},
+        {"YPosit 0 still maximizes", "Maximize=Yes\r\nXPosit=30\r\nYPosit=0\r\n", std::nullopt, true},
+        {"lower-case yes", "Maximize=yes\r\nXPosit=30\r\nYPosit=40\r\n", std::array<int, 2>{30, 40}, false},
+        {"capitals", "Maximize=YES\r\nXPosit=30\r\nYPosit=40\r\n", std::array<int, 2>{30, 40}, false},
+        {"trailing blanks ignored", "Maximize=Yes  \r\nXPosit=30\r\nYPosit=40\r\n", std::array<int, 2>{30, 40}, true},
+        {"negative place", "XPosit=-20\r\nYPosit=-7\r\n", std::array<int, 2>{-20, -7}, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         writeIni(std::string("[Main]\r\n") + row.main);
-        FakeGeometry fresh;
-        fresh.resizable = row.resizable;
+        FakeWindow fresh;
         restoreWindowPlacement(settings, fresh);
         if (row.placed) {
             EXPECT_EQ(fresh.positionChanges, 1);
-            EXPECT_EQ((std::array<int, 4>{fresh.x(), fresh.y(), fresh.width(), fresh.height()}), *row.placed);
+            EXPECT_EQ((std::array<int, 2>{fresh.m_x, fresh.m_y}), *row.placed);
         } else {
             EXPECT_EQ(fresh.positionChanges, 0);
         }
+        EXPECT_EQ((std::array<int, 2>{fresh.m_w, fresh.m_h}), (std::array<int, 2>{415, 224}));
         EXPECT_EQ(fresh.maximized, row.maximized);
     }
 }
@@ -101,6 +95,12 @@ TEST_F(PlacementTest, AlreadyMaximizedKeepsItsPlace)
     restoreWindowPlacement(settings, window);
     EXPECT_EQ(window.positionChanges, 0);
     EXPECT_FALSE(window.maximized);
+}
+
+TEST_F(PlacementTest, AFirstStartCentresTheFrameOnThePrimaryScreen)
+{
+    centreWindow(window);
+    EXPECT_EQ((std::array<int, 2>{window.m_x, window.m_y}), (std::array<int, 2>{(1280 - 417) / 2, (1024 - 245) / 2}));
 }
 
 TEST_F(PlacementTest, SaveWritesFiveKeysMaximizeFirst)

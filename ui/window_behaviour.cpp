@@ -128,7 +128,7 @@ void WindowBehaviour::save()
         definition.name = editor.path;
     definition.sizeLimit = editor.sizeLimit;
     definition.style = editor.style;
-    m_settings.writeConfiguredName(n, editor.path.trimmed());
+    m_settings.writeConfiguredName(n, editor.path.unpadded());
 }
 
 void WindowBehaviour::clear()

@@ -30,9 +30,6 @@ public:
     // `Event::closeWindow` included (the window never cancels a close).
     void handle(WindowEvent event);
 
-    // Set by the first `Event::openWindow` or `Event::gainFocus`.
-    [[nodiscard]] bool initialised() const { return m_initialised; }
-
 private:
     void handleWindowEvent(WindowEvent event);
     void handleFieldEvent(WindowEvent event);
@@ -50,7 +47,7 @@ private:
     platform::ProgramStarter& m_starter;
     WindowPlatform& m_platform;
     EventQueue& m_queue;
-    bool m_initialised = false;
+    bool m_initialised = false; // by the first `Event::openWindow` or `Event::gainFocus`
 };
 
 // The style description of a style: the dated texts for 1 to 3 (cut to the

@@ -1,7 +1,7 @@
 #include "ui/window_behaviour.hpp"
 
 #include "tests/support/fake_window_platform.hpp"
-#include "ui/window_test_folder.hpp"
+#include "tests/support/window_test_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 using test::FakeWindowPlatform;
 using test::RecordingStarter;
 
-class WindowBehaviourTest : public ::testing::Test, public WindowTestFolder {
+class WindowBehaviourTest : public ::testing::Test, public test::WindowTestFolder {
 protected:
     void send(Event event, int fieldNumber)
     {
@@ -74,9 +74,8 @@ TEST_F(WindowBehaviourTest, OpenLogNamesTheDefaultLogWhateverTheSettingsSay)
 
 TEST_F(WindowBehaviourTest, FirstOpenOrGainFocusInitialisesAndOpenWindowFocusesOpenIni)
 {
-    EXPECT_FALSE(behaviour.initialised());
+    EXPECT_TRUE(window.displayed.empty());
     send(Event::openWindow, field::window);
-    EXPECT_TRUE(behaviour.initialised());
     EXPECT_EQ(window.focused, field::openIni);
     EXPECT_EQ(window.displayed, std::vector<int>{field::window});
     send(Event::openWindow, field::window); // refreshes only once
@@ -86,6 +85,15 @@ TEST_F(WindowBehaviourTest, FirstOpenOrGainFocusInitialisesAndOpenWindowFocusesO
     EXPECT_EQ(window.displayed.size(), 3u);
     // Display strings after every handled event, the Selected of Open INI too.
     EXPECT_EQ(window.refreshes, 5);
+}
+
+TEST_F(WindowBehaviourTest, AGainFocusBeforeTheFirstOpenAlsoInitialises)
+{
+    send(Event::gainFocus, field::window);
+    EXPECT_EQ(window.displayed, std::vector<int>{field::window});
+    send(Event::openWindow, field::window); // no second refresh
+    EXPECT_EQ(window.displayed, std::vector<int>{field::window});
+    EXPECT_EQ(window.focused, field::openIni);
 }
 
 TEST_F(WindowBehaviourTest, SaveWithoutDefinitionBeepsAndRemindsOnly)

@@ -39,7 +39,7 @@ enum class Binding {
     editorPath,
 };
 
-// One control of the main window as designed: place and size in dialog
+// One control of the main window's design table: place and size in dialog
 // units, a size of 0 meaning "fits its text" (labels and display strings
 // designed without a size of their own).
 struct ControlDesign {

@@ -6,8 +6,9 @@
 
 namespace varnel::ui {
 
-// The services of the window toolkit that the behaviour relies on; the Qt
-// view implements it, and the behaviour tests put a fake behind it.
+// The services of the window that the behaviour relies on: `WindowView`
+// gives the displaying and the beep for both views, each view the focus and
+// the message box; the behaviour tests put a fake behind it.
 class WindowPlatform {
 public:
     virtual ~WindowPlatform() = default;

@@ -53,6 +53,11 @@ void WindowView::showText(const ControlDesign& control)
     putText(control, text);
 }
 
+bool WindowView::fitsItsText(const ControlDesign& control)
+{
+    return control.width == 0 && (control.kind == ControlKind::label || control.kind == ControlKind::displayString);
+}
+
 int WindowView::fittedWidth(const ControlDesign& control, const std::string& text)
 {
     if (textAlignment(control) != Alignment::right)

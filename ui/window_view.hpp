@@ -47,6 +47,11 @@ protected:
     // whatever it shows. Thirty strings share three picture widths, so each
     // is measured once.
     [[nodiscard]] int fittedWidth(const ControlDesign& control, const std::string& text);
+    // Whether a control takes the fitted width of each text it shows: a
+    // label or display string designed without a size. A right-aligned one
+    // keeps one width, its picture's widest; every other control keeps the
+    // size it was built with.
+    [[nodiscard]] static bool fitsItsText(const ControlDesign& control);
 
     // The focus has moved to this control (0: to none of the window's). A
     // field that is left is judged first, so that its rejection is handled

@@ -1,7 +1,7 @@
 #include "ui/window_view.hpp"
 
 #include "tests/support/fake_window_platform.hpp"
-#include "ui/window_test_folder.hpp"
+#include "tests/support/window_test_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ private:
     std::map<int, std::string> m_texts; // as the controls show them
 };
 
-class WindowViewTest : public ::testing::Test, public WindowTestFolder {
+class WindowViewTest : public ::testing::Test, public test::WindowTestFolder {
 protected:
     WindowViewTest() { view.drawn.clear(); }
 

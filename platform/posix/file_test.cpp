@@ -189,7 +189,7 @@ TEST_F(FileTest, FileSwappedInAtTheMomentItIsSetAsideIsNeverDeleted)
     const Status deleted = deleteMeasuredFile(path("app.log"), identity, size);
     setDeletionHook({});
     ASSERT_FALSE(deleted.ok());
-    EXPECT_TRUE(deleted.error().isSwappedMeanwhile());
+    EXPECT_EQ(deleted.error().kind, SystemError::Kind::swappedMeanwhile);
     EXPECT_EQ(readFile(dir / "app.log"), "not measured");
     EXPECT_EQ(readFile(dir / "measured.saved"), "measured");
 }

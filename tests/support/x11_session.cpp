@@ -86,12 +86,6 @@ X11Session::~X11Session()
     m_server.reset();
 }
 
-ScreenRect X11Session::screen() const
-{
-    const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-    return {0, 0, s->width_in_pixels, s->height_in_pixels};
-}
-
 xcb_atom_t X11Session::atom(const char* name)
 {
     auto r = reply(xcb_intern_atom_reply(

@@ -29,7 +29,6 @@ public:
 
     bool ready() const { return m_connection != nullptr; }
     std::string display() const { return std::string(1, ':').append(std::to_string(m_displayNumber)); }
-    ScreenRect screen() const;
 
     // The top-level window (the client, not the frame) titled `title`, once
     // it is mapped; 0 when none shows up within `seconds`.

@@ -1,6 +1,5 @@
 #include "ui/qt/qt_main_window.hpp"
 
-#include "ui/keep_on_screen.hpp"
 #include "ui/pictures.hpp"
 #include "ui/qt/frame_extents.hpp"
 #include "ui/qt/icon_pixels.hpp"
@@ -38,8 +37,6 @@ Qt::Alignment alignmentOf(const ControlDesign& design)
     return (textAlignment(design) == Alignment::right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
-bool autoWidth(const ControlDesign& design) { return design.width == 0 && textAlignment(design) == Alignment::left; }
-
 // As wide as a label's constant text: its advance, or further where a glyph
 // reaches past it (the "#" of "Change File Definition #"), so that nothing of
 // it is cut; every label has that room.
@@ -63,7 +60,7 @@ QFont windowFont()
     font.setHintingPreference(QFont::PreferFullHinting);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-    // Whole pixels, as a font height is given in the design system: 8 points
+    // Whole pixels, as Windows gives a dialog's font height: 8 points
     // at 96 dots per inch are 11 pixels.
     font.setPixelSize(qRound(fontPoints * dpi / 72.0));
     return font;
@@ -119,7 +116,7 @@ void QtMainWindow::build()
     for (std::size_t i = 1; i < tabStops.size(); ++i)
         QWidget::setTabOrder(m_controls[tabStops[i - 1]], m_controls[tabStops[i]]);
     fixSize();
-    centre();
+    centreWindow(*this);
 }
 
 QWidget* QtMainWindow::createControl(const ControlDesign& design)
@@ -180,8 +177,8 @@ void QtMainWindow::addPaintedText(const ControlDesign& design)
     }
     const std::string text = boundText(m_context.values, design);
     // A text without a given size is one line high.
-    const QSize size = design.width == 0 ? QSize(fittedWidth(design, text), QFontMetrics(m_font).height())
-                                         : QSize(m_units.toPixelsX(design.width), m_units.toPixelsY(design.height));
+    const QSize size = fitsItsText(design) ? QSize(fittedWidth(design, text), QFontMetrics(m_font).height())
+                                           : QSize(m_units.toPixelsX(design.width), m_units.toPixelsY(design.height));
     PaintedText painted{design.field, QRect(place - owner.origin, size), fromBytes(text), alignmentOf(design),
         m_window->palette(), design.whiteBackground};
     if (design.colour == Colour::red)
@@ -224,7 +221,7 @@ void QtMainWindow::putText(const ControlDesign& design, const std::string& text)
     if (const auto owner = m_textOwners.find(design.field); owner != m_textOwners.end()) {
         PaintedTexts& texts = *owner->second.texts;
         const QString shown = fromBytes(text);
-        const int width = autoWidth(design) ? fittedWidth(design, text) : texts.find(design.field)->rect.width();
+        const int width = fitsItsText(design) ? fittedWidth(design, text) : texts.find(design.field)->rect.width();
         texts.change(design.field, shown, width);
     } else if (design.kind == ControlKind::spinBox) {
         const auto number = static_cast<int>(boundNumber(m_context.values, design));
@@ -245,16 +242,6 @@ std::string QtMainWindow::typedText(int fieldNumber) const
     else if (auto* entry = qobject_cast<QLineEdit*>(control))
         text = entry->text();
     return text.toUtf8().toStdString();
-}
-
-std::optional<PaintedText> QtMainWindow::shownText(int fieldNumber) const
-{
-    const auto owner = m_textOwners.find(fieldNumber);
-    if (owner == m_textOwners.end())
-        return std::nullopt;
-    PaintedText shown = *owner->second.texts->find(fieldNumber);
-    shown.rect.translate(owner->second.origin);
-    return shown;
 }
 
 int QtMainWindow::fieldOf(QWidget* widget) const
@@ -376,24 +363,21 @@ void QtMainWindow::showMessage(std::string_view caption, std::string_view text)
 
 QPoint QtMainWindow::normalPosition() const { return isMaximized() ? m_normalPosition : m_window->pos(); }
 
-int QtMainWindow::x() const { return m_units.positionToUnitsX(normalPosition().x()); }
-int QtMainWindow::y() const { return m_units.positionToUnitsY(normalPosition().y()); }
-int QtMainWindow::width() const { return m_units.sizeToUnitsX(m_window->width()); }
-int QtMainWindow::height() const { return m_units.sizeToUnitsY(m_window->height()); }
-
-void QtMainWindow::setPosition(int x, int y, int, int)
+WindowFrame QtMainWindow::frame() const
 {
-    // The window is not resizable: only the place changes. A place that no
-    // screen here can show (saved on another display, or beyond any
-    // coordinate a display has) is brought onto one.
-    std::vector<ScreenArea> screens;
+    WindowFrame frame{m_units, {}, m_window->width(), m_window->height(), {}, {}};
+    const QPoint place = normalPosition();
+    const QSize outer = frameSize();
+    frame.outer = {place.x(), place.y(), outer.width(), outer.height()};
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect area = screen->availableGeometry();
-        screens.push_back({area.x(), area.y(), area.width(), area.height()});
+        frame.screens.push_back({area.x(), area.y(), area.width(), area.height()});
     }
-    const QSize frame = frameSize();
-    const ScreenArea placed = restoredFrame(m_units, x, y, frame.width(), frame.height(), screens);
-    placeFrame(QPoint(placed.x, placed.y));
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        const QRect area = primary->geometry();
+        frame.primaryScreen = {area.x(), area.y(), area.width(), area.height()};
+    }
+    return frame;
 }
 
 bool QtMainWindow::isMaximized() const { return m_window->windowState() & Qt::WindowMaximized; }
@@ -433,7 +417,7 @@ void QtMainWindow::fixSize()
     m_window->setFixedSize(m_units.toPixelsX(clientWidthUnits), m_units.toPixelsY(clientHeightUnits));
 }
 
-QSize QtMainWindow::frameSize()
+QSize QtMainWindow::frameSize() const
 {
     // Asked once, before the window is first shown: a move places the frame's
     // top-left corner, so the frame's size is needed to place it.
@@ -442,26 +426,13 @@ QSize QtMainWindow::frameSize()
     return m_window->size().grownBy(*m_frameMargins);
 }
 
-void QtMainWindow::placeFrame(QPoint topLeft)
+void QtMainWindow::moveFrame(int x, int y)
 {
-    m_normalPosition = topLeft;
+    m_normalPosition = QPoint(x, y);
     // Placed by its client area: a move of the frame's corner would depend
     // on whether the toolkit has learnt the frame's size yet.
     const QMargins margins = m_frameMargins.value_or(QMargins());
-    m_window->setGeometry(QRect(topLeft + QPoint(margins.left(), margins.top()), m_window->size()));
-}
-
-void QtMainWindow::centre()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    // The whole frame is centred, title bar included.
-    const QRect area = screen->geometry();
-    const QSize frame = frameSize();
-    const ScreenArea placed
-        = centredFrame(m_units, {area.x(), area.y(), area.width(), area.height()}, frame.width(), frame.height());
-    placeFrame(QPoint(placed.x, placed.y));
+    m_window->setGeometry(QRect(m_normalPosition + QPoint(margins.left(), margins.top()), m_window->size()));
 }
 
 } // namespace varnel::ui::qt

@@ -23,18 +23,18 @@ class QLineEdit;
 
 namespace varnel::ui::qt {
 
-// The main window's font: Arial 8 points, turned into pixels as the design
-// system does (rounded to whole pixels at the screen's logical resolution).
+// The main window's font: Arial 8 points, turned into pixels as Windows does
+// for a dialog (rounded to whole pixels at the screen's logical resolution).
 [[nodiscard]] QFont windowFont();
 
-// The dialog units of a font, measured as the design system measures them.
+// The dialog units of a font, measured as Windows measures a dialog's.
 [[nodiscard]] DialogUnits dialogUnitsOf(const QFont& font);
 
 // The main window in Qt Widgets: builds every control of the design at its
 // place, turns Qt's signals and focus changes into the window's events and
 // draws the bound values; what it shows when, and how typing is judged,
 // is WindowView's.
-class QtMainWindow final : public QObject, public MainWindow, public WindowView, public WindowGeometry {
+class QtMainWindow final : public QObject, public MainWindow, public WindowView, public PlacedWindow {
 public:
     // Creates the window hidden, centred at its designed size. `beep` is the
     // simple beep (a seam for the tests).
@@ -46,11 +46,6 @@ public:
     // The first half of the event loop: shows the window and raises
     // `Event::openWindow`. Tests drive the window from here on.
     void start();
-    [[nodiscard]] WindowWidget& widget() { return *m_window; }
-    const DialogUnits& units() const { return m_units; }
-    // A label or display string as painted: its rectangle in the window,
-    // text, alignment and colours; nullopt for a field that is a widget.
-    std::optional<PaintedText> shownText(int fieldNumber) const;
 
     // MainWindow
     void runEventLoop() override;
@@ -62,16 +57,12 @@ public:
     [[nodiscard]] bool holdsFocus(int fieldNumber) const override;
     void showMessage(std::string_view caption, std::string_view text) override;
 
-    // WindowGeometry, in dialog units
-    [[nodiscard]] int x() const override;
-    [[nodiscard]] int y() const override;
-    [[nodiscard]] int width() const override;
-    [[nodiscard]] int height() const override;
-    void setPosition(int x, int y, int width, int height) override;
+    // PlacedWindow
+    [[nodiscard]] WindowFrame frame() const override;
+    void moveFrame(int x, int y) override;
     [[nodiscard]] bool isMaximized() const override;
     void setMaximized(bool maximized) override;
     [[nodiscard]] bool isMinimized() const override;
-    [[nodiscard]] bool isResizable() const override { return false; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -97,9 +88,7 @@ private:
     [[nodiscard]] int measureText(const ControlDesign& design, const std::string& text) override;
     [[nodiscard]] std::string typedText(int fieldNumber) const override;
     void eventRaised() override;
-    [[nodiscard]] QSize frameSize();
-    void placeFrame(QPoint topLeft);
-    void centre();
+    [[nodiscard]] QSize frameSize() const;
     void fixSize();
     [[nodiscard]] QPoint normalPosition() const;
 
@@ -110,7 +99,7 @@ private:
     std::map<int, TextOwner> m_textOwners;
     QPointer<QEventLoop> m_eventLoop;
     QPoint m_normalPosition;
-    std::optional<QMargins> m_frameMargins; // of the window manager's frame
+    mutable std::optional<QMargins> m_frameMargins; // of the window manager's frame, asked once
     bool m_dispatchScheduled = false;
 };
 

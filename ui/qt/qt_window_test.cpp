@@ -4,8 +4,8 @@
 #include "platform/program_starter.hpp"
 #include "platform/settings_file/profile.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/window_test_folder.hpp"
 #include "ui/qt/qt_main_window.hpp"
-#include "ui/window_test_folder.hpp"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -34,7 +34,7 @@ using ui::qt::QtMainWindow;
 namespace {
 
 // Everything one window works on, fresh for each test.
-struct Fixture : ui::WindowTestFolder {
+struct Fixture : test::WindowTestFolder {
     platform::SystemProgramStarter starter;
     ui::WindowContext context{values, settings, starter};
     int beeps = 0;
@@ -89,7 +89,12 @@ private slots:
     void iconHasThePicturesOfTheIconFiles();
 
 private:
+    // The window as the user finds it: the top-level window with its title.
+    QWidget& mainWidget() const;
     QWidget* control(int field) const;
+    // A label or display string as painted: its rectangle in the window,
+    // text, alignment and colours; nullopt for a field that is a widget.
+    std::optional<ui::qt::PaintedText> paintedText(int field) const;
     QString shown(int field) const;
     void click(int field);
     void typeInto(int field, const QString& text);
@@ -128,7 +133,7 @@ void QtWindowTest::init()
     m_fixture->window = std::make_unique<QtMainWindow>(m_fixture->context, [this] { ++m_fixture->beeps; });
     m_fixture->window->restorePlacementAndIcon();
     m_fixture->window->start();
-    QVERIFY(QTest::qWaitForWindowActive(&m_fixture->window->widget()));
+    QVERIFY(QTest::qWaitForWindowActive(&mainWidget()));
     settle();
     m_messages.clear();
 }
@@ -139,14 +144,38 @@ void QtWindowTest::cleanup()
     m_fixture.reset();
 }
 
+QWidget& QtWindowTest::mainWidget() const
+{
+    const QString title = QString::fromUtf8(ui::windowTitle.data(), static_cast<qsizetype>(ui::windowTitle.size()));
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowTitle() == title)
+            return *widget;
+    }
+    qFatal("no window titled %s", qPrintable(title));
+}
+
 QWidget* QtWindowTest::control(int field) const
 {
-    return m_fixture->window->widget().findChild<QWidget*>(QStringLiteral("field%1").arg(field));
+    return mainWidget().findChild<QWidget*>(QStringLiteral("field%1").arg(field));
+}
+
+std::optional<ui::qt::PaintedText> QtWindowTest::paintedText(int field) const
+{
+    // The deleted box paints the texts that lie on it, the window the others.
+    if (const ui::qt::PaintedText* text = static_cast<ui::qt::WindowWidget&>(mainWidget()).texts().find(field))
+        return *text;
+    auto* box = static_cast<ui::qt::RoundedBox*>(control(field::deletedBox));
+    const ui::qt::PaintedText* text = box->texts().find(field);
+    if (!text)
+        return std::nullopt;
+    ui::qt::PaintedText shown = *text;
+    shown.rect.translate(box->pos());
+    return shown;
 }
 
 QString QtWindowTest::shown(int field) const
 {
-    const auto text = m_fixture->window->shownText(field);
+    const auto text = paintedText(field);
     return text ? text->text : QStringLiteral("<no painted text %1>").arg(field);
 }
 
@@ -178,16 +207,18 @@ std::string QtWindowTest::ini() const { return m_fixture->ini(); }
 void QtWindowTest::focusStartsOnOpenIniAndTabFollowsTheFieldNumbers()
 {
     QCOMPARE(QApplication::focusWidget(), control(field::openIni));
-    QStringList order;
+    QList<QWidget*> order;
     for (int i = 0; i < 9; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         settle();
         QTRY_VERIFY(QApplication::focusWidget() && QApplication::activeModalWidget() == nullptr);
-        order << QApplication::focusWidget()->objectName();
+        order << QApplication::focusWidget();
     }
-    QCOMPARE(order,
-        QStringList(
-            {"field89", "field91", "field92", "field97", "field98", "field106", "field107", "field108", "field88"}));
+    QList<QWidget*> expected;
+    for (const int field : {field::help, field::save, field::clear, field::openLog, field::close, field::ok,
+             field::sizeLimitEntry, field::pathEntry, field::openIni})
+        expected << control(field);
+    QCOMPARE(order, expected);
     // Tabbing over Save with no definition selected performed Save.
     QCOMPARE(m_messages.value(0), QStringLiteral("Varnel Reminder"));
 }
@@ -217,9 +248,9 @@ void QtWindowTest::saveKeepsTheTrimSection()
     test::writeFile(m_fixture->dir / "VARNEL.INI", "[Files]\r\nF3=old.log\r\n" + trim);
     m_fixture->values.editor.selectedDefinition = 3;
     m_fixture->window->display(0);
-    typeInto(108, "C:\\logs\\app.log");
-    click(89); // Help, then Tab onto Save
-    QTest::keyClick(control(89), Qt::Key_Tab);
+    typeInto(field::pathEntry, "C:\\logs\\app.log");
+    click(field::help); // Help, then Tab onto Save
+    QTest::keyClick(control(field::help), Qt::Key_Tab);
     settle();
     QCOMPARE(ini(), "[Files]\r\nF3=C:\\logs\\app.log\r\n" + trim);
 }
@@ -351,7 +382,7 @@ void QtWindowTest::closingWhileTypingAPathSavesNothing()
 {
     m_fixture->values.editor.selectedDefinition = 1;
     typeInto(field::pathEntry, "C:\\typed");
-    m_fixture->window->widget().close(); // as Alt+F4 or the title bar
+    mainWidget().close(); // as Alt+F4 or the title bar
     settle();
     QVERIFY(m_fixture->window->closed());
     QCOMPARE(m_fixture->values.editor.path.str(), std::string("C:\\typed"));
@@ -385,7 +416,7 @@ void QtWindowTest::typingKeepsItsTextWhenTheUserComesBack()
     QVERIFY(QTest::qWaitForWindowActive(&other));
     emit qApp->applicationStateChanged(Qt::ApplicationInactive);
     values.editor.number = 7;
-    QWidget& window = m_fixture->window->widget();
+    QWidget& window = mainWidget();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     emit qApp->applicationStateChanged(Qt::ApplicationActive); // Event::gainFocus
@@ -489,8 +520,8 @@ void QtWindowTest::deletedCountIsRightAlignedInItsPositions()
         m_fixture->values.deletedCount = count;
         m_fixture->window->refreshDisplayStrings();
         settle();
-        const QRect rect = m_fixture->window->shownText(field::deletedCount)->rect;
-        const QImage image = m_fixture->window->widget().grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect rect = paintedText(field::deletedCount)->rect;
+        const QImage image = mainWidget().grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
         int first = -1, last = -1;
         for (int x = 0; x < image.width(); ++x)
             for (int y = 0; y < image.height(); ++y)
@@ -507,9 +538,8 @@ void QtWindowTest::deletedCountIsRightAlignedInItsPositions()
     QCOMPARE(one.second, zero.second);
     QCOMPARE(fifteen.second, zero.second);
     QVERIFY(fifteen.first < one.first);
-    const QFontMetrics metrics(m_fixture->window->widget().font());
-    QCOMPARE(m_fixture->window->shownText(field::deletedCount)->rect.width(),
-        metrics.horizontalAdvance(QStringLiteral("000")));
+    const QFontMetrics metrics(mainWidget().font());
+    QCOMPARE(paintedText(field::deletedCount)->rect.width(), metrics.horizontalAdvance(QStringLiteral("000")));
 }
 
 void QtWindowTest::closeButtonEndsTheLoop()
@@ -543,17 +573,17 @@ void QtWindowTest::layout()
 {
     QFETCH(int, field);
     const ui::ControlDesign& design = *ui::findControl(field);
-    const ui::DialogUnits& units = m_fixture->window->units();
+    const ui::DialogUnits units = ui::qt::dialogUnitsOf(ui::qt::windowFont());
     // Labels and display strings are painted by the window (or by the box
     // they lie on) and never take the focus; every other control is a widget.
-    const auto painted = m_fixture->window->shownText(field);
+    const auto painted = paintedText(field);
     const QWidget* widget = control(field);
     const bool isText = design.kind == ui::ControlKind::label || design.kind == ui::ControlKind::displayString;
     QCOMPARE(painted.has_value(), isText);
     QCOMPARE(widget != nullptr, !isText);
     const QRect geometry = painted ? painted->rect : widget->geometry();
     QCOMPARE(geometry.topLeft(), QPoint(units.toPixelsX(design.x), units.toPixelsY(design.y)));
-    const QFontMetrics metrics(m_fixture->window->widget().font());
+    const QFontMetrics metrics(mainWidget().font());
     QSize expected(units.toPixelsX(design.width), units.toPixelsY(design.height));
     if (design.width == 0 && ui::textAlignment(design) == ui::Alignment::right)
         expected = QSize(metrics.horizontalAdvance(QString(design.pictureWidth, QLatin1Char('0'))), metrics.height());
@@ -600,8 +630,8 @@ void QtWindowTest::paintedTextsLookAsLabels()
     values.editor.styleDescription.store("AAAAMMDD-3");
     m_fixture->window->refreshDisplayStrings();
     settle();
-    QWidget& window = m_fixture->window->widget();
-    const auto painted = m_fixture->window->shownText(field);
+    QWidget& window = mainWidget();
+    const auto painted = paintedText(field);
     QVERIFY(painted);
     // The label widgets that the texts stand for, created in field order
     // with the window's font and colours: the window must show the very
@@ -611,7 +641,7 @@ void QtWindowTest::paintedTextsLookAsLabels()
     reference.setPalette(window.palette());
     reference.resize(window.size());
     for (const auto& design : ui::mainWindowDesign()) {
-        const auto text = m_fixture->window->shownText(design.field);
+        const auto text = paintedText(design.field);
         if (!text)
             continue;
         auto* label = new QLabel(&reference);
@@ -650,7 +680,7 @@ void QtWindowTest::refreshRepaintsWhatChanged()
     values.deletedCount = 3;
     m_fixture->window->refreshDisplayStrings();
     settle();
-    QWidget& window = m_fixture->window->widget();
+    QWidget& window = mainWidget();
     const QImage shown = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
     QCOMPARE(
         shown.convertToFormat(QImage::Format_RGB32), window.grab().toImage().convertToFormat(QImage::Format_RGB32));
@@ -658,18 +688,17 @@ void QtWindowTest::refreshRepaintsWhatChanged()
 
 void QtWindowTest::picturesAndAttributes()
 {
-    auto& window = m_fixture->window->widget();
+    auto& window = mainWidget();
     m_fixture->values.definition(2).currentSize = 1234567;
     m_fixture->values.deletedCount = 0;
     m_fixture->window->refreshDisplayStrings();
     QCOMPARE(shown(rowFields(2).currentSize), QStringLiteral("1,234,567"));
-    QVERIFY(m_fixture->window->shownText(rowFields(2).currentSize)->alignment & Qt::AlignRight);
+    QVERIFY(paintedText(rowFields(2).currentSize)->alignment & Qt::AlignRight);
     QCOMPARE(shown(field::deletedCount), QStringLiteral("0"));
-    QCOMPARE(
-        m_fixture->window->shownText(rowFields(1).rowNumber)->palette.color(QPalette::WindowText), QColor(255, 0, 0));
+    QCOMPARE(paintedText(rowFields(1).rowNumber)->palette.color(QPalette::WindowText), QColor(255, 0, 0));
     QCOMPARE(window.windowTitle(), QStringLiteral("Varnel  v.1.2"));
     QCOMPARE(QFontInfo(window.font()).family(), QStringLiteral("Liberation Sans"));
-    const ui::DialogUnits& units = m_fixture->window->units();
+    const ui::DialogUnits units = ui::qt::dialogUnitsOf(ui::qt::windowFont());
     QCOMPARE(window.size(), QSize(units.toPixelsX(415), units.toPixelsY(224)));
     QCOMPARE(window.minimumSize(), window.maximumSize());
     QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -696,7 +725,7 @@ void QtWindowTest::iconHasThePicturesOfTheIconFiles_data()
 void QtWindowTest::iconHasThePicturesOfTheIconFiles()
 {
     QFETCH(int, size);
-    const QIcon icon = m_fixture->window->widget().windowIcon();
+    const QIcon icon = mainWidget().windowIcon();
     QCOMPARE(icon.availableSizes().size(), 7);
     QVERIFY(icon.availableSizes().contains(QSize(size, size)));
     const QImage file(QStringLiteral(VARNEL_ICON_DIR "/varnel-%1.png").arg(size));

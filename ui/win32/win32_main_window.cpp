@@ -1,6 +1,5 @@
 #include "ui/win32/win32_main_window.hpp"
 
-#include "ui/keep_on_screen.hpp"
 #include "ui/pictures.hpp"
 #include "ui/win32/dialog_template.hpp"
 
@@ -17,13 +16,6 @@ constexpr COLORREF pureRed = RGB(255, 0, 0);
 // The arrows' own position is never used: the bound value is stepped and
 // clamped here, so every arrow press reports its step, also at the bounds.
 constexpr int arrowsRange = 1000000;
-
-bool isStatic(const ControlDesign& design)
-{
-    return design.kind == ControlKind::label || design.kind == ControlKind::displayString;
-}
-
-bool autoWidth(const ControlDesign& design) { return design.width == 0; }
 
 const std::vector<DialogItem>& items()
 {
@@ -124,7 +116,7 @@ void Win32MainWindow::initialise(HWND dialog)
     showAll();
     SendMessageA(dialog, DM_SETDEFID, field::close, 0);
     addTooltips();
-    centre();
+    centreWindow(*this);
 }
 
 void Win32MainWindow::fitArrows(const ControlDesign& design)
@@ -141,10 +133,11 @@ void Win32MainWindow::fitArrows(const ControlDesign& design)
 
 void Win32MainWindow::addTooltips()
 {
-    m_tooltips = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_dialog, nullptr, GetModuleHandleA(nullptr),
-        nullptr);
-    if (!m_tooltips)
+    // Owned by the dialog, which destroys it with itself.
+    const HWND tooltips = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_dialog,
+        nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!tooltips)
         return;
     for (const ControlDesign& design : mainWindowDesign()) {
         if (design.tooltip.empty())
@@ -155,7 +148,7 @@ void Win32MainWindow::addTooltips()
         tool.hwnd = m_dialog;
         tool.uId = reinterpret_cast<UINT_PTR>(control(design.field));
         tool.lpszText = const_cast<char*>(design.tooltip.c_str()); // copied by the control
-        SendMessageA(m_tooltips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        SendMessageA(tooltips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
     }
 }
 
@@ -303,9 +296,8 @@ int Win32MainWindow::measureText(const ControlDesign&, const std::string& text)
 void Win32MainWindow::putText(const ControlDesign& design, const std::string& text)
 {
     const HWND window = control(design.field);
-    if (isStatic(design) && autoWidth(design)) {
-        // A left-aligned text follows the text it shows; the parent repaints
-        // what a narrower one uncovers.
+    if (fitsItsText(design)) {
+        // The parent repaints what a narrower text uncovers.
         SetWindowPos(window, nullptr, 0, 0, fittedWidth(design, text), m_units.charHeight(),
             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -349,17 +341,27 @@ void Win32MainWindow::handleMessageOfLoop(MSG& message)
     afterMessage();
 }
 
-void Win32MainWindow::pumpMessages()
+void Win32MainWindow::handleMessages(Handling handling)
 {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(message.wParam));
+    while (!closed()) {
+        if (handling == Handling::whatWaits) {
+            if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+                break;
+        } else if (GetMessageA(&message, nullptr, 0, 0) < 0) {
             break;
+        }
+        if (message.message == WM_QUIT) {
+            // Asked to end the process: the window closes as by Close.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            closeRequested();
+            afterMessage();
+            return;
         }
         handleMessageOfLoop(message);
     }
-    afterMessage();
+    if (handling == Handling::whatWaits)
+        afterMessage();
 }
 
 void Win32MainWindow::start()
@@ -373,20 +375,7 @@ void Win32MainWindow::runEventLoop()
 {
     start();
     afterMessage();
-    MSG message;
-    while (!closed()) {
-        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
-        if (got == 0) {
-            // Asked to end the process: the window closes as by Close.
-            PostQuitMessage(static_cast<int>(message.wParam));
-            closeRequested();
-            afterMessage();
-            break;
-        }
-        if (got < 0)
-            break;
-        handleMessageOfLoop(message);
-    }
+    handleMessages(Handling::untilClosed);
 }
 
 void Win32MainWindow::savePlacement() { saveWindowPlacement(m_context.settings, *this); }
@@ -411,7 +400,6 @@ void Win32MainWindow::close()
         const HWND dialog = m_dialog;
         m_dialog = nullptr;
         DestroyWindow(dialog); // its tooltips with it, which it owns
-        m_tooltips = nullptr;
     }
     for (HICON* icon : {&m_bigIcon, &m_smallIcon}) {
         if (*icon)
@@ -450,34 +438,22 @@ RECT Win32MainWindow::normalRect() const
     return rect;
 }
 
-int Win32MainWindow::x() const { return m_units.positionToUnitsX(normalRect().left); }
-int Win32MainWindow::y() const { return m_units.positionToUnitsY(normalRect().top); }
-
-int Win32MainWindow::width() const
+WindowFrame Win32MainWindow::frame() const
 {
-    RECT client{};
-    GetClientRect(m_dialog, &client);
-    return m_units.sizeToUnitsX(client.right);
-}
-
-int Win32MainWindow::height() const
-{
-    RECT client{};
-    GetClientRect(m_dialog, &client);
-    return m_units.sizeToUnitsY(client.bottom);
-}
-
-void Win32MainWindow::setPosition(int x, int y, int, int)
-{
-    // The window is not resizable: only the place changes. A place that no
-    // screen here can show (saved on another display, or beyond any
-    // coordinate a display has) is brought onto one.
-    std::vector<ScreenArea> screens;
-    EnumDisplayMonitors(nullptr, nullptr, addWorkArea, reinterpret_cast<LPARAM>(&screens));
     RECT outer{};
     GetWindowRect(m_dialog, &outer);
-    const ScreenArea placed = restoredFrame(m_units, x, y, outer.right - outer.left, outer.bottom - outer.top, screens);
-    SetWindowPos(m_dialog, nullptr, placed.x, placed.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client{};
+    GetClientRect(m_dialog, &client);
+    const RECT normal = normalRect();
+    WindowFrame frame{m_units, {normal.left, normal.top, outer.right - outer.left, outer.bottom - outer.top},
+        client.right, client.bottom, {}, {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}};
+    EnumDisplayMonitors(nullptr, nullptr, addWorkArea, reinterpret_cast<LPARAM>(&frame.screens));
+    return frame;
+}
+
+void Win32MainWindow::moveFrame(int x, int y)
+{
+    SetWindowPos(m_dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool Win32MainWindow::isMaximized() const { return IsZoomed(m_dialog); }
@@ -489,16 +465,6 @@ void Win32MainWindow::setMaximized(bool maximized)
         ShowWindow(m_dialog, SW_SHOWMAXIMIZED);
     else if (IsZoomed(m_dialog))
         ShowWindow(m_dialog, SW_RESTORE);
-}
-
-void Win32MainWindow::centre()
-{
-    RECT outer{};
-    GetWindowRect(m_dialog, &outer);
-    const ScreenArea placed
-        = centredFrame(m_units, {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
-            outer.right - outer.left, outer.bottom - outer.top);
-    SetWindowPos(m_dialog, nullptr, placed.x, placed.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace varnel::ui::win32

@@ -20,7 +20,7 @@ namespace varnel::ui::win32 {
 // units of the real font, driven by an IsDialogMessage loop that turns the
 // dialog's notifications and focus changes into the window's events; what
 // it shows when, and how typing is judged, is WindowView's.
-class Win32MainWindow final : public MainWindow, public WindowView, public WindowGeometry {
+class Win32MainWindow final : public MainWindow, public WindowView, public PlacedWindow {
 public:
     // Creates the window hidden, centred on the screen at its designed size;
     // `beep` is the simple beep (a seam for the tests). Check created().
@@ -38,15 +38,17 @@ public:
     // The first half of the event loop: shows the window and raises
     // `Event::openWindow`. Tests drive the window from here on.
     void start();
-    // Handles every message waiting for the window's thread, then the
-    // events they raised; returns at once when nothing waits.
-    void pumpMessages();
+    // How long the window's thread handles its messages: until an
+    // `Event::closeWindow` has been handled (the event loop), or only those
+    // that wait now.
+    enum class Handling { untilClosed, whatWaits };
+    // Handles the messages of the window's thread and the events they raise.
+    // A request to end the thread closes the window as Close does, and stays
+    // queued for the program's own end.
+    void handleMessages(Handling handling);
 
-    HWND dialog() const { return m_dialog; }
     HWND control(int fieldNumber) const;
     HWND arrows(int fieldNumber) const;
-    HWND tooltips() const { return m_tooltips; }
-    const DialogUnits& units() const { return m_units; }
     // The width a text without a given size gets: that of its text (or the
     // widest text of its picture) and one pixel more, as the last glyph can
     // be drawn a pixel beyond the measured extent (Wine does so for a colon)
@@ -66,16 +68,12 @@ public:
     bool holdsFocus(int fieldNumber) const override;
     void showMessage(std::string_view caption, std::string_view text) override;
 
-    // WindowGeometry, in dialog units
-    int x() const override;
-    int y() const override;
-    int width() const override;
-    int height() const override;
-    void setPosition(int x, int y, int width, int height) override;
+    // PlacedWindow
+    WindowFrame frame() const override;
+    void moveFrame(int x, int y) override;
     bool isMaximized() const override;
     void setMaximized(bool maximized) override;
     bool isMinimized() const override;
-    bool isResizable() const override { return false; }
 
 private:
     static INT_PTR CALLBACK dialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -89,7 +87,6 @@ private:
     void paint();
     HBRUSH colourStatic(HDC dc, HWND control);
     int fieldOf(HWND window) const;
-    void centre();
 
     // WindowView
     void putText(const ControlDesign& design, const std::string& text) override;
@@ -99,7 +96,6 @@ private:
 
     DialogUnits m_units{1, 1};
     HWND m_dialog = nullptr;
-    HWND m_tooltips = nullptr;
     HFONT m_font = nullptr;
     HBRUSH m_faceBrush = nullptr;
     HBRUSH m_whiteBrush = nullptr;

@@ -1,8 +1,8 @@
 // The real native dialog under Wine on a real X display, driven with the
 // mouse and key messages a user's input produces, over real settings files.
 #include "tests/support/fake_window_platform.hpp"
+#include "tests/support/window_test_folder.hpp"
 #include "ui/win32/win32_main_window.hpp"
-#include "ui/window_test_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +38,49 @@ std::string textOf(HWND window)
     char text[512] = {};
     GetWindowTextA(window, text, sizeof(text));
     return text;
+}
+
+std::string classOf(HWND window)
+{
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof(name));
+    return name;
+}
+
+// A window of this thread, as the user finds it: by its class and title, or
+// by its class and owner.
+struct WindowSearch {
+    std::string className;
+    std::string title;
+    HWND owner = nullptr;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK matchWindow(HWND window, LPARAM search)
+{
+    auto& wanted = *reinterpret_cast<WindowSearch*>(search);
+    const bool match = classOf(window) == wanted.className
+        && (wanted.owner ? GetWindow(window, GW_OWNER) == wanted.owner : textOf(window) == wanted.title);
+    if (match)
+        wanted.found = window;
+    return !match;
+}
+
+HWND findWindow(WindowSearch search)
+{
+    EnumThreadWindows(GetCurrentThreadId(), matchWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The main window: the dialog titled as it is.
+HWND mainDialog() { return findWindow({"#32770", std::string(windowTitle)}); }
+
+// The dialog units of the main window, as the dialog manager maps them.
+DialogUnits unitsOf(HWND dialog)
+{
+    RECT base{0, 0, 4, 8};
+    MapDialogRect(dialog, &base);
+    return DialogUnits(base.right, base.bottom);
 }
 
 // Every message box of this thread is answered as soon as it is shown.
@@ -82,13 +125,13 @@ private:
     HHOOK m_hook;
 };
 
-class Win32WindowTest : public ::testing::Test, public WindowTestFolder {
+class Win32WindowTest : public ::testing::Test, public test::WindowTestFolder {
 protected:
     void SetUp() override
     {
         m_window = open();
         ASSERT_TRUE(m_window->created()) << m_window->failure();
-        EXPECT_FALSE(IsWindowVisible(m_window->dialog())); // hidden until its loop starts
+        EXPECT_FALSE(IsWindowVisible(mainDialog())); // hidden until its loop starts
         m_window->start();
         settle();
     }
@@ -105,7 +148,7 @@ protected:
     void settle()
     {
         for (int i = 0; i < 3; ++i) {
-            m_window->pumpMessages();
+            m_window->handleMessages(Win32MainWindow::Handling::whatWaits);
             Sleep(5);
         }
     }
@@ -160,16 +203,16 @@ protected:
     {
         RECT rect{};
         GetWindowRect(child, &rect);
-        MapWindowPoints(nullptr, m_window->dialog(), reinterpret_cast<POINT*>(&rect), 2);
+        MapWindowPoints(nullptr, mainDialog(), reinterpret_cast<POINT*>(&rect), 2);
         return rect;
     }
     int textWidth(const std::string& text) const
     {
-        const HDC dc = GetDC(m_window->dialog());
-        SelectObject(dc, dialogFont(m_window->dialog()));
+        const HDC dc = GetDC(mainDialog());
+        SelectObject(dc, dialogFont(mainDialog()));
         SIZE size{};
         GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        ReleaseDC(m_window->dialog(), dc);
+        ReleaseDC(mainDialog(), dc);
         return size.cx;
     }
 
@@ -187,7 +230,7 @@ TEST_F(Win32WindowTest, EveryControlLiesWhereItsDesignPutsIt)
         // Place and size each through MapDialogRect, as the dialog manager
         // maps its template.
         RECT place{design.x, design.y, design.width, design.height};
-        MapDialogRect(m_window->dialog(), &place);
+        MapDialogRect(mainDialog(), &place);
         RECT expected{place.left, place.top, place.left + place.right, place.top + place.bottom};
         if (design.kind == ControlKind::panel || design.kind == ControlKind::box) {
             EXPECT_EQ(m_window->paintedRect(design.field), std::optional<RECT>(expected));
@@ -209,7 +252,7 @@ TEST_F(Win32WindowTest, EveryControlLiesWhereItsDesignPutsIt)
                 ? std::string(static_cast<std::size_t>(design.pictureWidth), '0')
                 : boundText(values, design);
             expected.right = expected.left + textWidth(widest) + Win32MainWindow::inkAllowance;
-            expected.bottom = expected.top + m_window->units().charHeight();
+            expected.bottom = expected.top + unitsOf(mainDialog()).charHeight();
         }
         EXPECT_EQ(actual, expected);
         const bool tabStop = design.kind == ControlKind::button || design.kind == ControlKind::entry;
@@ -262,7 +305,7 @@ TEST_F(Win32WindowTest, SpinBoxesStepByTheirArrowsOnly)
 TEST_F(Win32WindowTest, ComingBackFromAnotherProgramKeepsWhatIsBeingTyped)
 {
     typeInto(field::pathEntry, "C:\\half typed");
-    SendMessageA(m_window->dialog(), WM_ACTIVATEAPP, TRUE, 0); // back from Notepad: the refresh step
+    SendMessageA(mainDialog(), WM_ACTIVATEAPP, TRUE, 0); // back from Notepad: the refresh step
     settle();
     EXPECT_EQ(shown(field::pathEntry), "C:\\half typed");
     key(VK_TAB); // left: now it is taken
@@ -462,7 +505,7 @@ TEST_F(Win32WindowTest, ClosingWhileTypingAPathSavesNothing)
 {
     values.editor.selectedDefinition = 1;
     typeInto(field::pathEntry, "C:\\typed");
-    PostMessageA(m_window->dialog(), WM_SYSCOMMAND, SC_CLOSE, 0); // as Alt+F4 or the title bar
+    PostMessageA(mainDialog(), WM_SYSCOMMAND, SC_CLOSE, 0); // as Alt+F4 or the title bar
     settle();
     EXPECT_TRUE(m_window->closed());
     EXPECT_EQ(values.editor.path.str(), "C:\\typed");
@@ -483,7 +526,7 @@ TEST_F(Win32WindowTest, CloseButtonEndsTheLoopAndEscapeDoesNot)
 TEST_F(Win32WindowTest, EnterInAnEntryPressesClose)
 {
     click(field::pathEntry);
-    EXPECT_EQ(LOWORD(SendMessageA(m_window->dialog(), DM_GETDEFID, 0, 0)), field::close);
+    EXPECT_EQ(LOWORD(SendMessageA(mainDialog(), DM_GETDEFID, 0, 0)), field::close);
     key(VK_RETURN);
     EXPECT_TRUE(m_window->closed());
 }
@@ -512,7 +555,7 @@ TEST_F(Win32WindowTest, RefreshShowsEveryChangedValue)
 
 TEST_F(Win32WindowTest, AttributesColoursAndTooltips)
 {
-    const HWND dialog = m_window->dialog();
+    const HWND dialog = mainDialog();
     EXPECT_EQ(textOf(dialog), "Varnel  v.1.2");
     const HDC dc = GetDC(dialog);
     SelectObject(dc, dialogFont(dialog));
@@ -523,7 +566,7 @@ TEST_F(Win32WindowTest, AttributesColoursAndTooltips)
     EXPECT_TRUE(std::string(face) == "Arial" || std::string(face) == "Liberation Sans") << face;
     RECT client{};
     GetClientRect(dialog, &client);
-    const DialogUnits& units = m_window->units();
+    const DialogUnits units = unitsOf(mainDialog());
     EXPECT_EQ(client.right, units.toPixelsX(415));
     EXPECT_EQ(client.bottom, units.toPixelsY(224));
     const LONG style = GetWindowLongA(dialog, GWL_STYLE);
@@ -570,7 +613,8 @@ TEST_F(Win32WindowTest, AttributesColoursAndTooltips)
         tool.hwnd = dialog;
         tool.uId = reinterpret_cast<UINT_PTR>(control(design.field));
         tool.lpszText = text;
-        SendMessageA(m_window->tooltips(), TTM_GETTEXTA, sizeof(text), reinterpret_cast<LPARAM>(&tool));
+        SendMessageA(
+            findWindow({TOOLTIPS_CLASSA, "", dialog}), TTM_GETTEXTA, sizeof(text), reinterpret_cast<LPARAM>(&tool));
         EXPECT_EQ(std::string(text), design.tooltip);
     }
 }
@@ -588,17 +632,18 @@ protected:
         const auto at = text.find("[Main]");
         return at == std::string::npos ? "" : text.substr(at);
     }
-    RECT outer(const Win32MainWindow& window) const
+    // The outer rectangle of the window open now.
+    static RECT outer()
     {
         RECT rect{};
-        GetWindowRect(window.dialog(), &rect);
+        GetWindowRect(mainDialog(), &rect);
         return rect;
     }
-    void expectCentred(const Win32MainWindow& window) const
+    static void expectCentred()
     {
         // On the place of whole units nearest the centre, which it reopens at.
-        const RECT rect = outer(window);
-        const DialogUnits& units = window.units();
+        const RECT rect = outer();
+        const DialogUnits units = unitsOf(mainDialog());
         EXPECT_NEAR(rect.left, (GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2,
             units.averageCharWidth() / 8.0 + 1);
         EXPECT_NEAR(
@@ -619,10 +664,11 @@ TEST_F(Win32PlacementTest, FirstStartCentredThenReopensWhereItWasLeft)
     writeMain("");
     auto window = open();
     ASSERT_TRUE(window->created());
-    expectCentred(*window);
+    expectCentred();
     EXPECT_FALSE(window->isMaximized());
-    const DialogUnits units = window->units();
-    window->setPosition(60, 50, 0, 0); // as a user drags it
+    const DialogUnits units = unitsOf(mainDialog());
+    SetWindowPos(mainDialog(), nullptr, units.toPixelsX(60), units.toPixelsY(50), 0, 0,
+        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); // as a user drags it
     closeAndSave(window);
     EXPECT_EQ(mainSection(),
         "[Main]\r\nMaximize=No\r\nXPosit=60\r\nYPosit=50\r\nWidth="
@@ -632,11 +678,11 @@ TEST_F(Win32PlacementTest, FirstStartCentredThenReopensWhereItWasLeft)
     // The next start: there again, at its own size whatever Width says.
     writeMain("[Main]\r\nMaximize=No\r\nXPosit=60\r\nYPosit=50\r\nWidth=1\r\nHeight=1\r\n");
     window = open();
-    const RECT rect = outer(*window);
+    const RECT rect = outer();
     EXPECT_EQ(rect.left, units.toPixelsX(60));
     EXPECT_EQ(rect.top, units.toPixelsY(50));
     RECT client{};
-    GetClientRect(window->dialog(), &client);
+    GetClientRect(mainDialog(), &client);
     EXPECT_EQ(client.right, units.toPixelsX(415));
     closeAndSave(window);
     EXPECT_EQ(mainSection().rfind("[Main]\r\nMaximize=No\r\nXPosit=60\r\nYPosit=50\r\n", 0), 0u) << ini();
@@ -668,12 +714,12 @@ TEST_F(Win32PlacementTest, WhatIsRestoredFromMain)
         auto window = open();
         ASSERT_TRUE(window->created());
         EXPECT_EQ(window->isMaximized(), row.maximized);
-        EXPECT_EQ(IsWindowVisible(window->dialog()) != 0, row.maximized); // only maximizing shows it early
-        const RECT rect = outer(*window);
-        const DialogUnits& units = window->units();
+        EXPECT_EQ(IsWindowVisible(mainDialog()) != 0, row.maximized); // only maximizing shows it early
+        const RECT rect = outer();
+        const DialogUnits units = unitsOf(mainDialog());
         switch (row.place) {
         case Place::centred:
-            expectCentred(*window);
+            expectCentred();
             break;
         case Place::saved:
             EXPECT_EQ(rect.left, units.toPixelsX(50));
@@ -714,7 +760,7 @@ TEST_F(Win32PlacementTest, MinimizedAtCloseLeavesMainUnchanged)
     auto window = open();
     ASSERT_TRUE(window->created());
     window->start();
-    ShowWindow(window->dialog(), SW_MINIMIZE);
+    ShowWindow(mainDialog(), SW_MINIMIZE);
     EXPECT_TRUE(window->isMinimized());
     closeAndSave(window);
     EXPECT_EQ(mainSection(), main);

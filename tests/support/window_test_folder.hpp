@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-namespace varnel::ui {
+namespace varnel::test {
 
 // What a window test works over: a current folder of its own, the settings
 // file there that Save and the exit routine write, and the program-wide
@@ -20,14 +20,14 @@ struct WindowTestFolder {
     [[nodiscard]] std::string ini() const
     {
         const auto path = dir / "VARNEL.INI";
-        return std::filesystem::exists(path) ? test::readFile(path) : "";
+        return std::filesystem::exists(path) ? readFile(path) : "";
     }
 
-    test::TempDir dir;
-    test::CurrentDir cwd;
+    TempDir dir;
+    CurrentDir cwd;
     platform::SystemProfile profile;
     settings::Settings settings{profile};
     settings::ProgramValues values;
 };
 
-} // namespace varnel::ui
+} // namespace varnel::test
