@@ -26,8 +26,8 @@ struct SystemProfile::State {
     LockWait locks;
     // Keys already said to hold a name the program cannot hold.
     std::set<std::string> reportedKeys;
-    // The file name last asked for, and its path: a start asks for one
-    // file some eighty times.
+    // The file name last asked for, and its path: a start asks for the
+    // same file for every key it reads.
     std::string lastFileName;
     std::string lastPath;
 

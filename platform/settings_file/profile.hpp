@@ -50,7 +50,7 @@ public:
     }
 
     // Marks a run of reads made one right after the other (the start reads
-    // some fifty keys in a row): they may all be answered from one look at
+    // every key in a row): they may all be answered from one look at
     // the file. A write, or the end of the run, ends it.
     virtual void beginReadRun() { }
     virtual void endReadRun() { }

@@ -12,7 +12,7 @@
 namespace varnel::platform {
 
 // One parse of the settings file last read, valid while the file on disk
-// keeps the same version: a run reads some sixty keys of one file. It also
+// keeps the same version: a start reads every key from one file. It also
 // counts the file's generations: a new one begins whenever the file is found
 // at a version that this program did not make from the one it knew, so a
 // write meant to change nothing can tell whether it would go into the text
