@@ -372,12 +372,12 @@ TEST_F(DatedFamilyPassTest, OlderNamesLongerThanTheNameFieldAreNeverOpened)
     const std::string base = std::string(84, 'f');
     writeFile(dir / (base + "20261101.log"), "0123456789"); // 96 characters: handled
     writeFile(dir / (base + "20261102.log.x"), "0123456789"); // not of the form
-    defineFamily(1, base, 1, "%Y%m%d.log.......", "1", ""); // older names of 101 characters
-    writeFile(dir / (base + "20261101.log......."), "0123456789");
+    defineFamily(1, base, 1, "%Y%m%d.log_______", "1", ""); // older names of 103 characters
+    writeFile(dir / (base + "20261101.log_______"), "0123456789");
     EXPECT_EQ(runPass(DeleteMode::deleteOversized),
-        "N - File #1: " + (base + "20261220.log.......").substr(0, 67)
-            + "\r\nN - File #1: " + (base + "20261101.log.......").substr(0, 67) + "\r\n");
-    EXPECT_TRUE(fs::exists(dir / (base + "20261101.log.......")));
+        "N - File #1: " + (base + "20261220.log_______").substr(0, 67)
+            + "\r\nN - File #1: " + (base + "20261101.log_______").substr(0, 67) + "\r\n");
+    EXPECT_TRUE(fs::exists(dir / (base + "20261101.log_______")));
     defineFamily(1, base, 1, "%Y%m%d.log", "1", "");
     EXPECT_EQ(runPass(DeleteMode::deleteOversized),
         "N - File #1: " + (base + "20261220.log").substr(0, 67)

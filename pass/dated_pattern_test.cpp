@@ -112,8 +112,9 @@ TEST(DatedPatternTest, EveryDayOfFourHundredYearsGoesToItsNameAndBack)
     int days = 0;
     for (; date.year < 2400; date = daysBefore(date, -1), ++days) {
         ASSERT_EQ(pattern.dateOf(pattern.nameTail(date)), date);
-        if (date.year < 2100)
+        if (date.year < 2100) {
             ASSERT_EQ(iis.dateOf(iis.nameTail(date)), date);
+        }
     }
     EXPECT_EQ(days, 146097); // the days of one Gregorian cycle: no day lost or named twice
 }

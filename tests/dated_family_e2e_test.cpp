@@ -171,12 +171,12 @@ TEST_F(DatedFamilyTest, KeysThatCannotBeFollowedAndAMissingFolderTouchNothing)
     };
     const Row rows[] = {
         {"age out of range", "D1=3651\r\nA1=1\r\n", "logs\\ex",
-            "Varnel: File #1 is not handled: D1 in [Dated] is 3651: an age is 1 to 3650 days\n"},
+            "Varnel: File #1 is not handled: D1 in [Dated] is 3651: an age is 1 to 3650 days"},
         {"pattern without a day", "P1=%Y%m.log\r\nA1=1\r\n", "logs\\ex",
-            "Varnel: File #1 is not handled: P1=%Y%m.log in [Dated] has no day (%d)\n"},
+            "Varnel: File #1 is not handled: P1=%Y%m.log in [Dated] has no day (%d)"},
         {"pattern none of the forms", "P1=%Y%m%d-%H.log\r\n", "logs\\ex",
             "Varnel: File #1 is not handled: P1=%Y%m%d-%H.log in [Dated] has %H, which is none of %Y, %y, %m, %d "
-            "and %%\n"},
+            "and %%"},
         {"missing folder", "A1=1\r\n", "gone\\ex", "Varnel: File #1 is not handled: cannot list the folder gone: "},
     };
     for (const Row& row : rows) {
