@@ -42,7 +42,7 @@ run_case() {
     make_family "$dir/logs" "$prefix" "$files" "$content"
     local prepare="rm -f $dir/VARNEL.LOG"
     [[ -n $content ]] && prepare="$prepare && make_family $dir/logs $prefix $files '$content'"
-    hyperfine -N --runs "$runs" --style none --export-csv "$dir/result.csv" \
+    hyperfine -N --warmup 1 --runs "$runs" --style none --export-csv "$dir/result.csv" \
         --prepare "bash -c \"$prepare\"" "bash -c 'cd $dir && exec $program /A'" > /dev/null
     # Each opening of the family's folder is one listing.
     local lines listings
