@@ -10,7 +10,7 @@ namespace {
 class FolderSearch {
 public:
     FolderSearch(const std::string& pattern, WIN32_FIND_DATAA& found)
-        : m_handle(FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0))
+        : m_handle(FindFirstFileA(pattern.c_str(), &found))
     {
     }
     FolderSearch(const FolderSearch&) = delete;
