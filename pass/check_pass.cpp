@@ -70,10 +70,12 @@ void CheckPass::visit(int n, DeleteMode mode)
     auto plan = planDatedFamily(n, definition.style, definition.dated, m_clock);
     if (!plan)
         platform::printErrorLine("Varnel: File #" + std::to_string(n) + " is not handled: " + plan.error().reason);
+    // A cut name names some other family: its folder is not even listed.
+    const bool listed = plan && plan->allOlder && !definition.nameWasCut;
     std::optional<std::vector<std::string>> listing;
-    if (plan && plan->allOlder)
+    if (listed)
         listing = listFamilyFolder(n, definition);
-    if (!plan || (plan->allOlder && !listing)) {
+    if (!plan || (listed && !listing)) {
         refuse(n, definition);
         return;
     }
@@ -138,7 +140,7 @@ void CheckPass::handleOlderFiles(int n, const settings::FileDefinition& definiti
         settings::FileDefinition older = definition;
         const std::string path = family.folderPrefix + name;
         older.name.store(path);
-        handleFile(n, older, !definition.nameWasCut && path.size() <= settings::NameText::width, mode);
+        handleFile(n, older, path.size() <= settings::NameText::width, mode);
     }
 }
 

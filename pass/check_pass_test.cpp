@@ -366,6 +366,16 @@ TEST_F(DatedFamilyPassTest, KeysThatCannotBeFollowedAndAMissingFolderTouchNothin
     }
 }
 
+TEST_F(DatedFamilyPassTest, ACutConfiguredNameListsNoFamily)
+{
+    clock = SetClock({2026, 12, 21, 12, 0, 0});
+    const std::string cut = std::string(100, 'g');
+    writeFile(dir / (cut + "20261101.log"), "0123456789");
+    defineFamily(1, cut + "h", 1, "%Y%m%d.log", "1", "");
+    EXPECT_EQ(runPass(DeleteMode::deleteOversized), "N - File #1: " + cut.substr(0, 67) + "\r\n");
+    EXPECT_EQ(readFile(dir / (cut + "20261101.log")), "0123456789");
+}
+
 TEST_F(DatedFamilyPassTest, OlderNamesLongerThanTheNameFieldAreNeverOpened)
 {
     clock = SetClock({2026, 12, 21, 12, 0, 0});
