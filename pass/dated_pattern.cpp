@@ -6,8 +6,6 @@ namespace varnel::pass {
 
 namespace {
 
-constexpr std::size_t fieldWidth(bool fourDigits) { return fourDigits ? 4 : 2; }
-
 void appendDigits(std::string& text, int value, std::size_t width)
 {
     std::string digits(width, '0');
@@ -103,10 +101,10 @@ std::string DatedPattern::nameTail(CalendarDate date) const
             tail += piece.text;
             break;
         case Field::fourDigitYear:
-            appendDigits(tail, date.year, fieldWidth(true));
+            appendDigits(tail, date.year, 4);
             break;
         case Field::twoDigitYear:
-            appendDigits(tail, date.year % 100, fieldWidth(false));
+            appendDigits(tail, date.year % 100, 2);
             break;
         case Field::month:
             appendDigits(tail, date.month, 2);
@@ -131,11 +129,11 @@ std::optional<CalendarDate> DatedPattern::dateOf(std::string_view tail) const
             tail.remove_prefix(piece.text.size());
             continue;
         case Field::fourDigitYear:
-            number = takeDigits(tail, fieldWidth(true));
+            number = takeDigits(tail, 4);
             date.year = number.value_or(0);
             break;
         case Field::twoDigitYear:
-            number = takeDigits(tail, fieldWidth(false));
+            number = takeDigits(tail, 2);
             date.year = 2000 + number.value_or(0);
             break;
         case Field::month:

@@ -5,6 +5,9 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
+#include <utility>
+
 namespace varnel::platform {
 
 Result<std::vector<std::string>> listFolderNames(std::string_view folder)
