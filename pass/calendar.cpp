@@ -4,6 +4,12 @@
 
 namespace varnel::pass {
 
+CalendarDate today(const platform::Clock& clock, DayCount count)
+{
+    const platform::DateTime now = count == DayCount::utc ? clock.utcNow() : clock.now();
+    return {now.year, now.month, now.day};
+}
+
 CalendarDate daysBefore(CalendarDate date, int days)
 {
     using namespace std::chrono;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/clock.hpp"
+
+#include <compare>
 #include <string>
 
 namespace varnel::pass {
@@ -9,8 +12,16 @@ struct CalendarDate {
     int year = 0;
     int month = 0;
     int day = 0;
-    friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
+    // Earlier dates order first.
+    friend auto operator<=>(const CalendarDate&, const CalendarDate&) = default;
 };
+
+// Which clock's day counts: the machine's local one, or UTC's, at whose
+// midnight some services start their next daily log whatever the zone.
+enum class DayCount { local, utc };
+
+// Today's date by `clock`, counted as `count` says.
+[[nodiscard]] CalendarDate today(const platform::Clock& clock, DayCount count);
 
 // The date `days` calendar days before `date`, across month, year and leap
 // day boundaries (1 March 2004 less one day is 29 February 2004).

@@ -1,9 +1,11 @@
 #include "pass/check_pass.hpp"
 
 #include "pass/calendar.hpp"
+#include "pass/dated_family.hpp"
 #include "pass/held_file.hpp"
 #include "pass/status_letter.hpp"
 #include "platform/console.hpp"
+#include "platform/folder_listing.hpp"
 
 #include <charconv>
 #include <cstdint>
@@ -13,12 +15,6 @@
 namespace varnel::pass {
 
 namespace {
-
-CalendarDate today(const platform::Clock& clock)
-{
-    const platform::LocalDateTime now = clock.now();
-    return {now.year, now.month, now.day};
-}
 
 void appendNumber(std::string& text, std::int64_t value)
 {
@@ -64,8 +60,36 @@ void CheckPass::run(DeleteMode mode)
 void CheckPass::visit(int n, DeleteMode mode)
 {
     settings::FileDefinition& definition = m_values.definition(n);
-    const bool nameUsable = storeProbedName(definition);
+    if (!settings::isDatedStyle(definition.style)) {
+        handleFile(n, definition, !definition.nameWasCut, mode);
+        writeBack(n, definition);
+        return;
+    }
+    definition.baseName.store(definition.name.unpadded());
     clearDatedSizeLimit(definition);
+    auto plan = planDatedFamily(n, definition.style, definition.dated, m_clock);
+    if (!plan)
+        platform::printErrorLine("Varnel: File #" + std::to_string(n) + " is not handled: " + plan.error().reason);
+    // A cut name names some other family: its folder is not even listed.
+    const bool listed = plan && plan->allOlder && !definition.nameWasCut;
+    std::optional<std::vector<std::string>> listing;
+    if (listed)
+        listing = listFamilyFolder(n, definition);
+    if (!plan || (listed && !listing)) {
+        refuse(n, definition);
+        return;
+    }
+    handleFile(n, definition, storeDatedName(definition, plan->pattern.nameTail(plan->day)), mode);
+    if (listing)
+        handleOlderFiles(n, definition, *plan, *listing, mode);
+    writeBack(n, definition);
+}
+
+// Measures the file `definition` names, deletes it when the rules say so,
+// settles its letter and reports it: every file a definition visits goes
+// this one way. A name that is not usable is reported "N" unopened.
+void CheckPass::handleFile(int n, settings::FileDefinition& definition, bool nameUsable, DeleteMode mode)
+{
     if (nameUsable) {
         storeProbedPath(definition);
         settleLeftover(mode);
@@ -82,20 +106,51 @@ void CheckPass::visit(int n, DeleteMode mode)
     definition.statusLetter = statusLetter({opened, probe.size, definition.sizeLimit, deleted, unopened.trimmed});
     m_runLog.appendLine(reportLine(n, definition));
     m_values.probedPath.store("");
+}
+
+// A dated definition whose keys cannot be followed touches nothing: it is
+// reported "N" under its configured name, which is written back as it was.
+void CheckPass::refuse(int n, settings::FileDefinition& definition)
+{
+    handleFile(n, definition, false, DeleteMode::measureOnly);
     writeBack(n, definition);
 }
 
-// The name to probe: for a dated style the configured name with the date
-// of its day and ".log". False when the name is not the whole name: a
+// The one listing of the family's folder; a folder that cannot be listed
+// (missing, not a folder) says so and gives nothing.
+std::optional<std::vector<std::string>> CheckPass::listFamilyFolder(int n, const settings::FileDefinition& definition)
+{
+    const FamilyFolder family = familyFolder(definition.baseName.unpadded());
+    auto names = platform::listFolderNames(family.folder);
+    if (names)
+        return std::move(*names);
+    const std::string folder = family.folder.empty() ? std::string(".") : family.folder;
+    platform::printErrorLine("Varnel: File #" + std::to_string(n) + " is not handled: cannot list the folder " + folder
+        + ": " + platform::errorText(names.error()));
+    return std::nullopt;
+}
+
+// Every older file of the family goes as the dated file does, each with its
+// own report line; the slot keeps the dated file's result for the window.
+void CheckPass::handleOlderFiles(int n, const settings::FileDefinition& definition, const DatedFamilyPlan& plan,
+    const std::vector<std::string>& listing, DeleteMode mode)
+{
+    const FamilyFolder family = familyFolder(definition.baseName.unpadded());
+    for (const std::string& name : olderFamilyNames(listing, family.namePrefix, plan.pattern, plan.day)) {
+        settings::FileDefinition older = definition;
+        const std::string path = family.folderPrefix + name;
+        older.name.store(path);
+        handleFile(n, older, path.size() <= settings::NameText::width, mode);
+    }
+}
+
+// The name to probe for a dated definition: the configured name with the
+// name form of its day. False when the name is not the whole name: a
 // configured name cut on reading, or a dated name longer than its field,
 // names some other file.
-bool CheckPass::storeProbedName(settings::FileDefinition& definition)
+bool CheckPass::storeDatedName(settings::FileDefinition& definition, std::string_view tail)
 {
-    if (!settings::isDatedStyle(definition.style))
-        return !definition.nameWasCut;
-    definition.baseName.store(definition.name.unpadded());
-    const CalendarDate day = daysBefore(today(m_clock), static_cast<int>(definition.style));
-    const std::string dated = std::string(definition.name.unpadded()) + eightDigitDate(day) + ".log";
+    const std::string dated = std::string(definition.baseName.unpadded()) + std::string(tail);
     definition.name.store(dated);
     return !definition.nameWasCut && dated.size() <= settings::NameText::width;
 }

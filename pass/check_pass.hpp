@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pass/dated_family.hpp"
 #include "pass/run_log.hpp"
 #include "platform/clock.hpp"
 #include "platform/file.hpp"
@@ -10,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace varnel::pass {
 
@@ -41,7 +44,13 @@ private:
     };
 
     void visit(int n, DeleteMode mode);
-    [[nodiscard]] bool storeProbedName(settings::FileDefinition& definition);
+    void handleFile(int n, settings::FileDefinition& definition, bool nameUsable, DeleteMode mode);
+    void refuse(int n, settings::FileDefinition& definition);
+    [[nodiscard]] std::optional<std::vector<std::string>> listFamilyFolder(
+        int n, const settings::FileDefinition& definition);
+    void handleOlderFiles(int n, const settings::FileDefinition& definition, const DatedFamilyPlan& plan,
+        const std::vector<std::string>& listing, DeleteMode mode);
+    [[nodiscard]] static bool storeDatedName(settings::FileDefinition& definition, std::string_view tail);
     static void clearDatedSizeLimit(settings::FileDefinition& definition);
     void storeProbedPath(settings::FileDefinition& definition);
     void settleLeftover(DeleteMode mode);

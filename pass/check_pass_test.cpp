@@ -251,5 +251,148 @@ TEST_F(CheckPassTest, EmptyNameAndNumberInUseBounds)
     EXPECT_EQ(values.definition(3).statusLetter, ' ');
 }
 
+class DatedFamilyPassTest : public CheckPassTest {
+protected:
+    void defineFamily(int n, const std::string& name, std::optional<std::int64_t> age, const char* pattern,
+        const char* allOlder, const char* utcDays)
+    {
+        define(n, name, 500, 1);
+        settings::DatedFamily& dated = values.definition(n).dated;
+        dated.age = age;
+        dated.pattern.store(pattern);
+        dated.allOlder.store(allOlder);
+        dated.utcDays.store(utcDays);
+    }
+};
+
+TEST_F(DatedFamilyPassTest, EveryOlderFileGoesAsTheDatedOneEachWithItsLine)
+{
+    // 5 January 2027, 00:30 in Berlin: still 4 January in UTC, so the age's
+    // day is 25 December by UTC days and 26 December by local ones.
+    clock = SetClock({2027, 1, 5, 0, 30, 0}, {2027, 1, 4, 23, 30, 0});
+    fs::create_directory(dir / "logs");
+    for (const char* name : {"u_ex261224.log", "u_ex261225.log", "u_ex261226.log", "u_ex261101.log"})
+        writeFile(dir / "logs" / name, "line\r\n");
+    writeFile(dir / "logs" / "u_ex261201.log", "");
+    for (const char* name : {"u_ex261221.log.bak", "u_ex2612.log", "u_ex261231.log"})
+        writeFile(dir / "logs" / name, "keep");
+    struct Row {
+        const char* name;
+        DeleteMode mode;
+        const char* utcDays;
+        std::string lines;
+        std::vector<std::string> gone;
+    };
+    const Row rows[] = {
+        {"test switch, UTC days", DeleteMode::measureOnly, "1",
+            "  - File #1: logs\\u_ex261225.log (6/0 bytes)\r\n  - File #1: logs\\u_ex261101.log (6/0 bytes)\r\n"
+            "  - File #1: logs\\u_ex261201.log (0/0 bytes)\r\n  - File #1: logs\\u_ex261224.log (6/0 bytes)\r\n",
+            {}},
+        {"UTC days", DeleteMode::deleteOversized, "1",
+            "D - File #1: logs\\u_ex261225.log (6/0 bytes)\r\nD - File #1: logs\\u_ex261101.log (6/0 bytes)\r\n"
+            "  - File #1: logs\\u_ex261201.log (0/0 bytes)\r\nD - File #1: logs\\u_ex261224.log (6/0 bytes)\r\n",
+            {"u_ex261101.log", "u_ex261224.log", "u_ex261225.log"}},
+        {"local days: the day after goes too", DeleteMode::deleteOversized, "",
+            "D - File #1: logs\\u_ex261226.log (6/0 bytes)\r\n  - File #1: logs\\u_ex261201.log (0/0 bytes)\r\n",
+            {"u_ex261226.log"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        values.deletedCount = 0;
+        defineFamily(1, "logs\\u_ex", 10, "%y%m%d.log", "1", row.utcDays);
+        EXPECT_EQ(runPass(row.mode), row.lines);
+        EXPECT_EQ(values.deletedCount, static_cast<std::int32_t>(row.gone.size()));
+        // The slot shows the dated file of the age's day, as the window does.
+        const settings::FileDefinition& definition = values.definition(1);
+        const std::string first = row.lines.substr(0, row.lines.find(" ("));
+        EXPECT_EQ(definition.name.unpadded(), first.substr(13));
+        EXPECT_EQ(definition.currentSize, 6);
+        EXPECT_EQ(definition.statusLetter, row.lines[0]);
+        EXPECT_EQ(definition.sizeLimit, 0);
+        for (const std::string& name : row.gone)
+            EXPECT_FALSE(fs::exists(dir / "logs" / name)) << name;
+        for (const char* name : {"u_ex261221.log.bak", "u_ex2612.log", "u_ex261231.log", "u_ex261201.log"})
+            EXPECT_TRUE(fs::exists(dir / "logs" / name)) << name;
+        EXPECT_EQ(readFile(dir / "VARNEL.INI"), "[Files]\r\nF1=logs\\u_ex\r\n");
+    }
+}
+
+TEST_F(DatedFamilyPassTest, AHeldOlderFileStaysAndTheOthersGo)
+{
+    clock = SetClock({2026, 12, 21, 12, 0, 0});
+    for (const char* name : {"app-2026-12-01.log", "app-2026-12-02.log", "app-2026-12-03.log"})
+        writeFile(dir / name, "0123456789");
+    test::HoldingProcess writer(dir / "app-2026-12-02.log", O_WRONLY | O_APPEND);
+    ASSERT_TRUE(writer.holding());
+    defineFamily(1, "app-", 7, "%Y-%m-%d.log", "1", "");
+    EXPECT_EQ(runPass(DeleteMode::deleteOversized),
+        "N - File #1: app-2026-12-14.log (0/0 bytes)\r\nD - File #1: app-2026-12-01.log (10/0 bytes)\r\n"
+        "N - File #1: app-2026-12-02.log (0/0 bytes)\r\nD - File #1: app-2026-12-03.log (10/0 bytes)\r\n");
+    EXPECT_TRUE(fs::exists(dir / "app-2026-12-02.log"));
+    EXPECT_EQ(values.deletedCount, 2);
+    EXPECT_EQ(values.definition(1).statusLetter, 'N');
+}
+
+TEST_F(DatedFamilyPassTest, KeysThatCannotBeFollowedAndAMissingFolderTouchNothing)
+{
+    clock = SetClock({2026, 12, 21, 12, 0, 0});
+    fs::create_directory(dir / "logs");
+    for (const char* name : {"ex20261220.log", "ex20261101.log"})
+        writeFile(dir / "logs" / name, "0123456789");
+    struct Row {
+        const char* name;
+        const char* configured;
+        std::optional<std::int64_t> age;
+        const char* pattern;
+        const char* allOlder;
+    };
+    const Row rows[] = {
+        {"age 0", "logs\\ex", 0, "%Y%m%d.log", "1"},
+        {"age beyond ten years", "logs\\ex", 3651, "%Y%m%d.log", "1"},
+        {"pattern without a day", "logs\\ex", 1, "%Y%m.log", "1"},
+        {"pattern none of the forms", "logs\\ex", 1, "%Y%m%d%H.log", ""},
+        {"switch neither 0 nor 1", "logs\\ex", 1, "%Y%m%d.log", "yes"},
+        {"missing folder", "missing\\ex", 1, "%Y%m%d.log", "1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        defineFamily(1, row.configured, row.age, row.pattern, row.allOlder, "");
+        EXPECT_EQ(
+            runPass(DeleteMode::deleteOversized), "N - File #1: " + std::string(row.configured) + " (0/0 bytes)\r\n");
+        EXPECT_EQ(values.deletedCount, 0);
+        EXPECT_EQ(readFile(dir / "logs" / "ex20261220.log"), "0123456789");
+        EXPECT_EQ(readFile(dir / "logs" / "ex20261101.log"), "0123456789");
+        EXPECT_EQ(readFile(dir / "VARNEL.INI"), "[Files]\r\nF1=" + std::string(row.configured) + "\r\n");
+    }
+}
+
+TEST_F(DatedFamilyPassTest, ACutConfiguredNameListsNoFamily)
+{
+    clock = SetClock({2026, 12, 21, 12, 0, 0});
+    const std::string cut = std::string(100, 'g');
+    writeFile(dir / (cut + "20261101.log"), "0123456789");
+    defineFamily(1, cut + "h", 1, "%Y%m%d.log", "1", "");
+    EXPECT_EQ(runPass(DeleteMode::deleteOversized), "N - File #1: " + cut.substr(0, 67) + "\r\n");
+    EXPECT_EQ(readFile(dir / (cut + "20261101.log")), "0123456789");
+}
+
+TEST_F(DatedFamilyPassTest, OlderNamesLongerThanTheNameFieldAreNeverOpened)
+{
+    clock = SetClock({2026, 12, 21, 12, 0, 0});
+    const std::string base = std::string(84, 'f');
+    writeFile(dir / (base + "20261101.log"), "0123456789"); // 96 characters: handled
+    writeFile(dir / (base + "20261102.log.x"), "0123456789"); // not of the form
+    defineFamily(1, base, 1, "%Y%m%d.log_______", "1", ""); // older names of 103 characters
+    writeFile(dir / (base + "20261101.log_______"), "0123456789");
+    EXPECT_EQ(runPass(DeleteMode::deleteOversized),
+        "N - File #1: " + (base + "20261220.log_______").substr(0, 67)
+            + "\r\nN - File #1: " + (base + "20261101.log_______").substr(0, 67) + "\r\n");
+    EXPECT_TRUE(fs::exists(dir / (base + "20261101.log_______")));
+    defineFamily(1, base, 1, "%Y%m%d.log", "1", "");
+    EXPECT_EQ(runPass(DeleteMode::deleteOversized),
+        "N - File #1: " + (base + "20261220.log").substr(0, 67)
+            + "\r\nD - File #1: " + (base + "20261101.log").substr(0, 67) + "\r\n");
+}
+
 } // namespace
 } // namespace varnel::pass

@@ -29,6 +29,16 @@ inline constexpr Key definitionStyle{"Files", "Y", "", 0, true};
 // Bytes of the newest lines a held log keeps when it is trimmed; absent or 0
 // leaves a held log alone.
 inline constexpr Key trimKeep{"Trim", "T", "", 0, true};
+// How a dated definition's family of daily logs is named and kept; read,
+// never written back. Absent, a dated definition probes one file as ever.
+// The age in days of the file probed, in place of the style's 1, 2 or 3.
+inline constexpr Key datedAge{"Dated", "D", "", 0, true};
+// The form of the name after the configured name.
+inline constexpr Key datedPattern{"Dated", "P", standardDatedPattern, DatedPatternText::width, true};
+// 1: every older file of the family too.
+inline constexpr Key datedAllOlder{"Dated", "A", "", DatedSwitchText::width, true};
+// 1: the days are counted in UTC.
+inline constexpr Key datedUtcDays{"Dated", "U", "", DatedSwitchText::width, true};
 inline constexpr Key runLogPath{"Log", "L", ".\\VARNEL.LOG", RunLogPathText::width};
 inline constexpr Key runLogSizeLimit{"Log", "S", "100000", 0};
 // The main window's placement.

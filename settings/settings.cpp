@@ -57,12 +57,26 @@ void Settings::readSettings(ProgramValues& values)
         definition.sizeLimit = readWholeNumber(key::definitionSizeLimit, n);
         definition.style = readWholeNumber(key::definitionStyle, n);
         definition.trimKeep = readWholeNumber(key::trimKeep, n);
+        readDatedFamily(definition.dated, n);
     }
     const std::string path = read(key::runLogPath);
     values.runLogPath.store(path);
     values.runLogPathWasCut = longerThanItsField(key::runLogPath, path);
     values.runLogSizeLimit = readWholeNumber(key::runLogSizeLimit);
     m_readMark = m_profile.readMark(m_fileName);
+}
+
+void Settings::readDatedFamily(DatedFamily& dated, int n)
+{
+    const std::string age = read(key::datedAge, n);
+    dated.age.reset();
+    if (!withoutTrailingBlanks(age).empty())
+        dated.age = wholeNumberReading(age);
+    const std::string pattern = read(key::datedPattern, n);
+    dated.pattern.store(pattern);
+    dated.patternWasCut = longerThanItsField(key::datedPattern, pattern);
+    dated.allOlder.store(read(key::datedAllOlder, n));
+    dated.utcDays.store(read(key::datedUtcDays, n));
 }
 
 void Settings::writeSettingsBack(const ProgramValues& values)

@@ -30,8 +30,9 @@ public:
     // Writes one value with its trailing blanks removed.
     void write(const Key& key, std::string_view value, int n = 0);
 
-    // Reads `Number`, then `F`n, `S`n, `Y`n and `T`n for n = 1 to 15, then `L` and `S`
-    // of `Log`, into the program-wide values.
+    // Reads `Number`, then `F`n, `S`n, `Y`n, `T`n and the `Dated` keys `D`n,
+    // `P`n, `A`n and `U`n for n = 1 to 15, then `L` and `S` of `Log`, into the
+    // program-wide values.
     void readSettings(ProgramValues& values);
 
     // Writes `Number`, `S`n and `Y`n for n = 1 to 15, `L` and `S` of `Log`.
@@ -53,6 +54,8 @@ public:
     [[nodiscard]] platform::ProfileReadRun readRun() { return platform::ProfileReadRun(m_profile); }
 
 private:
+    void readDatedFamily(DatedFamily& dated, int n);
+
     platform::Profile& m_profile;
     std::string m_fileName;
     std::optional<platform::Profile::ReadMark> m_readMark; // of the version readSettings read

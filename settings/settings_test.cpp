@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace varnel::settings {
@@ -41,6 +42,8 @@ std::vector<std::string> expectedReadOrder()
         for (const char* letter : {"F", "S", "Y"})
             order.push_back("Files/" + std::string(letter) + std::to_string(n));
         order.push_back("Trim/T" + std::to_string(n));
+        for (const char* letter : {"D", "P", "A", "U"})
+            order.push_back("Dated/" + std::string(letter) + std::to_string(n));
     }
     order.push_back("Log/L");
     order.push_back("Log/S");
@@ -117,6 +120,50 @@ TEST(ReadSettings, TrailingBlanksKeptByQuotesDoNotMakeAValueLong)
     EXPECT_TRUE(values.definition(2).nameWasCut) << "an inner blank is part of the name";
     EXPECT_EQ(values.runLogPath.unpadded(), std::string(40, 'c'));
     EXPECT_FALSE(values.runLogPathWasCut);
+}
+
+TEST(ReadSettings, DatedKeysGiveTheFamilyAndTheirAbsenceTheDefaults)
+{
+    struct Row {
+        const char* name;
+        std::map<std::string, std::string> values;
+        std::optional<std::int64_t> age;
+        std::string pattern;
+        bool patternWasCut;
+        std::string allOlder;
+        std::string utcDays;
+    };
+    const Row rows[] = {
+        {"no Dated section", {}, std::nullopt, "%Y%m%d.log", false, "", ""},
+        {"every key", {{"Dated/D2", "30"}, {"Dated/P2", "%y%m%d.log"}, {"Dated/A2", "1"}, {"Dated/U2", "1"}}, 30,
+            "%y%m%d.log", false, "1", "1"},
+        {"empty age counts the style's days", {{"Dated/D2", ""}}, std::nullopt, "%Y%m%d.log", false, "", ""},
+        {"age with words and blanks", {{"Dated/D2", "  45 days"}}, 45, "%Y%m%d.log", false, "", ""},
+        {"age not a number", {{"Dated/D2", "abc"}}, 0, "%Y%m%d.log", false, "", ""},
+        {"negative and huge ages as read", {{"Dated/D2", "-5000000000"}}, -5000000000, "%Y%m%d.log", false, "", ""},
+        {"empty pattern is empty, not the default", {{"Dated/P2", ""}}, std::nullopt, "", false, "", ""},
+        {"pattern of 100 characters", {{"Dated/P2", std::string(90, 'x') + "%Y%m%d.log"}}, std::nullopt,
+            std::string(90, 'x') + "%Y%m%d.log", false, "", ""},
+        {"pattern of 101 characters is cut", {{"Dated/P2", std::string(91, 'x') + "%Y%m%d.log"}}, std::nullopt,
+            std::string(91, 'x') + "%Y%m%d.lo", true, "", ""},
+        {"switches as written", {{"Dated/A2", "yes"}, {"Dated/U2", "0"}}, std::nullopt, "%Y%m%d.log", false, "yes",
+            "0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingProfile profile;
+        profile.values = row.values;
+        Settings settings(profile);
+        ProgramValues values;
+        settings.readSettings(values);
+        const DatedFamily& dated = values.definition(2).dated;
+        EXPECT_EQ(dated.age, row.age);
+        EXPECT_EQ(dated.pattern.unpadded(), row.pattern);
+        EXPECT_EQ(dated.patternWasCut, row.patternWasCut);
+        EXPECT_EQ(dated.allOlder.unpadded(), row.allOlder);
+        EXPECT_EQ(dated.utcDays.unpadded(), row.utcDays);
+        EXPECT_FALSE(values.definition(1).dated.age.has_value()) << "another definition's keys are its own";
+    }
 }
 
 TEST(WriteSettingsBack, WritesEveryKeyInOrderAndKeepsCutValues)

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace varnel::settings {
 
@@ -17,6 +19,26 @@ using ParameterText = FixedText<20>;
 using ProbedPathText = FixedText<128>;
 using StyleDescriptionText = FixedText<10>;
 using MaximizeText = FixedText<20>;
+using DatedPatternText = FixedText<100>;
+using DatedSwitchText = FixedText<20>;
+
+// The name form of the plain daily logs: eight digits and ".log".
+inline constexpr std::string_view standardDatedPattern = "%Y%m%d.log";
+
+// From section `Dated`: how a dated definition's family of daily logs is
+// named and kept; read, never written back. The defaults probe one file, the
+// daily log of the style's day, as a definition without these keys does.
+struct DatedFamily {
+    // From `D`n: the age in days, as the whole-number reading gives it;
+    // nothing when the key is absent or empty (the style's days count).
+    std::optional<std::int64_t> age;
+    // From `P`n: the form after the configured name.
+    DatedPatternText pattern{standardDatedPattern};
+    bool patternWasCut = false; // a cut pattern is some other pattern: refused
+    // From `A`n and `U`n: "1" switches on, empty or "0" leaves off.
+    DatedSwitchText allOlder;
+    DatedSwitchText utcDays;
+};
 
 // One slot of the file-definition table. Sizes and the values read from `S`
 // and `Y` keys are 64-bit, so files of 2 GiB and more keep their real size.
@@ -28,6 +50,7 @@ struct FileDefinition {
     std::int64_t currentSize = 0;
     // From `T`n: what a trim keeps of a held log; read, never written back.
     std::int64_t trimKeep = 0;
+    DatedFamily dated;
     char statusLetter = ' ';
     // Set when the configured name was longer than its field: such a name
     // would name some other file, so the pass never opens it.

@@ -145,6 +145,51 @@ TEST_F(CheckPassTest, FilesOfTheKernelsOwnFileSystemsGiveNWithoutAnyOpenForWriti
             }
 }
 
+// A family's folder is listed once per definition however many files it
+// holds, and not at all by a definition without A; the listing reads the
+// folder's entries, never each name again.
+TEST_F(CheckPassTest, AFamilyFolderIsListedOncePerDefinition)
+{
+    fs::create_directory(dir / "logs");
+    for (int day = 1; day <= 28; ++day)
+        writeFile(
+            dir / "logs" / ("app-2025-02-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + ".log"), "");
+    struct Row {
+        const char* name;
+        std::string dated;
+        int listings;
+    };
+    const Row rows[] = {
+        {"without A", "D1=30\r\nP1=%Y-%m-%d.log\r\n", 0},
+        {"with A", "D1=30\r\nP1=%Y-%m-%d.log\r\nA1=1\r\n", 1},
+        {"two definitions with A", "D1=30\r\nP1=%Y-%m-%d.log\r\nA1=1\r\nP2=%Y-%m-%d.log\r\nA2=1\r\n", 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeSettings("[Number]\r\nNumber=2\r\n[Files]\r\nF1=logs\\app-\r\nY1=1\r\nF2=logs\\app-\r\nY2=3\r\n[Dated]\r\n"
+            + row.dated);
+        const fs::path trace = dir / "opens.trace";
+        const ProgramResult result = runProgram({"strace", "-f", "-qq", "-o", trace.string(), "-e",
+                                                    "trace=open,openat,getdents64", varnelProgram().string(), "/T"},
+            dir.path(), tracedEnvironment());
+        EXPECT_EQ(result.exitCode, 0);
+        int listings = 0;
+        std::istringstream calls(readFile(trace));
+        for (std::string line; std::getline(calls, line);)
+            if (line.find("\"logs\"") != std::string::npos && line.find("O_DIRECTORY") != std::string::npos)
+                ++listings;
+        EXPECT_EQ(listings, row.listings) << readFile(trace);
+        // Every file of February 2025 is older than the age, and empty: each
+        // gets its line from each definition with A, and stays.
+        const std::string log = readFile(dir / "VARNEL.LOG");
+        int older = 0;
+        for (std::size_t at = 0; (at = log.find("  - File #", at)) != std::string::npos; ++at)
+            older += std::string_view(log).substr(at + 13).starts_with("logs\\app-2025-02-") ? 1 : 0;
+        EXPECT_EQ(older, 28 * row.listings) << log;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "logs"), fs::directory_iterator{}), 28);
+    }
+}
+
 // What a scheduled run costs beyond its safety steps: the settings file is
 // opened and read once, with no look at its name besides, and a lease break
 // is kept quiet once for the whole process, not once a descriptor.

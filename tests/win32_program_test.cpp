@@ -196,6 +196,25 @@ TEST(Win32ProgramTest, WindowAfterThePassReopensWhereItWasClosed)
     EXPECT_EQ(second.waitForExit(30), std::optional<int>(0));
 }
 
+// Close writes every setting back; a Dated section, which nothing writes,
+// stays byte for byte where it stood.
+TEST(Win32ProgramTest, CloseKeepsTheDatedSectionByteForByte)
+{
+    test::TempDir dir;
+    const std::string dated = "[Dated]\r\nD1=30\r\n; IIS\r\nP1=%y%m%d.log\r\nA1=1\r\nU1=1\r\nP9=  %Y-%m-%d \r\n";
+    test::writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=u_ex\r\nY1=1\r\n" + dated + "[Log]\r\nS=5000\r\n");
+    Program program(dir.path());
+    ASSERT_TRUE(program.started());
+    const HWND window = waitForWindow(program, 60);
+    ASSERT_NE(window, nullptr);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.waitForExit(30), std::optional<int>(0));
+    const std::string ini = test::readFile(dir / "VARNEL.INI");
+    EXPECT_NE(ini.find(dated), std::string::npos) << ini;
+    EXPECT_NE(ini.find("\r\nY15=0\r\n"), std::string::npos) << ini; // the rest was written back
+    EXPECT_NE(ini.find("F1=u_ex\r\n"), std::string::npos) << ini;
+}
+
 // The system's resolution for the programs started while it is held (each
 // reads it as it starts), put back as it was afterwards: other tests of the
 // run share the prefix, so it is held only until the program's window shows.

@@ -377,6 +377,21 @@ TEST_F(X11WindowTest, CloseKeepsTheTrimSectionByteForByte)
     }
 }
 
+// A Dated section, which nothing writes either, stays byte for byte through
+// the run and Close, for a definition the pass visited and one it did not.
+TEST_F(X11WindowTest, CloseKeepsTheDatedSectionByteForByte)
+{
+    const std::string dated = "[Dated]\r\nD1=30\r\n; IIS\r\nP1=%y%m%d.log\r\nA1=1\r\nU1=1\r\nP9=  %Y-%m-%d \r\n";
+    writeIni("[Files]\r\nF1=u_ex\r\nY1=1\r\n" + dated + "[Log]\r\nS=5000\r\n");
+    auto program = start();
+    const xcb_window_t window = waitForWindow();
+    ASSERT_NE(window, 0u);
+    closeAndWait(*program, window);
+    EXPECT_NE(ini().find(dated), std::string::npos) << ini();
+    EXPECT_NE(ini().find("Y15=0"), std::string::npos) << ini(); // the rest was written back
+    EXPECT_NE(ini().find("F1=u_ex\r\n"), std::string::npos) << ini();
+}
+
 // Started from a service or a script with standard input, output and error
 // closed, the window still opens and closes: the program takes 0, 1 and 2
 // onto /dev/null before anything else, so the X connection or a settings
