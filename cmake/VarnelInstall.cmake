@@ -21,9 +21,19 @@ add_custom_command(
   VERBATIM)
 add_custom_target(varnel_manpage ALL DEPENDS "${varnel_generated}/varnel.1.gz")
 
+# readme.txt is what Help opens and what a Windows user's Notepad shows: it
+# is installed with CR LF line ends, as the Windows packages have it.
+add_custom_command(
+  OUTPUT "${varnel_generated}/readme.txt"
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/readme.txt -DTARGET=${varnel_generated}/readme.txt
+          -P "${CMAKE_SOURCE_DIR}/cmake/VarnelCrLf.cmake"
+  DEPENDS "${CMAKE_SOURCE_DIR}/readme.txt" "${CMAKE_SOURCE_DIR}/cmake/VarnelCrLf.cmake"
+  VERBATIM)
+add_custom_target(varnel_readme ALL DEPENDS "${varnel_generated}/readme.txt")
+
 # The program itself is installed by app/ (component program).
 install(FILES "${varnel_generated}/varnel.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
-install(FILES "${CMAKE_SOURCE_DIR}/readme.txt" "${CMAKE_SOURCE_DIR}/README.md"
+install(FILES "${varnel_generated}/readme.txt" "${CMAKE_SOURCE_DIR}/README.md" "${varnel_doc_source}/copyright"
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 install(FILES
           "${CMAKE_SOURCE_DIR}/examples/VARNEL.INI"

@@ -92,6 +92,24 @@ version="$(dpkg-deb -f "$program_deb" Version)"
 dpkg-deb -I "$program_deb"
 dpkg-deb -I "$window_deb"
 
+echo "== maintainer and documents"
+# A name and an address, as Debian's tools expect of the field.
+for deb in "$program_deb" "$window_deb"; do
+    [[ "$(dpkg-deb -f "$deb" Maintainer)" =~ ^[A-Za-z][^\<\>]*\ \<[^@\<\>\ ]+@[^@\<\>\ ]+\>$ ]] ||
+        fail "$(basename "$deb") has no maintainer with an address: $(dpkg-deb -f "$deb" Maintainer)"
+done
+docs="$scratch/docs"
+rm -rf "$docs" && dpkg -x "$program_deb" "$docs"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+    "$docs/usr/share/doc/varnel/copyright" || fail "the copyright file is not in Debian's format"
+readme="$docs/usr/share/doc/varnel/readme.txt"
+lines="$(wc -l <"$readme")"
+[[ $lines -gt 0 && "$(grep -c $'\r$' "$readme")" == "$lines" ]] || fail "readme.txt does not end every line in CR LF"
+# Help's page covers what the README does for a user at the window.
+for topic in '[Trim]' '  T   ' 'is held open by PID' 'varnel@.timer' 'every 15 minutes' 'ReadWritePaths='; do
+    grep -qF -- "$topic" "$readme" || fail "readme.txt says nothing of $topic"
+done
+
 echo "== declared dependencies"
 program_depends="$(dpkg-deb -f "$program_deb" Depends)"
 window_depends="$(dpkg-deb -f "$window_deb" Depends)"
@@ -113,6 +131,7 @@ expect_equal "varnel: files" "$(sort <<'EOF'
 ./usr/lib/systemd/system/varnel@.service
 ./usr/lib/systemd/system/varnel@.timer
 ./usr/share/doc/varnel/README.md
+./usr/share/doc/varnel/copyright
 ./usr/share/doc/varnel/examples/VARNEL.INI
 ./usr/share/doc/varnel/examples/crontab
 ./usr/share/doc/varnel/examples/varnel.service
