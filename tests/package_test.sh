@@ -118,7 +118,7 @@ window_depends="$(dpkg-deb -f "$window_deb" Depends)"
 if grep -qiE 'qt|libx|xcb|libgl|fonts-' <<<"$program_depends"; then
     fail "varnel depends on a window or display package: $program_depends"
 fi
-for needed in "varnel (= $version)" "fonts-liberation" "libqt6widgets6"; do
+for needed in "varnel (= $version)" "fonts-liberation" "libqt6widgets6" "xdg-utils"; do
     [[ "$window_depends" == *"$needed"* ]] || fail "varnel-window does not depend on $needed: $window_depends"
 done
 expect_equal "varnel: package name" varnel "$(dpkg-deb -f "$program_deb" Package)"
