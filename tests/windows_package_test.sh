@@ -44,7 +44,8 @@ for name in win32 win64; do
         [[ "$(unzip -p "$zip" "$file" | head -c 2 | od -An -tx1 | tr -d ' ')" == fffe ]] ||
             fail "$name $file is not UTF-16"
         unzip -p "$zip" "$file" >"$scratch/task.xml"
-        xmllint --noout "$scratch/task.xml" || fail "$name $file is no well-formed XML"
+        xmllint --noout --schema "$source_dir/tests/task_scheduler_schema.xsd" "$scratch/task.xml" 2>"$scratch/xml.errors" ||
+            fail "$name $file does not follow the Task Scheduler schema: $(cat "$scratch/xml.errors")"
         task="$(iconv -f UTF-16 -t UTF-8 "$scratch/task.xml")"
         [[ "$task" == *"<Arguments>/A</Arguments>"* && "$task" == *"<WorkingDirectory>"* ]] ||
             fail "$name $file lacks /A or its working folder"
