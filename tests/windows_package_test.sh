@@ -178,6 +178,30 @@ events="$(wine_tool reg query "$source_key" | tr -d '\r')"
 [[ $events == *'EventMessageFile'*'Program Files\Varnel\varnel.exe'* ]] ||
     fail "the MSI registered no event source: $events"
 [[ "$(msi_version)" == "$version" ]] || fail "the MSI's entry says version $(msi_version)"
+[[ $events == *'EventMessageFile    REG_EXPAND_SZ    '* ]] || fail "the event source's file is no REG_EXPAND_SZ: $events"
+msi_entry() {
+    wine_tool reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s | tr -d '\r' |
+        grep -B2 -A30 'DisplayName    REG_SZ    Varnel$'
+}
+[[ "$(msi_entry)" == *'InstallLocation    REG_SZ    C:\Program Files\Varnel\'* ]] ||
+    fail "the MSI's entry has no InstallLocation: $(msi_entry)"
+# What Wine does not show, the tables do: an ordinary shortcut names the
+# program (an advertised one names a feature); the data folder's rights
+# are set by icacls as SYSTEM (Wine's icacls changes nothing, so only the
+# action is checked here); both tasks go on uninstall, and not on upgrade.
+shortcut="$(msiinfo export "$msi" Shortcut | awk -F'\t' '$1 == "MenuEntry" { print $5 "|" $12 }')"
+[[ $shortcut == '[#varnel.exe]|DATADIR' ]] || fail "the Start-menu entry is advertised or starts elsewhere: $shortcut"
+actions="$(msiinfo export "$msi" CustomAction)"
+sequence="$(msiinfo export "$msi" InstallExecuteSequence)"
+[[ $actions == *$'SecureDataFolder\t3122\tSECUREDATADIR\t"[DATADIR]." /inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX '* ]] ||
+    fail "no deferred icacls action as SYSTEM sets the data folder's rights: $actions"
+[[ $actions == *$'[System64Folder]icacls.exe'* && $sequence == *$'SecureDataFolder\tNOT REMOVE\t3710'* ]] ||
+    fail "the data folder's rights are not set after the folder is made: $sequence"
+for task in 'Varnel' '"Varnel server"'; do
+    [[ $actions == *"/delete /tn $task /f"* ]] || fail "the MSI does not delete the task $task"
+done
+[[ "$(grep -c $'REMOVE="ALL" AND NOT UPGRADINGPRODUCTCODE' <<<"$sequence")" == 4 ]] ||
+    fail "the tasks' removal is not for uninstalling alone: $sequence"
 (cd "$machine_data" && "$wine_run" "$prefix" "$machine_program/varnel.exe" /A >/dev/null 2>"$scratch/stderr") ||
     fail "the MSI's program failed"
 [[ -s "$scratch/stderr" ]] && fail "the MSI's program said: $(cat "$scratch/stderr")"
@@ -185,18 +209,40 @@ events="$(wine_tool reg query "$source_key" | tr -d '\r')"
 printf '; mine\r\n' >>"$machine_data/VARNEL.INI"
 cp "$machine_data/VARNEL.INI" "$scratch/machine.ini"
 
-# A newer package of the same upgrade code replaces the installed one in
-# place and keeps the settings.
+# A rebuild of the same version, and then a newer package of the same
+# upgrade code, each replace the installed one in place and keep the
+# settings; an older one is refused.
 IFS=. read -r major minor patch <<<"$version"
 newer="$major.$minor.$((patch + 1))"
-(cd "$scratch" && wixl -a x64 -D VERSION="$newer" -D ARCH=x64 -D EXE="varnel-$version-win64/varnel.exe" -D DATA=data \
-    -D ICON=build-win64/ui/win32/varnel.ico -o newer.msi "$source_dir/cmake/windows/varnel.wxs" 2>/dev/null) ||
-    fail "the newer MSI was not built"
-wine_tool msiexec /i "$(wine_tool winepath -w "$scratch/newer.msi" | tr -d '\r')" /qn || fail "the upgrade failed"
-[[ "$(uninstall_entries)" == 1 ]] || fail "after the upgrade there are $(uninstall_entries) uninstall entries"
-[[ "$(msi_version)" == "$newer" ]] || fail "after the upgrade the entry says version $(msi_version)"
-[[ -f "$machine_program/varnel.exe" ]] || fail "the upgrade lost the program"
-cmp -s "$machine_data/VARNEL.INI" "$scratch/machine.ini" || fail "the upgrade replaced the settings"
+make_msi() {
+    "$source_dir/cmake/windows/make-msi.sh" "$source_dir" "$scratch" x64 "$1" "varnel-$version-win64/varnel.exe" data \
+        build-win64/ui/win32/varnel.ico "$2" || fail "the MSI $2 of version $1 was not built"
+}
+make_msi "$version" rebuilt.msi
+make_msi "$newer" newer.msi
+for row in "rebuilt:rebuilt.msi:$version" "newer:newer.msi:$newer"; do
+    IFS=: read -r name package expected <<<"$row"
+    wine_tool msiexec /i "$(wine_tool winepath -w "$scratch/$package" | tr -d '\r')" /qn || fail "the $name upgrade failed"
+    [[ "$(uninstall_entries)" == 1 ]] || fail "after the $name upgrade there are $(uninstall_entries) uninstall entries"
+    [[ "$(msi_version)" == "$expected" ]] || fail "after the $name upgrade the entry says version $(msi_version)"
+    [[ -f "$machine_program/varnel.exe" ]] || fail "the $name upgrade lost the program"
+    cmp -s "$machine_data/VARNEL.INI" "$scratch/machine.ini" || fail "the $name upgrade replaced the settings"
+done
+wine_tool msiexec /i "$(wine_tool winepath -w "$msi" | tr -d '\r')" /qn && fail "an older MSI installed over a newer one"
+[[ "$(uninstall_entries)" == 1 && "$(msi_version)" == "$newer" ]] || fail "an older MSI changed the installed one"
+
+# Both tasks the readme has an administrator create go with the MSI.
+tasks_created=true
+for task in "Varnel" "Varnel server"; do
+    created=false
+    for _ in $(seq 20); do
+        wine_tool schtasks /create /tn "$task" /xml "$(wine_tool winepath -w "$scratch/daily.xml" | tr -d '\r')" \
+            >/dev/null 2>&1 && created=true && break
+        sleep 0.5
+    done
+    $created || tasks_created=false
+done
+$tasks_created || echo "NOTE: Wine's Task Scheduler did not answer; the MSI's removal of the tasks is not checked" >&2
 
 wine_tool msiexec /x "$(wine_tool winepath -w "$scratch/newer.msi" | tr -d '\r')" /qn || fail "the MSI did not uninstall"
 [[ -e "$machine_program" ]] && fail "the program folder is still there: $(ls "$machine_program")"
@@ -204,6 +250,11 @@ wine_tool msiexec /x "$(wine_tool winepath -w "$scratch/newer.msi" | tr -d '\r')
 [[ "$(uninstall_entries)" == 0 ]] || fail "the uninstall entry is still there"
 wine_tool reg query "$source_key" >/dev/null 2>&1 && fail "the event source is still registered"
 cmp -s "$machine_data/VARNEL.INI" "$scratch/machine.ini" || fail "uninstalling the MSI lost the settings"
+if $tasks_created; then
+    for task in "Varnel" "Varnel server"; do
+        wine_tool schtasks /delete /tn "$task" /f >/dev/null 2>&1 && fail "uninstalling the MSI left the task $task"
+    done
+fi
 [[ -f "$machine_data/readme.txt" && -f "$machine_data/VARNEL.LOG" ]] ||
     fail "uninstalling the MSI lost the readme or the run log"
 

@@ -54,15 +54,7 @@ makensis -V2 -DVERSION="$version" -DEXE32="$out/varnel-$version-win32/varnel.exe
 
 for target in x64:win64 x86:win32; do
     arch="${target%%:*}"
-    rm -f "$out/varnel-$version-$arch.msi"
-    # wixl takes its sources relative to the current folder only. It reports
-    # what it leaves to Windows' defaults on standard error even when it
-    # succeeds; its exit code is what counts.
-    (cd "$out" && wixl -a "$arch" -D VERSION="$version" -D ARCH="$arch" -D EXE="varnel-$version-${target##*:}/varnel.exe" \
-        -D DATA=data -D ICON="$icon" -o "varnel-$version-$arch.msi" "$source_dir/cmake/windows/varnel.wxs" \
-        2>"wixl-$arch.log") || {
-        cat "$out/wixl-$arch.log" >&2
-        exit 1
-    }
+    "$source_dir/cmake/windows/make-msi.sh" "$source_dir" "$out" "$arch" "$version" \
+        "varnel-$version-${target##*:}/varnel.exe" data "$icon" "varnel-$version-$arch.msi"
 done
 ls "$out"/varnel-"$version"-*.zip "$out/varnel-$version-win32-setup.exe" "$out"/varnel-"$version"-*.msi
