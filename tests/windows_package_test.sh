@@ -16,11 +16,26 @@ fail() {
     failures=$((failures + 1))
 }
 
-"$source_dir/cmake/windows/make-packages.sh" "$source_dir" "$scratch" >/dev/null || {
+# Without a certificate in the environment, unsigned, as one line says.
+env -u VARNEL_SIGN_PKCS12 -u VARNEL_SIGN_CERT -u VARNEL_SIGN_KEY VARNEL_BUILD_NUMBER=17 \
+    "$source_dir/cmake/windows/make-packages.sh" "$source_dir" "$scratch" >"$scratch/packages.out" || {
     echo "FAIL: the packages were not built" >&2
     exit 1
 }
 version="$(sed -n 's/^project(varnel VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")"
+[[ "$(grep -c '^Varnel: the Windows packages are not signed: ' "$scratch/packages.out")" == 1 ]] ||
+    fail "no one line says the packages are not signed: $(cat "$scratch/packages.out")"
+osslsigncode verify -in "$scratch/varnel-$version-x64.msi" >/dev/null 2>&1 && fail "the MSI is signed without a certificate"
+
+# version_value FILE NAME: a value of the program's version resource (its
+# texts are UTF-16 strings).
+version_value() { strings -el "$1" | grep -x -A1 "$2" | sed -n 2p; }
+for name in win32 win64; do
+    exe="$scratch/varnel-$version-$name/varnel.exe"
+    [[ "$(version_value "$exe" FileVersion)" == "$version.17" ]] ||
+        fail "the $name program's version does not carry the build number: $(version_value "$exe" FileVersion)"
+    [[ "$(version_value "$exe" CompanyName)" == Varnel ]] || fail "the $name program names no company"
+done
 
 # Wine's own tools (reg, msiexec, schtasks) in the test prefix.
 wine_tool() {
@@ -231,16 +246,17 @@ done
 wine_tool msiexec /i "$(wine_tool winepath -w "$msi" | tr -d '\r')" /qn && fail "an older MSI installed over a newer one"
 [[ "$(uninstall_entries)" == 1 && "$(msi_version)" == "$newer" ]] || fail "an older MSI changed the installed one"
 
-# Both tasks the readme has an administrator create go with the MSI.
-tasks_created=true
+# Both tasks the readme has an administrator create go with the MSI (where
+# Wine's Task Scheduler answered above).
+tasks_created=$created
 for task in "Varnel" "Varnel server"; do
-    created=false
+    $tasks_created || break
+    tasks_created=false
     for _ in $(seq 20); do
         wine_tool schtasks /create /tn "$task" /xml "$(wine_tool winepath -w "$scratch/daily.xml" | tr -d '\r')" \
-            >/dev/null 2>&1 && created=true && break
+            >/dev/null 2>&1 && tasks_created=true && break
         sleep 0.5
     done
-    $created || tasks_created=false
 done
 $tasks_created || echo "NOTE: Wine's Task Scheduler did not answer; the MSI's removal of the tasks is not checked" >&2
 
@@ -257,6 +273,37 @@ if $tasks_created; then
 fi
 [[ -f "$machine_data/readme.txt" && -f "$machine_data/VARNEL.LOG" ]] ||
     fail "uninstalling the MSI lost the readme or the run log"
+
+# With a certificate made here, the programs (also those inside the zips,
+# the installer and the MSIs), the installer and both MSIs are signed and
+# verify against it: once from PEM files, once from a PKCS#12 file with a
+# password, which never shows on a command line.
+sign_dir="$scratch/signing"
+rm -rf "$sign_dir" && mkdir -p "$sign_dir"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$sign_dir/key.pem" -out "$sign_dir/cert.pem" -days 2 \
+    -subj "/CN=Varnel test signing" -addext "extendedKeyUsage=codeSigning" 2>/dev/null ||
+    fail "no test certificate was made"
+openssl pkcs12 -export -inkey "$sign_dir/key.pem" -in "$sign_dir/cert.pem" -out "$sign_dir/cert.p12" \
+    -passout pass:test-secret || fail "no PKCS#12 file was made"
+signed_files=("varnel-$version-win32/varnel.exe" "varnel-$version-win64/varnel.exe" "varnel-$version-win32-setup.exe"
+    "varnel-$version-x64.msi" "varnel-$version-x86.msi")
+for way in pem pkcs12; do
+    if [[ $way == pem ]]; then
+        credentials=(VARNEL_SIGN_CERT="$sign_dir/cert.pem" VARNEL_SIGN_KEY="$sign_dir/key.pem")
+    else
+        credentials=(VARNEL_SIGN_PKCS12="$sign_dir/cert.p12" VARNEL_SIGN_PASSWORD=test-secret)
+    fi
+    env "${credentials[@]}" "$source_dir/cmake/windows/make-packages.sh" "$source_dir" "$scratch" \
+        >"$scratch/packages.out" 2>&1 || fail "$way: the signed packages were not built: $(cat "$scratch/packages.out")"
+    grep -q 'not signed' "$scratch/packages.out" && fail "$way: signing said it did not sign"
+    for file in "${signed_files[@]}"; do
+        osslsigncode verify -CAfile "$sign_dir/cert.pem" -in "$scratch/$file" >"$sign_dir/verify.out" 2>&1 ||
+            fail "$way: $file does not verify: $(tail -n 3 "$sign_dir/verify.out")"
+    done
+    unzip -p "$scratch/varnel-$version-win64.zip" varnel.exe >"$sign_dir/zipped.exe"
+    osslsigncode verify -CAfile "$sign_dir/cert.pem" -in "$sign_dir/zipped.exe" >/dev/null 2>&1 ||
+        fail "$way: the zip's program is not signed"
+done
 
 if ((failures > 0)); then
     echo "$failures failures" >&2

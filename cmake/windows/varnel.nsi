@@ -1,5 +1,5 @@
 ; The per-user installer of Varnel for Windows, built by make-packages.sh:
-;   makensis -DVERSION=x.y.z -DEXE32=... -DEXE64=... -DDATA=... -DICON=... -DOUTFILE=... varnel.nsi
+;   makensis -DVERSION=x.y.z [-DBUILD=n] -DEXE32=... -DEXE64=... -DDATA=... -DICON=... -DOUTFILE=... varnel.nsi
 ; No administrator rights: the program goes under the user's programs folder,
 ; the settings under a data folder of the user's, never under Program Files
 ; (the program writes its current folder).
@@ -12,10 +12,13 @@ Name "Varnel ${VERSION}"
 OutFile "${OUTFILE}"
 Icon "${ICON}"
 UninstallIcon "${ICON}"
-VIProductVersion "${VERSION}.0"
+!ifndef BUILD
+  !define BUILD 0
+!endif
+VIProductVersion "${VERSION}.${BUILD}"
 VIAddVersionKey "ProductName" "Varnel"
 VIAddVersionKey "ProductVersion" "${VERSION}"
-VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "FileVersion" "${VERSION}.${BUILD}"
 VIAddVersionKey "FileDescription" "Varnel ${VERSION} setup (for one user)"
 VIAddVersionKey "CompanyName" "Varnel"
 VIAddVersionKey "LegalCopyright" "Varnel"
