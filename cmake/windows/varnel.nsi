@@ -30,6 +30,11 @@ ShowInstDetails show
 !define DATADIR "$LOCALAPPDATA\Varnel"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnel"
 
+; The pages say where the settings live and that they stay: a user who
+; installs again or uninstalls must not fear for them.
+DirText "Setup installs Varnel ${VERSION} for you alone into the folder below. Its settings (VARNEL.INI) and its run log (VARNEL.LOG) live in the data folder ${DATADIR}: installing again keeps them, and so does uninstalling." \
+  "Program folder (never under Program Files)"
+UninstallText "This removes Varnel, its Start-menu entries and the daily task named Varnel. Your settings (VARNEL.INI) and run log (VARNEL.LOG) stay in ${DATADIR}; delete that folder yourself if you no longer want them."
 Page directory
 Page instfiles
 UninstPage uninstConfirm
