@@ -36,6 +36,7 @@ bool answeredInformationRequest(const settings::ParameterText& parameter)
 Application::Application(platform::Profile& profile, const platform::Clock& clock, platform::ProgramStarter& starter)
     : m_settings(profile), m_clock(clock), m_windowContext{m_values, m_settings, starter}
 {
+    m_windowContext.installedReadme = platform::installedReadme();
 }
 
 Application::~Application()

@@ -21,9 +21,19 @@ add_custom_command(
   VERBATIM)
 add_custom_target(varnel_manpage ALL DEPENDS "${varnel_generated}/varnel.1.gz")
 
+# readme.txt is what Help opens and what a Windows user's Notepad shows: it
+# is installed with CR LF line ends, as the Windows packages have it.
+add_custom_command(
+  OUTPUT "${varnel_generated}/readme.txt"
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/readme.txt -DTARGET=${varnel_generated}/readme.txt
+          -P "${CMAKE_SOURCE_DIR}/cmake/VarnelCrLf.cmake"
+  DEPENDS "${CMAKE_SOURCE_DIR}/readme.txt" "${CMAKE_SOURCE_DIR}/cmake/VarnelCrLf.cmake"
+  VERBATIM)
+add_custom_target(varnel_readme ALL DEPENDS "${varnel_generated}/readme.txt")
+
 # The program itself is installed by app/ (component program).
 install(FILES "${varnel_generated}/varnel.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
-install(FILES "${CMAKE_SOURCE_DIR}/readme.txt" "${CMAKE_SOURCE_DIR}/README.md"
+install(FILES "${varnel_generated}/readme.txt" "${CMAKE_SOURCE_DIR}/README.md" "${varnel_doc_source}/copyright"
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 install(FILES
           "${CMAKE_SOURCE_DIR}/examples/VARNEL.INI"
@@ -49,8 +59,21 @@ if(VARNEL_WINDOW)
             DESTINATION ${varnel_icon_dir}/${size}x${size}/apps RENAME varnel.png COMPONENT window)
   endforeach()
   install(FILES "${varnel_icon_svg}" DESTINATION ${varnel_icon_dir}/scalable/apps COMPONENT window)
-  install(FILES "${varnel_doc_source}/varnel.desktop"
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT window)
+  # The menu starts the program through a launcher that gives it a folder
+  # of its own. The launcher finds the program relative to itself; the
+  # desktop entry names the launcher by its absolute path, written at
+  # install time, when the prefix is known (CPack's /usr, or --prefix).
+  file(RELATIVE_PATH varnel_program_from_launcher "/prefix/${VARNEL_MODULE_INSTALL_DIR}"
+       "/prefix/${CMAKE_INSTALL_BINDIR}/varnel")
+  set(VARNEL_PROGRAM_FROM_LAUNCHER "${varnel_program_from_launcher}")
+  configure_file("${varnel_doc_source}/varnel-desktop.in" "${varnel_generated}/varnel-desktop" @ONLY)
+  install(PROGRAMS "${varnel_generated}/varnel-desktop" DESTINATION ${VARNEL_MODULE_INSTALL_DIR} COMPONENT window)
+  install(CODE "
+    set(VARNEL_DESKTOP_LAUNCHER \"\${CMAKE_INSTALL_PREFIX}/${VARNEL_MODULE_INSTALL_DIR}/varnel-desktop\")
+    set(entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/varnel.desktop\")
+    message(STATUS \"Installing: \${entry}\")
+    configure_file(\"${varnel_doc_source}/varnel.desktop.in\" \"\${entry}\" @ONLY)"
+    COMPONENT window)
   if(TARGET varnel_window)
     # Runs after ui/qt/ installed the module: an installed program that
     # cannot find its window would only say so at its first windowed start.

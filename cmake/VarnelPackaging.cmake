@@ -9,6 +9,8 @@ set(CPACK_PACKAGE_NAME varnel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Varnel")
 set(CPACK_PACKAGE_CONTACT "Varnel maintainers <varnel@localhost>")
+# Both packages' Maintainer field, named rather than left to CPack's default.
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
@@ -37,8 +39,9 @@ cron and systemd timers; this package is all such a run needs.")
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME varnel-window)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_SECTION x11)
 # The window is designed in dialog units of a metric-compatible Arial; the
-# module is loaded by exactly this version of the program.
-set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "varnel (= ${CPACK_PACKAGE_VERSION}), fonts-liberation")
+# module is loaded by exactly this version of the program; Open INI, Help and
+# Open Log start the desktop's application through xdg-open.
+set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "varnel (= ${CPACK_PACKAGE_VERSION}), fonts-liberation, xdg-utils")
 set(CPACK_DEBIAN_WINDOW_DESCRIPTION
     "main window of the Varnel log size check
 The Qt window of Varnel: it shows the result of each check, edits the file

@@ -92,6 +92,24 @@ version="$(dpkg-deb -f "$program_deb" Version)"
 dpkg-deb -I "$program_deb"
 dpkg-deb -I "$window_deb"
 
+echo "== maintainer and documents"
+# A name and an address, as Debian's tools expect of the field.
+for deb in "$program_deb" "$window_deb"; do
+    [[ "$(dpkg-deb -f "$deb" Maintainer)" =~ ^[A-Za-z][^\<\>]*\ \<[^@\<\>\ ]+@[^@\<\>\ ]+\>$ ]] ||
+        fail "$(basename "$deb") has no maintainer with an address: $(dpkg-deb -f "$deb" Maintainer)"
+done
+docs="$scratch/docs"
+rm -rf "$docs" && dpkg -x "$program_deb" "$docs"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+    "$docs/usr/share/doc/varnel/copyright" || fail "the copyright file is not in Debian's format"
+readme="$docs/usr/share/doc/varnel/readme.txt"
+lines="$(wc -l <"$readme")"
+[[ $lines -gt 0 && "$(grep -c $'\r$' "$readme")" == "$lines" ]] || fail "readme.txt does not end every line in CR LF"
+# Help's page covers what the README does for a user at the window.
+for topic in '[Trim]' '  T   ' 'is held open by PID' 'varnel@.timer' 'every 15 minutes' 'ReadWritePaths='; do
+    grep -qF -- "$topic" "$readme" || fail "readme.txt says nothing of $topic"
+done
+
 echo "== declared dependencies"
 program_depends="$(dpkg-deb -f "$program_deb" Depends)"
 window_depends="$(dpkg-deb -f "$window_deb" Depends)"
@@ -100,7 +118,7 @@ window_depends="$(dpkg-deb -f "$window_deb" Depends)"
 if grep -qiE 'qt|libx|xcb|libgl|fonts-' <<<"$program_depends"; then
     fail "varnel depends on a window or display package: $program_depends"
 fi
-for needed in "varnel (= $version)" "fonts-liberation" "libqt6widgets6"; do
+for needed in "varnel (= $version)" "fonts-liberation" "libqt6widgets6" "xdg-utils"; do
     [[ "$window_depends" == *"$needed"* ]] || fail "varnel-window does not depend on $needed: $window_depends"
 done
 expect_equal "varnel: package name" varnel "$(dpkg-deb -f "$program_deb" Package)"
@@ -113,6 +131,7 @@ expect_equal "varnel: files" "$(sort <<'EOF'
 ./usr/lib/systemd/system/varnel@.service
 ./usr/lib/systemd/system/varnel@.timer
 ./usr/share/doc/varnel/README.md
+./usr/share/doc/varnel/copyright
 ./usr/share/doc/varnel/examples/VARNEL.INI
 ./usr/share/doc/varnel/examples/crontab
 ./usr/share/doc/varnel/examples/varnel.service
@@ -123,6 +142,7 @@ EOF
 )" "$(package_files "$program_deb")"
 expect_equal "varnel-window: files" "$(sort <<'EOF'
 ./usr/lib/varnel/libvarnel-window.so
+./usr/lib/varnel/varnel-desktop
 ./usr/share/applications/varnel.desktop
 ./usr/share/icons/hicolor/16x16/apps/varnel.png
 ./usr/share/icons/hicolor/32x32/apps/varnel.png
@@ -173,6 +193,33 @@ if grep -q 'not found' <<<"$module_libraries"; then
     fail "the window module has unresolved libraries: $module_libraries"
 fi
 desktop-file-validate "$both/usr/share/applications/varnel.desktop" || fail "the desktop entry is not valid"
+# Started from the menu, the program works in a folder of its own, made at
+# the first start, never in the home folder.
+entry="$both/usr/share/applications/varnel.desktop"
+expect_equal "the desktop entry's command" "Exec=/usr/lib/varnel/varnel-desktop" "$(grep '^Exec=' "$entry")"
+grep -q '^Path=' "$entry" && fail "the desktop entry sets a folder of its own: $(grep '^Path=' "$entry")"
+[[ -x "$both/usr/lib/varnel/varnel-desktop" ]] || fail "the desktop launcher is not executable"
+menu_start() {
+    local home="$1" config="$2"
+    rm -rf "$home" && mkdir -p "$home"
+    (cd "$home" && env -i PATH=/usr/bin:/bin HOME="$home" ${config:+XDG_CONFIG_HOME="$config"} \
+        "$both/usr/lib/varnel/varnel-desktop" >"$home.stdout" 2>"$home.stderr")
+}
+for row in "no XDG_CONFIG_HOME::.config/varnel" "XDG_CONFIG_HOME set:$scratch/menu-home/xdg:xdg/varnel" \
+    "XDG_CONFIG_HOME relative:rel:.config/varnel"; do
+    IFS=: read -r name config folder <<<"$row"
+    home="$scratch/menu-home"
+    menu_start "$home" "$config"
+    [[ -f "$home/$folder/VARNEL.LOG" ]] || fail "menu start, $name: no run log in $folder: $(cat "$home.stderr")"
+    [[ "$(stat -c %a "$home/$folder")" == 700 ]] || fail "menu start, $name: $folder is not the user's alone"
+    [[ -z "$(find "$home" -maxdepth 1 -name 'VARNEL.*')" ]] || fail "menu start, $name: the home folder got VARNEL files"
+    grep -q '^Varnel: cannot open the main window: ' "$home.stderr" || fail "menu start, $name: $(cat "$home.stderr")"
+done
+# A second start uses the folder made by the first.
+printf '; mine\r\n' >>"$home/.config/varnel/VARNEL.LOG"
+menu_start_again="$(cd "$home" && env -i PATH=/usr/bin:/bin HOME="$home" "$both/usr/lib/varnel/varnel-desktop" 2>&1)"
+grep -q '; mine' "$home/.config/varnel/VARNEL.LOG" || fail "a second menu start lost the run log: $menu_start_again"
+
 for size in 16 32 48 64 128 256; do
     kind="$(file "$both/usr/share/icons/hicolor/${size}x${size}/apps/varnel.png")"
     [[ "$kind" == *"PNG image data, $size x $size,"* ]] ||

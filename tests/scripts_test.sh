@@ -47,6 +47,15 @@ for script in run test package; do
 done
 grep -q "packages-test.txt" "$source_dir/scripts/run" && fail "scripts/run reads the test list"
 
+# Asking for the usage builds nothing and installs nothing: with every
+# package missing and no root, any set-up would stop with the apt-get line.
+for flag in --help -h; do
+    usage="$(PATH="$scratch/bin:$PATH" "$source_dir/scripts/test" "$flag" 2>&1)"
+    status=$?
+    [[ $status -eq 0 && "$usage" == "Usage: scripts/test "* && "$usage" != *apt-get* ]] ||
+        fail "scripts/test $flag gave status $status: $usage"
+done
+
 quiet() { bash -c 'source "$1/scripts/deps.sh"; shift; varnel_quietly "$@"' _ "$source_dir" "$@" 2>&1; }
 [[ "$(quiet "building x" sh -c 'echo chatter')" == "Varnel: building x" ]] || fail "a quiet step that worked showed its output"
 out="$(quiet "building y" sh -c 'echo what went wrong; exit 3')"

@@ -16,11 +16,26 @@ fail() {
     failures=$((failures + 1))
 }
 
-"$source_dir/cmake/windows/make-packages.sh" "$source_dir" "$scratch" >/dev/null || {
+# Without a certificate in the environment, unsigned, as one line says.
+env -u VARNEL_SIGN_PKCS12 -u VARNEL_SIGN_CERT -u VARNEL_SIGN_KEY VARNEL_BUILD_NUMBER=17 \
+    "$source_dir/cmake/windows/make-packages.sh" "$source_dir" "$scratch" >"$scratch/packages.out" || {
     echo "FAIL: the packages were not built" >&2
     exit 1
 }
 version="$(sed -n 's/^project(varnel VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")"
+[[ "$(grep -c '^Varnel: the Windows packages are not signed: ' "$scratch/packages.out")" == 1 ]] ||
+    fail "no one line says the packages are not signed: $(cat "$scratch/packages.out")"
+osslsigncode verify -in "$scratch/varnel-$version-x64.msi" >/dev/null 2>&1 && fail "the MSI is signed without a certificate"
+
+# version_value FILE NAME: a value of the program's version resource (its
+# texts are UTF-16 strings).
+version_value() { strings -el "$1" | grep -x -A1 "$2" | sed -n 2p; }
+for name in win32 win64; do
+    exe="$scratch/varnel-$version-$name/varnel.exe"
+    [[ "$(version_value "$exe" FileVersion)" == "$version.17" ]] ||
+        fail "the $name program's version does not carry the build number: $(version_value "$exe" FileVersion)"
+    [[ "$(version_value "$exe" CompanyName)" == Varnel ]] || fail "the $name program names no company"
+done
 
 # Wine's own tools (reg, msiexec, schtasks) in the test prefix.
 wine_tool() {
@@ -44,7 +59,8 @@ for name in win32 win64; do
         [[ "$(unzip -p "$zip" "$file" | head -c 2 | od -An -tx1 | tr -d ' ')" == fffe ]] ||
             fail "$name $file is not UTF-16"
         unzip -p "$zip" "$file" >"$scratch/task.xml"
-        xmllint --noout "$scratch/task.xml" || fail "$name $file is no well-formed XML"
+        xmllint --noout --schema "$source_dir/tests/task_scheduler_schema.xsd" "$scratch/task.xml" 2>"$scratch/xml.errors" ||
+            fail "$name $file does not follow the Task Scheduler schema: $(cat "$scratch/xml.errors")"
         task="$(iconv -f UTF-16 -t UTF-8 "$scratch/task.xml")"
         [[ "$task" == *"<Arguments>/A</Arguments>"* && "$task" == *"<WorkingDirectory>"* ]] ||
             fail "$name $file lacks /A or its working folder"
@@ -177,6 +193,30 @@ events="$(wine_tool reg query "$source_key" | tr -d '\r')"
 [[ $events == *'EventMessageFile'*'Program Files\Varnel\varnel.exe'* ]] ||
     fail "the MSI registered no event source: $events"
 [[ "$(msi_version)" == "$version" ]] || fail "the MSI's entry says version $(msi_version)"
+[[ $events == *'EventMessageFile    REG_EXPAND_SZ    '* ]] || fail "the event source's file is no REG_EXPAND_SZ: $events"
+msi_entry() {
+    wine_tool reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s | tr -d '\r' |
+        grep -B2 -A30 'DisplayName    REG_SZ    Varnel$'
+}
+[[ "$(msi_entry)" == *'InstallLocation    REG_SZ    C:\Program Files\Varnel\'* ]] ||
+    fail "the MSI's entry has no InstallLocation: $(msi_entry)"
+# What Wine does not show, the tables do: an ordinary shortcut names the
+# program (an advertised one names a feature); the data folder's rights
+# are set by icacls as SYSTEM (Wine's icacls changes nothing, so only the
+# action is checked here); both tasks go on uninstall, and not on upgrade.
+shortcut="$(msiinfo export "$msi" Shortcut | awk -F'\t' '$1 == "MenuEntry" { print $5 "|" $12 }')"
+[[ $shortcut == '[#varnel.exe]|DATADIR' ]] || fail "the Start-menu entry is advertised or starts elsewhere: $shortcut"
+actions="$(msiinfo export "$msi" CustomAction)"
+sequence="$(msiinfo export "$msi" InstallExecuteSequence)"
+[[ $actions == *$'SecureDataFolder\t3122\tSECUREDATADIR\t"[DATADIR]." /inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX '* ]] ||
+    fail "no deferred icacls action as SYSTEM sets the data folder's rights: $actions"
+[[ $actions == *$'[System64Folder]icacls.exe'* && $sequence == *$'SecureDataFolder\tNOT REMOVE\t3710'* ]] ||
+    fail "the data folder's rights are not set after the folder is made: $sequence"
+for task in 'Varnel' '"Varnel server"'; do
+    [[ $actions == *"/delete /tn $task /f"* ]] || fail "the MSI does not delete the task $task"
+done
+[[ "$(grep -c $'REMOVE="ALL" AND NOT UPGRADINGPRODUCTCODE' <<<"$sequence")" == 4 ]] ||
+    fail "the tasks' removal is not for uninstalling alone: $sequence"
 (cd "$machine_data" && "$wine_run" "$prefix" "$machine_program/varnel.exe" /A >/dev/null 2>"$scratch/stderr") ||
     fail "the MSI's program failed"
 [[ -s "$scratch/stderr" ]] && fail "the MSI's program said: $(cat "$scratch/stderr")"
@@ -184,18 +224,41 @@ events="$(wine_tool reg query "$source_key" | tr -d '\r')"
 printf '; mine\r\n' >>"$machine_data/VARNEL.INI"
 cp "$machine_data/VARNEL.INI" "$scratch/machine.ini"
 
-# A newer package of the same upgrade code replaces the installed one in
-# place and keeps the settings.
+# A rebuild of the same version, and then a newer package of the same
+# upgrade code, each replace the installed one in place and keep the
+# settings; an older one is refused.
 IFS=. read -r major minor patch <<<"$version"
 newer="$major.$minor.$((patch + 1))"
-(cd "$scratch" && wixl -a x64 -D VERSION="$newer" -D ARCH=x64 -D EXE="varnel-$version-win64/varnel.exe" -D DATA=data \
-    -D ICON=build-win64/ui/win32/varnel.ico -o newer.msi "$source_dir/cmake/windows/varnel.wxs" 2>/dev/null) ||
-    fail "the newer MSI was not built"
-wine_tool msiexec /i "$(wine_tool winepath -w "$scratch/newer.msi" | tr -d '\r')" /qn || fail "the upgrade failed"
-[[ "$(uninstall_entries)" == 1 ]] || fail "after the upgrade there are $(uninstall_entries) uninstall entries"
-[[ "$(msi_version)" == "$newer" ]] || fail "after the upgrade the entry says version $(msi_version)"
-[[ -f "$machine_program/varnel.exe" ]] || fail "the upgrade lost the program"
-cmp -s "$machine_data/VARNEL.INI" "$scratch/machine.ini" || fail "the upgrade replaced the settings"
+make_msi() {
+    "$source_dir/cmake/windows/make-msi.sh" "$source_dir" "$scratch" x64 "$1" "varnel-$version-win64/varnel.exe" data \
+        build-win64/ui/win32/varnel.ico "$2" || fail "the MSI $2 of version $1 was not built"
+}
+make_msi "$version" rebuilt.msi
+make_msi "$newer" newer.msi
+for row in "rebuilt:rebuilt.msi:$version" "newer:newer.msi:$newer"; do
+    IFS=: read -r name package expected <<<"$row"
+    wine_tool msiexec /i "$(wine_tool winepath -w "$scratch/$package" | tr -d '\r')" /qn || fail "the $name upgrade failed"
+    [[ "$(uninstall_entries)" == 1 ]] || fail "after the $name upgrade there are $(uninstall_entries) uninstall entries"
+    [[ "$(msi_version)" == "$expected" ]] || fail "after the $name upgrade the entry says version $(msi_version)"
+    [[ -f "$machine_program/varnel.exe" ]] || fail "the $name upgrade lost the program"
+    cmp -s "$machine_data/VARNEL.INI" "$scratch/machine.ini" || fail "the $name upgrade replaced the settings"
+done
+wine_tool msiexec /i "$(wine_tool winepath -w "$msi" | tr -d '\r')" /qn && fail "an older MSI installed over a newer one"
+[[ "$(uninstall_entries)" == 1 && "$(msi_version)" == "$newer" ]] || fail "an older MSI changed the installed one"
+
+# Both tasks the readme has an administrator create go with the MSI (where
+# Wine's Task Scheduler answered above).
+tasks_created=$created
+for task in "Varnel" "Varnel server"; do
+    $tasks_created || break
+    tasks_created=false
+    for _ in $(seq 20); do
+        wine_tool schtasks /create /tn "$task" /xml "$(wine_tool winepath -w "$scratch/daily.xml" | tr -d '\r')" \
+            >/dev/null 2>&1 && tasks_created=true && break
+        sleep 0.5
+    done
+done
+$tasks_created || echo "NOTE: Wine's Task Scheduler did not answer; the MSI's removal of the tasks is not checked" >&2
 
 wine_tool msiexec /x "$(wine_tool winepath -w "$scratch/newer.msi" | tr -d '\r')" /qn || fail "the MSI did not uninstall"
 [[ -e "$machine_program" ]] && fail "the program folder is still there: $(ls "$machine_program")"
@@ -203,8 +266,44 @@ wine_tool msiexec /x "$(wine_tool winepath -w "$scratch/newer.msi" | tr -d '\r')
 [[ "$(uninstall_entries)" == 0 ]] || fail "the uninstall entry is still there"
 wine_tool reg query "$source_key" >/dev/null 2>&1 && fail "the event source is still registered"
 cmp -s "$machine_data/VARNEL.INI" "$scratch/machine.ini" || fail "uninstalling the MSI lost the settings"
+if $tasks_created; then
+    for task in "Varnel" "Varnel server"; do
+        wine_tool schtasks /delete /tn "$task" /f >/dev/null 2>&1 && fail "uninstalling the MSI left the task $task"
+    done
+fi
 [[ -f "$machine_data/readme.txt" && -f "$machine_data/VARNEL.LOG" ]] ||
     fail "uninstalling the MSI lost the readme or the run log"
+
+# With a certificate made here, the programs (also those inside the zips,
+# the installer and the MSIs), the installer and both MSIs are signed and
+# verify against it: once from PEM files, once from a PKCS#12 file with a
+# password, which never shows on a command line.
+sign_dir="$scratch/signing"
+rm -rf "$sign_dir" && mkdir -p "$sign_dir"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$sign_dir/key.pem" -out "$sign_dir/cert.pem" -days 2 \
+    -subj "/CN=Varnel test signing" -addext "extendedKeyUsage=codeSigning" 2>/dev/null ||
+    fail "no test certificate was made"
+openssl pkcs12 -export -inkey "$sign_dir/key.pem" -in "$sign_dir/cert.pem" -out "$sign_dir/cert.p12" \
+    -passout pass:test-secret || fail "no PKCS#12 file was made"
+signed_files=("varnel-$version-win32/varnel.exe" "varnel-$version-win64/varnel.exe" "varnel-$version-win32-setup.exe"
+    "varnel-$version-x64.msi" "varnel-$version-x86.msi")
+for way in pem pkcs12; do
+    if [[ $way == pem ]]; then
+        credentials=(VARNEL_SIGN_CERT="$sign_dir/cert.pem" VARNEL_SIGN_KEY="$sign_dir/key.pem")
+    else
+        credentials=(VARNEL_SIGN_PKCS12="$sign_dir/cert.p12" VARNEL_SIGN_PASSWORD=test-secret)
+    fi
+    env "${credentials[@]}" "$source_dir/cmake/windows/make-packages.sh" "$source_dir" "$scratch" \
+        >"$scratch/packages.out" 2>&1 || fail "$way: the signed packages were not built: $(cat "$scratch/packages.out")"
+    grep -q 'not signed' "$scratch/packages.out" && fail "$way: signing said it did not sign"
+    for file in "${signed_files[@]}"; do
+        osslsigncode verify -CAfile "$sign_dir/cert.pem" -in "$scratch/$file" >"$sign_dir/verify.out" 2>&1 ||
+            fail "$way: $file does not verify: $(tail -n 3 "$sign_dir/verify.out")"
+    done
+    unzip -p "$scratch/varnel-$version-win64.zip" varnel.exe >"$sign_dir/zipped.exe"
+    osslsigncode verify -CAfile "$sign_dir/cert.pem" -in "$sign_dir/zipped.exe" >/dev/null 2>&1 ||
+        fail "$way: the zip's program is not signed"
+done
 
 if ((failures > 0)); then
     echo "$failures failures" >&2

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace varnel::ui {
 
@@ -26,8 +27,9 @@ settings::StyleDescriptionText styleDescription(std::int64_t style)
 }
 
 WindowBehaviour::WindowBehaviour(settings::ProgramValues& values, settings::Settings& settings,
-    platform::ProgramStarter& starter, WindowPlatform& platform, EventQueue& queue)
-    : m_values(values), m_settings(settings), m_starter(starter), m_platform(platform), m_queue(queue)
+    platform::ProgramStarter& starter, WindowPlatform& platform, EventQueue& queue, std::string installedReadme)
+    : m_values(values), m_settings(settings), m_starter(starter), m_platform(platform), m_queue(queue),
+      m_installedReadme(std::move(installedReadme))
 {
 }
 
@@ -68,7 +70,7 @@ void WindowBehaviour::handleFieldEvent(WindowEvent event)
     if (is(field::openIni, Event::accepted))
         runNotepad(openIniCommand);
     else if (is(field::help, Event::accepted))
-        runNotepad(helpCommand);
+        runNotepad(helpCommandLine());
     else if (is(field::selectedDefinitionSpin, Event::newSelection))
         loadSelectedDefinition();
     else if (is(field::save, Event::selected))
@@ -89,10 +91,22 @@ void WindowBehaviour::refresh() { m_platform.display(field::window); }
 
 void WindowBehaviour::select(int fieldNumber) { m_platform.focus(tabStopFor(fieldNumber)); }
 
+// A button that does nothing visible would leave the user guessing: a
+// program that cannot be started is said, with the file it was to open.
 void WindowBehaviour::runNotepad(std::string_view commandLine)
 {
-    m_starter.run(commandLine);
+    if (const auto failure = m_starter.run(commandLine))
+        m_platform.showMessage(startFailureCaption, "Cannot open " + failure->target + ": " + failure->reason + ".");
     refresh();
+}
+
+// The current folder's readme.txt, or else the installed one: a window
+// started where nobody put a readme still has its help.
+std::string WindowBehaviour::helpCommandLine() const
+{
+    if (m_installedReadme.empty() || platform::isExistingFile(".\\readme.txt"))
+        return std::string(helpCommand);
+    return "notepad.exe " + m_installedReadme;
 }
 
 void WindowBehaviour::loadSelectedDefinition()

@@ -7,6 +7,8 @@
 #include "ui/window_events.hpp"
 #include "ui/window_platform.hpp"
 
+#include <string>
+
 namespace varnel::ui {
 
 // The texts of the three Notepad buttons: fixed, each naming a file in the
@@ -14,6 +16,9 @@ namespace varnel::ui {
 inline constexpr std::string_view openIniCommand = "notepad.exe .\\VARNEL.INI";
 inline constexpr std::string_view helpCommand = "notepad.exe .\\readme.txt";
 inline constexpr std::string_view openLogCommand = "notepad.exe .\\VARNEL.LOG";
+
+// The message box of a Notepad button whose program could not be started.
+inline constexpr std::string_view startFailureCaption = "Varnel";
 
 inline constexpr std::string_view reminderCaption = "Varnel Reminder";
 inline constexpr std::string_view reminderText = "You cannot save File Definition #0.|Choose a value between 1 and 15.";
@@ -23,8 +28,10 @@ inline constexpr std::string_view reminderText = "You cannot save File Definitio
 // program-wide values; the platform shows them.
 class WindowBehaviour {
 public:
+    // `installedReadme` is what Help opens where the current folder has no
+    // readme.txt (empty: none).
     WindowBehaviour(settings::ProgramValues& values, settings::Settings& settings, platform::ProgramStarter& starter,
-        WindowPlatform& platform, EventQueue& queue);
+        WindowPlatform& platform, EventQueue& queue, std::string installedReadme = {});
 
     // Handles one event to its end; every unknown combination is ignored,
     // `Event::closeWindow` included (the window never cancels a close).
@@ -36,6 +43,7 @@ private:
     void refresh();
     void select(int fieldNumber);
     void runNotepad(std::string_view commandLine);
+    [[nodiscard]] std::string helpCommandLine() const;
     void loadSelectedDefinition();
     void save();
     void clear();
@@ -47,6 +55,7 @@ private:
     platform::ProgramStarter& m_starter;
     WindowPlatform& m_platform;
     EventQueue& m_queue;
+    std::string m_installedReadme;
     bool m_initialised = false; // by the first `Event::openWindow` or `Event::gainFocus`
 };
 

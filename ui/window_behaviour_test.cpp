@@ -72,6 +72,58 @@ TEST_F(WindowBehaviourTest, OpenLogNamesTheDefaultLogWhateverTheSettingsSay)
     EXPECT_EQ(starter.started, std::vector<std::string>{"notepad.exe .\\VARNEL.LOG"});
 }
 
+// Help opens the current folder's readme.txt; where there is none, the
+// installed one; where neither is, the current folder's name all the same,
+// so the failure names the file the user looks for.
+TEST_F(WindowBehaviourTest, HelpOpensTheInstalledReadmeWhereTheCurrentFolderHasNone)
+{
+    struct Row {
+        const char* name;
+        bool localReadme;
+        std::string installed;
+        std::string started;
+    };
+    const std::string installed = (dir / "installed-readme.txt").string();
+    const std::vector<Row> rows = {
+        {"readme here", true, installed, "notepad.exe .\\readme.txt"},
+        {"none here", false, installed, "notepad.exe " + installed},
+        {"none anywhere", false, "", "notepad.exe .\\readme.txt"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(dir / "readme.txt");
+        if (row.localReadme)
+            test::writeFile(dir / "readme.txt", "help");
+        EventQueue rowQueue;
+        FakeWindowPlatform rowWindow(rowQueue);
+        RecordingStarter rowStarter;
+        WindowBehaviour rowBehaviour(values, settings, rowStarter, rowWindow, rowQueue, row.installed);
+        WindowEventLoop rowLoop(rowBehaviour, rowQueue, rowWindow);
+        rowLoop.raise({Event::accepted, field::help});
+        rowLoop.dispatchPending();
+        EXPECT_EQ(rowStarter.started, std::vector<std::string>{row.started});
+    }
+}
+
+TEST_F(WindowBehaviourTest, AButtonWhoseProgramCannotStartSaysSoWithTheFilesPath)
+{
+    for (const int button : {field::openIni, field::help, field::openLog}) {
+        SCOPED_TRACE(button);
+        window.messages.clear();
+        starter.failure = platform::StartFailure{"/srv/app/VARNEL.INI", "xdg-open was not found"};
+        send(Event::accepted, button);
+        EXPECT_EQ(window.messages,
+            (std::vector<std::string>{
+                std::string(startFailureCaption), "Cannot open /srv/app/VARNEL.INI: xdg-open was not found."}));
+        // The window is redrawn as after any Notepad button.
+        EXPECT_EQ(window.displayed.back(), field::window);
+    }
+    starter.failure.reset();
+    window.messages.clear();
+    send(Event::accepted, field::openLog);
+    EXPECT_TRUE(window.messages.empty());
+}
+
 TEST_F(WindowBehaviourTest, FirstOpenOrGainFocusInitialisesAndOpenWindowFocusesOpenIni)
 {
     EXPECT_TRUE(window.displayed.empty());

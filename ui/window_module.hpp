@@ -27,6 +27,9 @@ struct WindowContext {
     // its Close does and then runs this before it answers. It runs once; the
     // start-up sequence does not run it again. Empty when nothing is watched.
     std::function<void()> finishNow{};
+    // What Help opens where the current folder has no readme.txt: the
+    // installed readme, or empty.
+    std::string installedReadme{};
 };
 
 // The main window as the start-up sequence drives it.

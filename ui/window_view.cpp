@@ -6,7 +6,7 @@ namespace varnel::ui {
 
 WindowView::WindowView(WindowContext& context, std::function<void()> beep)
     : m_context(context), m_beep(std::move(beep)),
-      m_behaviour(context.values, context.settings, context.starter, *this, m_queue),
+      m_behaviour(context.values, context.settings, context.starter, *this, m_queue, context.installedReadme),
       m_loop(m_behaviour, m_queue, *this)
 {
 }

@@ -1,5 +1,5 @@
 ; The per-user installer of Varnel for Windows, built by make-packages.sh:
-;   makensis -DVERSION=x.y.z -DEXE32=... -DEXE64=... -DDATA=... -DICON=... -DOUTFILE=... varnel.nsi
+;   makensis -DVERSION=x.y.z [-DBUILD=n] -DEXE32=... -DEXE64=... -DDATA=... -DICON=... -DOUTFILE=... varnel.nsi
 ; No administrator rights: the program goes under the user's programs folder,
 ; the settings under a data folder of the user's, never under Program Files
 ; (the program writes its current folder).
@@ -12,10 +12,13 @@ Name "Varnel ${VERSION}"
 OutFile "${OUTFILE}"
 Icon "${ICON}"
 UninstallIcon "${ICON}"
-VIProductVersion "${VERSION}.0"
+!ifndef BUILD
+  !define BUILD 0
+!endif
+VIProductVersion "${VERSION}.${BUILD}"
 VIAddVersionKey "ProductName" "Varnel"
 VIAddVersionKey "ProductVersion" "${VERSION}"
-VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "FileVersion" "${VERSION}.${BUILD}"
 VIAddVersionKey "FileDescription" "Varnel ${VERSION} setup (for one user)"
 VIAddVersionKey "CompanyName" "Varnel"
 VIAddVersionKey "LegalCopyright" "Varnel"
@@ -27,6 +30,11 @@ ShowInstDetails show
 !define DATADIR "$LOCALAPPDATA\Varnel"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnel"
 
+; The pages say where the settings live and that they stay: a user who
+; installs again or uninstalls must not fear for them.
+DirText "Setup installs Varnel ${VERSION} for you alone into the folder below. Its settings (VARNEL.INI) and its run log (VARNEL.LOG) live in the data folder ${DATADIR}: installing again keeps them, and so does uninstalling." \
+  "Program folder (never under Program Files)"
+UninstallText "This removes Varnel, its Start-menu entries and the daily task named Varnel. Your settings (VARNEL.INI) and run log (VARNEL.LOG) stay in ${DATADIR}; delete that folder yourself if you no longer want them."
 Page directory
 Page instfiles
 UninstPage uninstConfirm

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sys/wait.h>
 #include <thread>
 
@@ -53,7 +54,7 @@ TEST(SystemProgramStarterTest, StartsDetachedWithAnArgumentVector)
     setenv("PATH", (dir.path().string() + ":" + oldPath).c_str(), 1);
 
     SystemProgramStarter starter;
-    starter.run("notepad.exe .\\a b;$(touch x).txt");
+    EXPECT_FALSE(starter.run("notepad.exe .\\a b;$(touch x).txt").has_value());
     for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     setenv("PATH", oldPath.c_str(), 1);
@@ -86,7 +87,7 @@ TEST(SystemProgramStarterTest, StartedProgramGetsTheSignalsThisOneIgnoresAtTheir
         before[i] = std::signal(ignored[i], SIG_IGN);
 
     SystemProgramStarter starter;
-    starter.run("notepad.exe x.txt");
+    EXPECT_FALSE(starter.run("notepad.exe x.txt").has_value());
     for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     for (std::size_t i = 0; i < ignored.size(); ++i)
@@ -99,10 +100,58 @@ TEST(SystemProgramStarterTest, StartedProgramGetsTheSignalsThisOneIgnoresAtTheir
         EXPECT_EQ(mask & (1ULL << (signal - 1)), 0U) << "signal " << signal << " is still ignored";
 }
 
-TEST(SystemProgramStarterTest, MissingProgramIsSilent)
+// The opener as the stand-in first on PATH makes it: missing (an empty
+// folder alone on PATH), failing at once, or running on as an editor does.
+// What the window shows comes from the failure, with the file's absolute
+// path; a program still running after the short wait has started.
+TEST(SystemProgramStarterTest, AnOpenerThatIsMissingOrFailsAtOnceIsReportedWithTheFilesPath)
+{
+    struct Row {
+        const char* name;
+        const char* standIn; // empty: no opener on PATH at all
+        std::optional<std::string> reason;
+    };
+    const std::vector<Row> rows = {
+        {"missing", "", "xdg-open was not found (it comes with the package xdg-utils)"},
+        {"no application for the file", "#!/bin/sh\nexit 3\n", "xdg-open ended at once with exit status 3"},
+        {"killed at once", "#!/bin/sh\nkill -9 $$\n", "xdg-open was ended by a signal at once"},
+        {"started and ended well", "#!/bin/sh\nexit 0\n", std::nullopt},
+        {"still running", "#!/bin/sh\nexec /bin/sleep 2\n", std::nullopt},
+    };
+    test::TempDir dir;
+    const test::CurrentDir here(dir.path());
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto bin = dir / "bin";
+        std::filesystem::remove_all(bin);
+        std::filesystem::create_directory(bin);
+        if (row.standIn[0] != '\0') {
+            test::writeFile(bin / "xdg-open", row.standIn);
+            std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+        }
+        setenv("PATH", bin.c_str(), 1);
+        SystemProgramStarter starter;
+        const auto start = std::chrono::steady_clock::now();
+        const auto failure = starter.run("notepad.exe .\\logs\\VARNEL.LOG");
+        const auto waited = std::chrono::steady_clock::now() - start;
+        setenv("PATH", oldPath.c_str(), 1);
+        // The window waits for no more than a moment.
+        EXPECT_LT(waited, std::chrono::seconds(1));
+        EXPECT_EQ(failure.has_value(), row.reason.has_value());
+        if (failure && row.reason) {
+            EXPECT_EQ(failure->reason, *row.reason);
+            EXPECT_EQ(failure->target, (dir.path() / "logs/VARNEL.LOG").string());
+        }
+    }
+}
+
+TEST(SystemProgramStarterTest, MissingProgramIsReportedByItsName)
 {
     SystemProgramStarter starter;
-    starter.run("no-such-program-anywhere-xyz arg");
+    const auto failure = starter.run("no-such-program-anywhere-xyz arg");
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->reason, "no-such-program-anywhere-xyz was not found");
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
 }
 

@@ -42,11 +42,26 @@ TEST(WindowsProgramStarter, StartsAProgramOfTheSystemFoldersButNoneOfTheCurrentF
     // that is nowhere else must never run.
     fs::copy_file(systemFolder() + "\\cmd.exe", dir / "planted.exe");
     SystemProgramStarter starter;
-    starter.run("planted.exe /c echo x> planted-ran");
-    starter.run("cmd.exe /c echo x> started");
+    const auto planted = starter.run("planted.exe /c echo x> planted-ran");
+    EXPECT_FALSE(starter.run("cmd.exe /c echo x> started").has_value());
     EXPECT_TRUE(appearsWithin(dir / "started", 10s));
     EXPECT_FALSE(appearsWithin(dir / "planted-ran", 1s));
-    starter.run("no-such-program.exe file"); // silently nothing
+    ASSERT_TRUE(planted.has_value());
+    EXPECT_EQ(planted->reason, "planted.exe was not found");
+}
+
+// A program that ends at once with an error is reported, with Notepad's file
+// as a full path; one that runs on has started.
+TEST(WindowsProgramStarter, AProgramThatFailsAtOnceIsReportedWithTheFilesFullPath)
+{
+    test::TempDir dir;
+    const test::CurrentDir here(dir.path());
+    SystemProgramStarter starter;
+    const auto failed = starter.run("cmd.exe /c exit 3");
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->target, "cmd.exe");
+    EXPECT_EQ(failed->reason, "cmd.exe ended at once with exit code 3");
+    EXPECT_FALSE(starter.run("cmd.exe /c ping -n 3 127.0.0.1 >nul").has_value());
 }
 
 } // namespace

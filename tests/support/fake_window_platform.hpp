@@ -4,6 +4,7 @@
 #include "ui/window_behaviour.hpp"
 #include "ui/window_platform.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,17 @@ private:
     ui::EventQueue& m_queue;
 };
 
-// Records the command lines instead of starting anything.
+// Records the command lines instead of starting anything, and answers each
+// with `failure` (none: started).
 class RecordingStarter final : public platform::ProgramStarter {
 public:
-    void run(std::string_view commandLine) override { started.emplace_back(commandLine); }
+    std::optional<platform::StartFailure> run(std::string_view commandLine) override
+    {
+        started.emplace_back(commandLine);
+        return failure;
+    }
     std::vector<std::string> started;
+    std::optional<platform::StartFailure> failure;
 };
 
 } // namespace varnel::test

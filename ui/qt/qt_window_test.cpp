@@ -69,6 +69,8 @@ private slots:
     void saveWithoutDefinitionShowsTheReminder();
     void okStoresTheNumberInUse();
     void openLogOpensTheDefaultLog();
+    void anOpenerThatCannotStartIsShownInAMessageBox_data();
+    void anOpenerThatCannotStartIsShownInAMessageBox();
     void closingWhileTypingAPathSavesNothing();
     void typingKeepsItsTextWhenTheUserComesBack_data();
     void typingKeepsItsTextWhenTheUserComesBack();
@@ -376,6 +378,40 @@ void QtWindowTest::openLogOpensTheDefaultLog()
     m_fixture->values.runLogPath.store("/tmp/elsewhere.log");
     click(field::openLog);
     QCOMPARE(recorded(), std::optional<std::string>("./VARNEL.LOG"));
+}
+
+void QtWindowTest::anOpenerThatCannotStartIsShownInAMessageBox_data()
+{
+    QTest::addColumn<QString>("standIn"); // empty: no opener on PATH
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("Open INI, the opener fails at once") << "#!/bin/sh\nexit 4\n"
+                                                        << field::openIni << "VARNEL.INI"
+                                                        << "xdg-open ended at once with exit status 4";
+    QTest::newRow("Help, no opener installed") << "" << field::help << "readme.txt"
+                                               << "xdg-open was not found (it comes with the package xdg-utils)";
+}
+
+void QtWindowTest::anOpenerThatCannotStartIsShownInAMessageBox()
+{
+    QFETCH(QString, standIn);
+    QFETCH(int, button);
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    test::TempDir bin;
+    if (!standIn.isEmpty()) {
+        test::writeFile(bin / "xdg-open", standIn.toStdString());
+        std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray(bin.path().c_str()));
+    click(button);
+    QTRY_VERIFY(m_messages.size() >= 2);
+    qputenv("PATH", oldPath);
+    QCOMPARE(m_messages.value(0), QStringLiteral("Varnel"));
+    const QString path = QString::fromStdString((m_fixture->dir / file.toStdString()).string());
+    QCOMPARE(m_messages.value(1), QStringLiteral("Cannot open %1: %2.").arg(path, reason));
 }
 
 void QtWindowTest::closingWhileTypingAPathSavesNothing()
