@@ -17,6 +17,7 @@ fail() {
 }
 
 # Without a certificate in the environment, unsigned, as one line says.
+mkdir -p "$scratch"
 env -u VARNEL_SIGN_PKCS12 -u VARNEL_SIGN_CERT -u VARNEL_SIGN_KEY VARNEL_BUILD_NUMBER=17 \
     "$source_dir/cmake/windows/make-packages.sh" "$source_dir" "$scratch" >"$scratch/packages.out" || {
     echo "FAIL: the packages were not built" >&2
