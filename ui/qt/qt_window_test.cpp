@@ -62,6 +62,7 @@ private slots:
     void tabOntoSaveSavesAndAClickWithoutLeavingDoesNot();
     void spaceOnSaveDoesNothing();
     void saveKeepsTheTrimSection();
+    void aTypedPathIsCutAtAWholeCharacter();
     void steppingTheDefinitionSpinLoadsTheRow();
     void styleSpinDescribesEachStep();
     void typedStyleOutOfRangeIsRejectedBeforeSave();
@@ -211,6 +212,21 @@ void QtWindowTest::tabOntoSaveSavesAndAClickWithoutLeavingDoesNot()
 }
 
 // Save rewrites one name; the Trim section beside it stays byte for byte.
+void QtWindowTest::aTypedPathIsCutAtAWholeCharacter()
+{
+    // 98 characters in 101 bytes: the field of 100 bytes takes the whole
+    // characters that fit, and Save writes a name that is still UTF-8.
+    m_fixture->values.editor.selectedDefinition = 3;
+    m_fixture->window->display(field::window);
+    typeInto(field::pathEntry, QString(95, QLatin1Char('a')));
+    for (int i = 0; i < 3; ++i)
+        QTest::sendKeyEvent(
+            QTest::Click, control(field::pathEntry), Qt::Key_Eacute, QString::fromUtf8("\xC3\xA9"), Qt::NoModifier);
+    click(field::save);
+    QCOMPARE(ini(), "[Files]\r\nF3=" + std::string(95, 'a') + "\xC3\xA9\xC3\xA9\r\n");
+    QCOMPARE(shown(rowFields(3).name), QString(95, QLatin1Char('a')) + QString::fromUtf8("\xC3\xA9\xC3\xA9"));
+}
+
 void QtWindowTest::saveKeepsTheTrimSection()
 {
     const std::string trim = "[Trim]\r\nT3=1000\r\n; kept as written\r\n";
