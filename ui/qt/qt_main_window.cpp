@@ -1,5 +1,6 @@
 #include "ui/qt/qt_main_window.hpp"
 
+#include "ui/colours.hpp"
 #include "ui/keep_on_screen.hpp"
 #include "ui/pictures.hpp"
 #include "ui/qt/frame_extents.hpp"
@@ -26,7 +27,6 @@ namespace varnel::ui::qt {
 namespace {
 
 constexpr const char* fieldProperty = "varnelField";
-const QColor pureRed(255, 0, 0);
 
 QString fromBytes(const std::string& text)
 {
@@ -184,8 +184,13 @@ void QtMainWindow::addPaintedText(const ControlDesign& design)
                                          : QSize(m_units.toPixelsX(design.width), m_units.toPixelsY(design.height));
     PaintedText painted{design.field, QRect(place - owner.origin, size), fromBytes(text), alignmentOf(design),
         m_window->palette(), design.whiteBackground};
-    if (design.colour == Colour::red)
-        painted.palette.setColor(QPalette::WindowText, pureRed);
+    if (design.colour == Colour::red) {
+        // Red, and still readable on the background the desktop's palette
+        // gives (a dark palette's face as well as a light one's).
+        const QColor background = design.whiteBackground ? QColor(Qt::white) : painted.palette.color(QPalette::Window);
+        const Rgb red = readableRed({background.red(), background.green(), background.blue()});
+        painted.palette.setColor(QPalette::WindowText, QColor(red.red, red.green, red.blue));
+    }
     owner.texts->add(std::move(painted));
     m_textOwners[design.field] = owner;
 }
