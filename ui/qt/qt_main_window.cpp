@@ -43,10 +43,7 @@ bool autoWidth(const ControlDesign& design) { return design.width == 0 && textAl
 // As wide as a label's constant text: its advance, or further where a glyph
 // reaches past it (the "#" of "Change File Definition #"), so that nothing of
 // it is cut; every label has that room.
-int fittingWidth(const QFontMetrics& metrics, const QString& text)
-{
-    return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1);
-}
+int fittingWidth(const ShapedText& text) { return std::max(text.advance(), text.reach()); }
 
 bool isPainted(const ControlDesign& design)
 {
@@ -78,7 +75,7 @@ DialogUnits dialogUnitsOf(const QFont& font)
 }
 
 QtMainWindow::QtMainWindow(WindowContext& context, std::function<void()> beep)
-    : WindowView(context, std::move(beep)), m_font(windowFont()), m_units(dialogUnitsOf(m_font))
+    : WindowView(context, std::move(beep)), m_font(windowFont()), m_units(dialogUnitsOf(m_font)), m_shapes(m_font)
 {
     build();
     connect(qApp, &QApplication::focusChanged, this, &QtMainWindow::onFocusChanged);
@@ -182,8 +179,9 @@ void QtMainWindow::addPaintedText(const ControlDesign& design)
     // A text without a given size is one line high.
     const QSize size = design.width == 0 ? QSize(fittedWidth(design, text), QFontMetrics(m_font).height())
                                          : QSize(m_units.toPixelsX(design.width), m_units.toPixelsY(design.height));
-    PaintedText painted{design.field, QRect(place - owner.origin, size), fromBytes(text), alignmentOf(design),
-        m_window->palette(), design.whiteBackground};
+    const QString shown = fromBytes(text);
+    PaintedText painted{design.field, QRect(place - owner.origin, size), shown, alignmentOf(design),
+        m_window->palette(), design.whiteBackground, m_shapes.shaped(shown)};
     if (design.colour == Colour::red) {
         // Red, and still readable on the background the desktop's palette
         // gives (a dark palette's face as well as a light one's).
@@ -197,9 +195,8 @@ void QtMainWindow::addPaintedText(const ControlDesign& design)
 
 int QtMainWindow::measureText(const ControlDesign& design, const std::string& text)
 {
-    const QFontMetrics metrics(m_font);
-    const QString shown = fromBytes(text);
-    return design.kind == ControlKind::label ? fittingWidth(metrics, shown) : metrics.horizontalAdvance(shown);
+    const auto shaped = m_shapes.shaped(fromBytes(text));
+    return design.kind == ControlKind::label ? fittingWidth(*shaped) : shaped->advance();
 }
 
 void QtMainWindow::place(QWidget* widget, const ControlDesign& design)
@@ -230,7 +227,7 @@ void QtMainWindow::putText(const ControlDesign& design, const std::string& text)
         PaintedTexts& texts = *owner->second.texts;
         const QString shown = fromBytes(text);
         const int width = autoWidth(design) ? fittedWidth(design, text) : texts.find(design.field)->rect.width();
-        texts.change(design.field, shown, width);
+        texts.change(design.field, shown, m_shapes.shaped(shown), width);
     } else if (design.kind == ControlKind::spinBox) {
         const auto number = static_cast<int>(boundNumber(m_context.values, design));
         static_cast<SpinField*>(m_controls[design.field])->showValue(number);
