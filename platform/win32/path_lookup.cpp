@@ -83,9 +83,9 @@ bool walkable(std::string_view name)
     return true;
 }
 
-// The short form as the system's lookup gives it (the length of the form,
-// 0 for a missing file), with each folder looked up once per run and a
-// component that is already a valid 8.3 name kept as written, unlooked.
+// The short form as the system's lookup gives it (nullopt for a missing
+// file), with each folder looked up once per run and a component that is
+// already a valid 8.3 name kept as written, unlooked.
 std::optional<std::string> shortFormOf(std::string_view name, std::map<std::string, std::string, std::less<>>& folders)
 {
     const std::string whole(name);
