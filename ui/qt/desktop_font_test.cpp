@@ -83,7 +83,8 @@ TEST(DesktopFontTest, TooltipsAndMessageBoxesAreDrawnInTheDesktopsFont)
     QString boxFamily;
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Varnel Reminder"), QStringLiteral("text"), QMessageBox::Ok);
     QTimer::singleShot(0, &box, [&] {
-        boxFamily = QFontInfo(box.font()).family();
+        const auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        boxFamily = text ? QFontInfo(text->font()).family() : QStringLiteral("no text");
         box.accept();
     });
     box.exec();
