@@ -84,4 +84,11 @@ void DesktopFontForOthers::give(const QFont& font)
     QToolTip::setFont(font);
 }
 
+std::unique_ptr<DesktopFontForOthers> useWindowFont(const QFont& window, bool windowFontAlone)
+{
+    const QFont desktop = QApplication::font();
+    QApplication::setFont(window);
+    return std::make_unique<DesktopFontForOthers>(desktop, windowFontAlone);
+}
+
 } // namespace varnel::ui::qt

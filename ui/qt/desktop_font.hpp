@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QObject>
 
+#include <memory>
+
 namespace varnel::ui::qt {
 
 // `desktop` (the desktop's font, as the toolkit read it from the desktop's
@@ -32,5 +34,12 @@ private:
 
     QFont m_desktop;
 };
+
+// Gives every widget the window's font, before any widget exists: a line
+// edit measures the application's font as it is created, and the desktop's
+// font would cost a second font engine that nothing shows. Tooltips and
+// message boxes keep the desktop's font, for as long as the result lives.
+// `windowFontAlone` as for DesktopFontForOthers.
+[[nodiscard]] std::unique_ptr<DesktopFontForOthers> useWindowFont(const QFont& window, bool windowFontAlone);
 
 } // namespace varnel::ui::qt

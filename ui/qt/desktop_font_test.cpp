@@ -3,6 +3,7 @@
 // that configuration stays the process's).
 #include "ui/qt/desktop_font.hpp"
 #include "ui/qt/font_warmup.hpp"
+#include "ui/qt/qt_main_window.hpp"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -67,8 +68,7 @@ TEST(DesktopFontTest, TooltipsAndMessageBoxesAreDrawnInTheDesktopsFont)
     // Without the system's configuration every family is the window's font.
     ASSERT_EQ(QFontInfo(desktop).family().toStdString(), "Liberation Sans");
 
-    const DesktopFontForOthers others(desktop, warmup.windowFontAlone());
-    QApplication::setFont(QFont(QStringLiteral("Arial"), 8)); // the window's, for the widgets
+    const auto others = useWindowFont(windowFont(), warmup.windowFontAlone()); // as the window module does
     QPushButton button(QStringLiteral("Help"));
     button.setToolTip(QStringLiteral("Readme with Notepad"));
     button.show();

@@ -63,13 +63,7 @@ platform::Result<QApplication*, platform::Failure> QtWindowModule::startToolkit(
     argumentCount = choice.kind == Kind::x11 ? 3 : 1;
     const FontConfigurationWarmup warmup(texts); // ready before any text is measured
     m_application = std::make_unique<QApplication>(argumentCount, arguments);
-    // The window's font for every widget, given before any widget exists: a
-    // line edit measures the application's font as it is created, and the
-    // desktop's font would cost a second font engine that nothing shows.
-    // Message boxes and tooltips keep the desktop's font.
-    const QFont desktop = QApplication::font();
-    QApplication::setFont(windowFont());
-    m_desktopFont = std::make_unique<DesktopFontForOthers>(desktop, warmup.windowFontAlone());
+    m_desktopFont = useWindowFont(windowFont(), warmup.windowFontAlone());
     return m_application.get();
 }
 
