@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -15,7 +17,13 @@ public:
     // relative or missing name as given. Linux has no short names: there the
     // probed path is always the name itself (names map through hostPath when
     // they are opened).
+    // One object serves one run: what it learns of the folders on the way
+    // (their short forms) it keeps, so a run looks each folder up once.
     [[nodiscard]] std::string probedPath(std::string_view name) const;
+
+private:
+    // A folder's path as named, and its short form (Windows).
+    mutable std::map<std::string, std::string, std::less<>> m_shortFolders;
 };
 
 } // namespace varnel::platform

@@ -1,5 +1,6 @@
 #include "ui/bindings.hpp"
 
+#include "platform/characters.hpp"
 #include "ui/field_numbers.hpp"
 #include "ui/pictures.hpp"
 
@@ -85,8 +86,12 @@ void storeBoundNumber(settings::ProgramValues& values, const ControlDesign& cont
 
 void storeBoundText(settings::ProgramValues& values, const ControlDesign& control, std::string_view text)
 {
-    if (control.binding == Binding::editorPath)
-        values.editor.path.store(text);
+    if (control.binding != Binding::editorPath)
+        return;
+    // The field holds bytes; what the user typed loses whole characters
+    // only, so Save never writes a name that ends inside one.
+    auto& path = values.editor.path;
+    path.store(text.substr(0, platform::wholeCharacters(text, path.width, path.width)));
 }
 
 bool storeTyped(settings::ProgramValues& values, const ControlDesign& control, std::string_view text)

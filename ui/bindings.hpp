@@ -27,7 +27,7 @@ namespace varnel::ui {
 [[nodiscard]] std::int64_t boundNumber(const settings::ProgramValues& values, const ControlDesign& control);
 
 // Stores a number into the value an entry or spin box is bound to; a text
-// for the path entry.
+// for the path entry, cut to its field at a whole character.
 void storeBoundNumber(settings::ProgramValues& values, const ControlDesign& control, std::int64_t number);
 void storeBoundText(settings::ProgramValues& values, const ControlDesign& control, std::string_view text);
 

@@ -88,5 +88,12 @@ TEST(BindingsTest, APathIsStoredAsTyped)
     EXPECT_EQ(values.editor.path, "C:\\logs\\12x.log");
 }
 
+TEST(BindingsTest, ALongerPathIsCutToItsField)
+{
+    settings::ProgramValues values;
+    EXPECT_TRUE(storeTyped(values, *findControl(field::pathEntry), std::string(120, 'p')));
+    EXPECT_EQ(values.editor.path, std::string(100, 'p'));
+}
+
 } // namespace
 } // namespace varnel::ui

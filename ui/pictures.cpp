@@ -1,5 +1,6 @@
 #include "ui/pictures.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace varnel::ui {
@@ -24,9 +25,12 @@ std::string numberPicture(std::int64_t value, int width)
     return {reversed.rbegin(), reversed.rend()};
 }
 
-std::string textPicture(std::string_view text, int width)
+std::string textPicture(std::string_view text, int width, platform::CharacterLength length)
 {
-    return std::string(text.substr(0, static_cast<std::size_t>(width)));
+    // A field is cut in bytes when it is stored, so the text may end inside
+    // a character; that piece is not shown.
+    const auto count = static_cast<std::size_t>(std::max(width, 0));
+    return std::string(text.substr(0, platform::wholeCharacters(text, count, text.size(), length)));
 }
 
 std::optional<std::int64_t> readNumberPicture(std::string_view text, int width)

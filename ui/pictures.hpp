@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/characters.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,8 +16,11 @@ namespace varnel::ui {
 // number is never mistaken for a smaller one.
 [[nodiscard]] std::string numberPicture(std::int64_t value, int width);
 
-// A text picture of `width` characters: the first `width` characters.
-[[nodiscard]] std::string textPicture(std::string_view text, int width);
+// A text picture of `width` characters: the first `width` characters,
+// never a piece of one. `length` tells the characters apart (a seam for
+// the tests).
+[[nodiscard]] std::string textPicture(
+    std::string_view text, int width, platform::CharacterLength length = platform::characterLength);
 
 // Reads what the user typed into an entry with a number picture of
 // `width` positions: blanks around it, an optional "-", digits with

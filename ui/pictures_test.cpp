@@ -39,6 +39,28 @@ TEST(PicturesTest, TextPictureCuts)
     EXPECT_EQ(textPicture("", 2), "");
 }
 
+TEST(PicturesTest, TextPictureShowsWholeUtf8Characters)
+{
+    struct Row {
+        const char* name;
+        std::string text;
+        int width;
+        std::string shown;
+    };
+    const std::string a99(99, 'a');
+    const std::vector<Row> rows = {
+        {"counts characters, not bytes", "\xC3\xA9t\xC3\xA9", 2, "\xC3\xA9t"},
+        {"a name that fills its field", a99 + "\xC3\xA9", 100, a99 + "\xC3\xA9"},
+        {"a name cut inside a character in storage", a99 + "\xC3", 100, a99},
+        {"a three-byte character cut in storage", std::string(98, 'a') + "\xE2\x82", 100, std::string(98, 'a')},
+        {"bytes that are no UTF-8 stay", "\xE9t\xE9x", 10, "\xE9t\xE9x"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(textPicture(row.text, row.width, platform::utf8CharacterLength), row.shown);
+    }
+}
+
 TEST(PicturesTest, ReadingTypedNumbers)
 {
     struct Row {

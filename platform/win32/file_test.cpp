@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <windows.h>
@@ -141,6 +142,66 @@ TEST(WindowsPathLookup, AbsoluteLongNameIsProbedUnderItsShortForm)
     ASSERT_TRUE(file->close(CloseMode::plain).ok());
     EXPECT_TRUE(deleteMeasuredFile(probed, measured, 10).ok());
     EXPECT_FALSE(fs::exists(path));
+}
+
+// The name the system's own lookups choose: the short form when it is at
+// least as long as its full form, else the name as given.
+std::string probedBySystem(const std::string& name)
+{
+    char shortPath[256] = {};
+    name.copy(shortPath, 254);
+    char fullPath[256] = {};
+    char* filePart = nullptr;
+    const DWORD shortLength = GetShortPathNameA(shortPath, shortPath, 255);
+    const DWORD fullLength = GetFullPathNameA(shortPath, 255, fullPath, &filePart);
+    return shortLength >= fullLength ? std::string(shortPath) : name;
+}
+
+// Looked up folder by folder, each once a run, a name is probed under the
+// very name the system's lookups give (the letters' case aside: an 8.3
+// component is kept as written, as Windows keeps it).
+TEST(WindowsPathLookup, ProbesTheNameTheSystemsLookupsGive)
+{
+    TempDir dir;
+    const fs::path deep = dir / "Long Folder Name" / "SHORT" / "another long folder" / "x.y";
+    fs::create_directories(deep);
+    fs::create_directories(dir / "Long Folder Name" / "second long folder");
+    writeFile(deep / "a rather long file name.log", "1");
+    writeFile(deep / "app.log", "1");
+    writeFile(dir / "Long Folder Name" / "second long folder" / "b.log", "1");
+    writeFile(dir / "top.log", "1");
+    std::string slashed = (deep / "app.log").string();
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    const std::string root = dir.path().string();
+    const std::string names[] = {
+        (deep / "a rather long file name.log").string(),
+        (deep / "app.log").string(),
+        (dir / "Long Folder Name" / "second long folder" / "b.log").string(),
+        (dir / "LONG FOLDER NAME" / "Second Long Folder" / "B.LOG").string(),
+        (deep / "missing.log").string(),
+        (dir / "missing folder" / "a.log").string(),
+        (dir / "top.log").string(),
+        (deep).string(),
+        slashed,
+        root + "\\Long Folder Name\\.\\SHORT\\..\\SHORT\\another long folder\\x.y\\app.log",
+        root + "\\Long Folder Name\\\\SHORT",
+        root + "\\Long Folder Name\\",
+        root + "\\Long*\\SHORT",
+        "top.log",
+        "",
+    };
+    const PathLookup lookup;
+    for (int pass = 0; pass < 2; ++pass) { // the second from what the first learnt
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            const std::string probed = lookup.probedPath(name);
+            const std::string expected = probedBySystem(name);
+            EXPECT_EQ(
+                CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, probed.c_str(), -1, expected.c_str(), -1), CSTR_EQUAL)
+                << probed << " against " << expected;
+        }
+    }
+    EXPECT_NE(lookup.probedPath((deep / "app.log").string()).find('~'), std::string::npos);
 }
 
 // A full path over the lookups' 255 bytes gives the room it needs, or 0 past

@@ -124,8 +124,10 @@ FontConfigurationWarmup::FontConfigurationWarmup(
     if (Config config = windowFontConfig(folder); config && drawsAll(config.get(), texts)) {
         // The toolkit's font database takes the current configuration as
         // it finds it.
-        if (FcConfigSetCurrent(config.get()))
+        if (FcConfigSetCurrent(config.get())) {
+            m_windowFontAlone = true;
             return;
+        }
     }
     try {
         m_thread = std::thread([] { FcInit(); });

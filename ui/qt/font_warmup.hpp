@@ -30,8 +30,13 @@ public:
     FontConfigurationWarmup(const FontConfigurationWarmup&) = delete;
     FontConfigurationWarmup& operator=(const FontConfigurationWarmup&) = delete;
 
+    // Whether fontconfig lists the window font's folder alone: then every
+    // family is the window's font, the desktop's too (desktop_font.hpp).
+    [[nodiscard]] bool windowFontAlone() const { return m_windowFontAlone; }
+
 private:
     std::thread m_thread;
+    bool m_windowFontAlone = false;
 };
 
 } // namespace varnel::ui::qt

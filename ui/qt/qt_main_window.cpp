@@ -1,5 +1,6 @@
 #include "ui/qt/qt_main_window.hpp"
 
+#include "ui/colours.hpp"
 #include "ui/pictures.hpp"
 #include "ui/qt/frame_extents.hpp"
 #include "ui/qt/icon_pixels.hpp"
@@ -25,7 +26,6 @@ namespace varnel::ui::qt {
 namespace {
 
 constexpr const char* fieldProperty = "varnelField";
-const QColor pureRed(255, 0, 0);
 
 QString fromBytes(const std::string& text)
 {
@@ -40,10 +40,7 @@ Qt::Alignment alignmentOf(const ControlDesign& design)
 // As wide as a label's constant text: its advance, or further where a glyph
 // reaches past it (the "#" of "Change File Definition #"), so that nothing of
 // it is cut; every label has that room.
-int fittingWidth(const QFontMetrics& metrics, const QString& text)
-{
-    return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1);
-}
+int fittingWidth(const ShapedText& text) { return std::max(text.advance(), text.reach()); }
 
 bool isPainted(const ControlDesign& design)
 {
@@ -75,7 +72,7 @@ DialogUnits dialogUnitsOf(const QFont& font)
 }
 
 QtMainWindow::QtMainWindow(WindowContext& context, std::function<void()> beep)
-    : WindowView(context, std::move(beep)), m_font(windowFont()), m_units(dialogUnitsOf(m_font))
+    : WindowView(context, std::move(beep)), m_font(windowFont()), m_units(dialogUnitsOf(m_font)), m_shapes(m_font)
 {
     build();
     connect(qApp, &QApplication::focusChanged, this, &QtMainWindow::onFocusChanged);
@@ -179,19 +176,24 @@ void QtMainWindow::addPaintedText(const ControlDesign& design)
     // A text without a given size is one line high.
     const QSize size = fitsItsText(design) ? QSize(fittedWidth(design, text), QFontMetrics(m_font).height())
                                            : QSize(m_units.toPixelsX(design.width), m_units.toPixelsY(design.height));
-    PaintedText painted{design.field, QRect(place - owner.origin, size), fromBytes(text), alignmentOf(design),
-        m_window->palette(), design.whiteBackground};
-    if (design.colour == Colour::red)
-        painted.palette.setColor(QPalette::WindowText, pureRed);
+    const QString shown = fromBytes(text);
+    PaintedText painted{design.field, QRect(place - owner.origin, size), shown, alignmentOf(design),
+        m_window->palette(), design.whiteBackground, m_shapes.shaped(shown)};
+    if (design.colour == Colour::red) {
+        // Red, and still readable on the background the desktop's palette
+        // gives (a dark palette's face as well as a light one's).
+        const QColor background = design.whiteBackground ? QColor(Qt::white) : painted.palette.color(QPalette::Window);
+        const Rgb red = readableRed({background.red(), background.green(), background.blue()});
+        painted.palette.setColor(QPalette::WindowText, QColor(red.red, red.green, red.blue));
+    }
     owner.texts->add(std::move(painted));
     m_textOwners[design.field] = owner;
 }
 
 int QtMainWindow::measureText(const ControlDesign& design, const std::string& text)
 {
-    const QFontMetrics metrics(m_font);
-    const QString shown = fromBytes(text);
-    return design.kind == ControlKind::label ? fittingWidth(metrics, shown) : metrics.horizontalAdvance(shown);
+    const auto shaped = m_shapes.shaped(fromBytes(text));
+    return design.kind == ControlKind::label ? fittingWidth(*shaped) : shaped->advance();
 }
 
 void QtMainWindow::place(QWidget* widget, const ControlDesign& design)
@@ -222,7 +224,7 @@ void QtMainWindow::putText(const ControlDesign& design, const std::string& text)
         PaintedTexts& texts = *owner->second.texts;
         const QString shown = fromBytes(text);
         const int width = fitsItsText(design) ? fittedWidth(design, text) : texts.find(design.field)->rect.width();
-        texts.change(design.field, shown, width);
+        texts.change(design.field, shown, m_shapes.shaped(shown), width);
     } else if (design.kind == ControlKind::spinBox) {
         const auto number = static_cast<int>(boundNumber(m_context.values, design));
         static_cast<SpinField*>(m_controls[design.field])->showValue(number);

@@ -94,6 +94,7 @@ private:
 
     QFont m_font;
     DialogUnits m_units;
+    TextShapes m_shapes; // of the texts the window paints, each shaped once
     std::unique_ptr<WindowWidget> m_window;
     std::map<int, QWidget*> m_controls;
     std::map<int, TextOwner> m_textOwners;

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QMessageBox>
-#include <QToolTip>
 
 #include <string>
 #include <vector>
@@ -22,19 +21,6 @@ char programName[] = "varnel";
 char platformSwitch[] = "-platform";
 char xcbName[] = "xcb";
 char* arguments[] = {programName, platformSwitch, xcbName, nullptr};
-
-// The window's font for every widget, given before any widget exists: a
-// line edit measures the application's font as it is created, and the
-// desktop's font would cost a second font engine that nothing shows.
-// Message boxes and tooltips keep the desktop's font; they load it only
-// when one is shown.
-void useWindowFont()
-{
-    const QFont desktop = QApplication::font();
-    QApplication::setFont(windowFont());
-    QApplication::setFont(desktop, "QMessageBox");
-    QToolTip::setFont(desktop);
-}
 
 // What the window is going to show beyond its own English texts and the
 // digits of its numbers: the texts that the settings gave it.
@@ -77,7 +63,7 @@ platform::Result<QApplication*, platform::Failure> QtWindowModule::startToolkit(
     argumentCount = choice.kind == Kind::x11 ? 3 : 1;
     const FontConfigurationWarmup warmup(texts); // ready before any text is measured
     m_application = std::make_unique<QApplication>(argumentCount, arguments);
-    useWindowFont();
+    m_desktopFont = useWindowFont(windowFont(), warmup.windowFontAlone());
     return m_application.get();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/qt/desktop_font.hpp"
 #include "ui/window_module.hpp"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ private:
     platform::Result<QApplication*, platform::Failure> startToolkit(const std::vector<std::string>& texts = {});
 
     std::unique_ptr<QApplication> m_application;
+    std::unique_ptr<DesktopFontForOthers> m_desktopFont; // gone before the application
     std::string m_failure;
     bool m_tried = false;
 };

@@ -5,6 +5,7 @@
 #include "platform/settings_file/profile.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/window_test_folder.hpp"
+#include "ui/colours.hpp"
 #include "ui/qt/qt_main_window.hpp"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -62,6 +64,7 @@ private slots:
     void tabOntoSaveSavesAndAClickWithoutLeavingDoesNot();
     void spaceOnSaveDoesNothing();
     void saveKeepsTheTrimSection();
+    void aTypedPathIsCutAtAWholeCharacter();
     void steppingTheDefinitionSpinLoadsTheRow();
     void styleSpinDescribesEachStep();
     void typedStyleOutOfRangeIsRejectedBeforeSave();
@@ -87,6 +90,8 @@ private slots:
     void paintedTextsLookAsLabels();
     void refreshRepaintsWhatChanged();
     void picturesAndAttributes();
+    void redTextReadsOnLightAndDarkPalettes_data();
+    void redTextReadsOnLightAndDarkPalettes();
     void iconHasThePicturesOfTheIconFiles_data();
     void iconHasThePicturesOfTheIconFiles();
 
@@ -244,6 +249,21 @@ void QtWindowTest::tabOntoSaveSavesAndAClickWithoutLeavingDoesNot()
 }
 
 // Save rewrites one name; the Trim section beside it stays byte for byte.
+void QtWindowTest::aTypedPathIsCutAtAWholeCharacter()
+{
+    // 98 characters in 101 bytes: the field of 100 bytes takes the whole
+    // characters that fit, and Save writes a name that is still UTF-8.
+    m_fixture->values.editor.selectedDefinition = 3;
+    m_fixture->window->display(field::window);
+    typeInto(field::pathEntry, QString(95, QLatin1Char('a')));
+    for (int i = 0; i < 3; ++i)
+        QTest::sendKeyEvent(
+            QTest::Click, control(field::pathEntry), Qt::Key_Eacute, QString::fromUtf8("\xC3\xA9"), Qt::NoModifier);
+    click(field::save);
+    QCOMPARE(ini(), "[Files]\r\nF3=" + std::string(95, 'a') + "\xC3\xA9\xC3\xA9\r\n");
+    QCOMPARE(shown(rowFields(3).name), QString(95, QLatin1Char('a')) + QString::fromUtf8("\xC3\xA9\xC3\xA9"));
+}
+
 void QtWindowTest::saveKeepsTheTrimSection()
 {
     const std::string trim = "[Trim]\r\nT3=1000\r\n; kept as written\r\n";
@@ -685,8 +705,12 @@ void QtWindowTest::paintedTextsLookAsLabels()
         label->setAlignment(
             (ui::textAlignment(design) == ui::Alignment::right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         QPalette palette = label->palette();
-        if (design.colour == ui::Colour::red)
-            palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
+        if (design.colour == ui::Colour::red) {
+            const QColor background
+                = design.whiteBackground ? QColor(Qt::white) : window.palette().color(QPalette::Window);
+            const ui::Rgb red = ui::readableRed({background.red(), background.green(), background.blue()});
+            palette.setColor(QPalette::WindowText, QColor(red.red, red.green, red.blue));
+        }
         if (design.whiteBackground) {
             palette.setColor(QPalette::Window, Qt::white);
             label->setAutoFillBackground(true);
@@ -697,6 +721,86 @@ void QtWindowTest::paintedTextsLookAsLabels()
     }
     QCOMPARE(window.grab(painted->rect).toImage().convertToFormat(QImage::Format_RGB32),
         reference.grab(painted->rect).toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+void QtWindowTest::redTextReadsOnLightAndDarkPalettes_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::addColumn<bool>("pureRed"); // a light palette keeps the window's pure red
+    QTest::newRow("light") << QPalette(QColor(239, 239, 239), QColor(239, 239, 239)) << true;
+    QTest::newRow("dark") << QPalette(QColor(53, 53, 53), QColor(53, 53, 53)) << false;
+    QTest::newRow("darker") << QPalette(QColor(30, 30, 30), QColor(30, 30, 30)) << false;
+}
+
+// The red texts as drawn: on the desktop's light or dark palette, the
+// strongest pixel of each (a stem's middle, fully covered) against the
+// background around it reads at ease.
+void QtWindowTest::redTextReadsOnLightAndDarkPalettes()
+{
+    QFETCH(QPalette, palette);
+    QFETCH(bool, pureRed);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(palette);
+    QWidget* const fixtureWindow = &mainWidget();
+    auto fixture = std::make_unique<Fixture>();
+    fixture->values.editor.styleDescription.store("AAAAMMDD-1");
+    fixture->values.deletedCount = 888;
+    auto window = std::make_unique<QtMainWindow>(fixture->context, [] {});
+    window->restorePlacementAndIcon();
+    window->start();
+    QWidget* shown = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->windowTitle() == QStringLiteral("Varnel  v.1.2") && top != fixtureWindow)
+            shown = top;
+    }
+    QVERIFY(shown);
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    settle();
+    const QImage image = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const ui::DialogUnits units = ui::qt::dialogUnitsOf(ui::qt::windowFont());
+    const int lineHeight = QFontMetrics(ui::qt::windowFont()).height();
+    const auto rgb = [](QRgb pixel) { return ui::Rgb{qRed(pixel), qGreen(pixel), qBlue(pixel)}; };
+    // A glyph's edges are blended into the background, so the colour drawn
+    // is that of the strongest pixel over all the red texts on the same
+    // background (the stems of "1", "l" and "F" are fully covered).
+    struct Strongest {
+        double contrast = 1;
+        ui::Rgb pixel;
+    };
+    std::map<bool, Strongest> strongest; // by white background
+    for (const ui::ControlDesign& design : ui::mainWindowDesign()) {
+        if (design.colour != ui::Colour::red || design.kind == ui::ControlKind::box)
+            continue;
+        // Up to the results panel's edge, for the row numbers left of it.
+        const int right = units.toPixelsX(design.x < 13 ? 13 : design.x + 12) - 1;
+        const QRect area(QPoint(units.toPixelsX(design.x), units.toPixelsY(design.y)),
+            QPoint(right, units.toPixelsY(design.y) + lineHeight - 1));
+        const ui::Rgb background = rgb(image.pixel(area.topLeft()));
+        double own = 1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const ui::Rgb pixel = rgb(image.pixel(x, y));
+                const double contrast = ui::contrastRatio(pixel, background);
+                own = std::max(own, contrast);
+                if (contrast > strongest[design.whiteBackground].contrast)
+                    strongest[design.whiteBackground] = {contrast, pixel};
+            }
+        }
+        QVERIFY2(own > 2, QByteArray::number(design.field).constData()); // drawn at all
+    }
+    QCOMPARE(strongest.size(), std::size_t(2));
+    for (const auto& [onWhite, drawn] : strongest) {
+        const QByteArray where = QByteArray(onWhite ? "on white" : "on the face") + ": contrast "
+            + QByteArray::number(drawn.contrast) + ", colour " + QByteArray::number(drawn.pixel.red) + " "
+            + QByteArray::number(drawn.pixel.green) + " " + QByteArray::number(drawn.pixel.blue);
+        if (pureRed || onWhite)
+            QVERIFY2(drawn.pixel.red >= 250 && drawn.pixel.green <= 10, where.constData()); // pure red, blended
+        else
+            QVERIFY2(drawn.contrast >= ui::readableContrast, where.constData());
+        QVERIFY2(drawn.pixel.red > drawn.pixel.green && drawn.pixel.green == drawn.pixel.blue, where.constData());
+    }
+    window->close();
+    QApplication::setPalette(before);
 }
 
 void QtWindowTest::refreshRepaintsWhatChanged()
@@ -731,7 +835,10 @@ void QtWindowTest::picturesAndAttributes()
     QCOMPARE(shown(rowFields(2).currentSize), QStringLiteral("1,234,567"));
     QVERIFY(paintedText(rowFields(2).currentSize)->alignment & Qt::AlignRight);
     QCOMPARE(shown(field::deletedCount), QStringLiteral("0"));
-    QCOMPARE(paintedText(rowFields(1).rowNumber)->palette.color(QPalette::WindowText), QColor(255, 0, 0));
+    const QColor face = window.palette().color(QPalette::Window);
+    const ui::Rgb red = ui::readableRed({face.red(), face.green(), face.blue()});
+    QCOMPARE(
+        paintedText(rowFields(1).rowNumber)->palette.color(QPalette::WindowText), QColor(red.red, red.green, red.blue));
     QCOMPARE(window.windowTitle(), QStringLiteral("Varnel  v.1.2"));
     QCOMPARE(QFontInfo(window.font()).family(), QStringLiteral("Liberation Sans"));
     const ui::DialogUnits units = ui::qt::dialogUnitsOf(ui::qt::windowFont());

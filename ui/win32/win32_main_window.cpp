@@ -1,5 +1,6 @@
 #include "ui/win32/win32_main_window.hpp"
 
+#include "ui/colours.hpp"
 #include "ui/pictures.hpp"
 #include "ui/win32/dialog_template.hpp"
 
@@ -12,7 +13,15 @@ namespace varnel::ui::win32 {
 
 namespace {
 
-constexpr COLORREF pureRed = RGB(255, 0, 0);
+constexpr COLORREF pureRed = RGB(255, 0, 0); // the deleted box's border
+
+// Red text that reads on `background` (the system's face colour may be a
+// dark one).
+COLORREF readableRedOn(COLORREF background)
+{
+    const Rgb red = readableRed({GetRValue(background), GetGValue(background), GetBValue(background)});
+    return RGB(red.red, red.green, red.blue);
+}
 // The arrows' own position is never used: the bound value is stepped and
 // clamped here, so every arrow press reports its step, also at the bounds.
 constexpr int arrowsRange = 1000000;
@@ -215,13 +224,12 @@ HBRUSH Win32MainWindow::colourStatic(HDC dc, HWND window)
         SetBkColor(dc, GetSysColor(COLOR_WINDOW));
         return GetSysColorBrush(COLOR_WINDOW);
     }
-    SetTextColor(dc, design && design->colour == Colour::red ? pureRed : GetSysColor(COLOR_WINDOWTEXT));
-    if (design && design->whiteBackground) {
-        SetBkColor(dc, RGB(255, 255, 255));
-        return m_whiteBrush;
-    }
-    SetBkColor(dc, GetSysColor(COLOR_3DFACE));
-    return m_faceBrush;
+    const bool onWhite = design && design->whiteBackground;
+    const COLORREF background = onWhite ? RGB(255, 255, 255) : GetSysColor(COLOR_3DFACE);
+    SetTextColor(
+        dc, design && design->colour == Colour::red ? readableRedOn(background) : GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, background);
+    return onWhite ? m_whiteBrush : m_faceBrush;
 }
 
 void Win32MainWindow::paint()

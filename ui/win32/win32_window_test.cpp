@@ -2,6 +2,7 @@
 // mouse and key messages a user's input produces, over real settings files.
 #include "tests/support/fake_window_platform.hpp"
 #include "tests/support/window_test_folder.hpp"
+#include "ui/colours.hpp"
 #include "ui/win32/win32_main_window.hpp"
 
 #include <gtest/gtest.h>
@@ -584,12 +585,20 @@ TEST_F(Win32WindowTest, AttributesColoursAndTooltips)
         COLORREF text;
         COLORREF background;
     };
-    const COLORREF red = RGB(255, 0, 0), white = RGB(255, 255, 255);
+    // Pure red on a light face, a red that reads at ease on a dark one.
+    const auto redOn = [](COLORREF background) {
+        const Rgb red = readableRed({GetRValue(background), GetGValue(background), GetBValue(background)});
+        if (!(red == pureRed))
+            EXPECT_GE(contrastRatio(red, {GetRValue(background), GetGValue(background), GetBValue(background)}),
+                readableContrast);
+        return RGB(red.red, red.green, red.blue);
+    };
+    const COLORREF white = RGB(255, 255, 255);
     const Row rows[] = {
-        {rowFields(1).rowNumber, red, GetSysColor(COLOR_3DFACE)},
-        {field::styleDescription, red, GetSysColor(COLOR_3DFACE)},
-        {field::deletedLabel, red, white},
-        {field::deletedCount, red, white},
+        {rowFields(1).rowNumber, redOn(GetSysColor(COLOR_3DFACE)), GetSysColor(COLOR_3DFACE)},
+        {field::styleDescription, redOn(GetSysColor(COLOR_3DFACE)), GetSysColor(COLOR_3DFACE)},
+        {field::deletedLabel, redOn(white), white},
+        {field::deletedCount, redOn(white), white},
         {field::firstHeading, GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_3DFACE)},
     };
     const HDC memory = CreateCompatibleDC(nullptr);
