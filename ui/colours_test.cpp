@@ -34,8 +34,9 @@ TEST(ColoursTest, RedTextReadsOnEveryBackground)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const Rgb red = readableRed(row.background);
-        if (!row.pure)
+        if (!row.pure) {
             EXPECT_GE(contrastRatio(red, row.background), readableContrast);
+        }
         EXPECT_EQ(red == pureRed, row.pure);
         EXPECT_EQ(red.green, red.blue) << "still a red, neither orange nor purple";
     }

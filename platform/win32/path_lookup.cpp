@@ -1,5 +1,7 @@
 #include "platform/path_lookup.hpp"
 
+#include "platform/path.hpp"
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -21,8 +23,6 @@ PathBuffer bufferHolding(std::string_view name)
     std::copy_n(name.begin(), n, buffer.begin());
     return buffer;
 }
-
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // A character that an 8.3 name may hold as it is: letters, digits and the
 // punctuation the short names allow, nothing of a code page beyond ASCII
@@ -69,8 +69,8 @@ std::optional<std::string> lookedUpComponent(const std::string& path)
 // wildcards, doubled or trailing separators) is left to the system.
 bool walkable(std::string_view name)
 {
-    if (name.size() < 4 || name.size() > longestName || name[1] != ':' || !isSeparator(name[2])
-        || name.find_first_of("*?") != std::string_view::npos || isSeparator(name.back()))
+    if (name.size() < 4 || name.size() > longestName || name[1] != ':' || !isNameSeparator(name[2])
+        || name.find_first_of("*?") != std::string_view::npos || isNameSeparator(name.back()))
         return false;
     std::size_t start = 3;
     while (start < name.size()) {

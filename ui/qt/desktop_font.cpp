@@ -1,5 +1,7 @@
 #include "ui/qt/desktop_font.hpp"
 
+#include "ui/qt/fontconfig_owned.hpp"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
@@ -14,17 +16,10 @@ namespace varnel::ui::qt {
 
 namespace {
 
-struct DestroyConfig {
-    void operator()(FcConfig* config) const { FcConfigDestroy(config); }
-};
-struct DestroyPattern {
-    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
-};
-
 // The file of the font that `config` draws `font` with, or empty.
 QString fileOf(FcConfig* config, const QFont& font)
 {
-    const std::unique_ptr<FcPattern, DestroyPattern> pattern(FcPatternCreate());
+    const OwnedPattern pattern(FcPatternCreate());
     if (!pattern)
         return {};
     const QByteArray family = font.family().toUtf8();
@@ -34,7 +29,7 @@ QString fileOf(FcConfig* config, const QFont& font)
     FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    const std::unique_ptr<FcPattern, DestroyPattern> match(FcFontMatch(config, pattern.get(), &result));
+    const OwnedPattern match(FcFontMatch(config, pattern.get(), &result));
     FcChar8* file = nullptr;
     if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch)
         return {};
@@ -46,7 +41,7 @@ QString fileOf(FcConfig* config, const QFont& font)
 QFont desktopFontFromSystem(const QFont& desktop)
 {
     // A configuration of its own: the one the toolkit draws with stays.
-    const std::unique_ptr<FcConfig, DestroyConfig> system(FcInitLoadConfigAndFonts());
+    const OwnedConfig system(FcInitLoadConfigAndFonts());
     if (!system)
         return desktop;
     const QString file = fileOf(system.get(), desktop);

@@ -1,5 +1,7 @@
 #include "ui/qt/font_warmup.hpp"
 
+#include "ui/qt/fontconfig_owned.hpp"
+
 #include <QList>
 #include <QString>
 
@@ -18,15 +20,8 @@ namespace {
 // The family that the window's font (Arial) is drawn with here.
 constexpr const char* windowFontFamily = "Liberation Sans";
 
-struct DestroyConfig {
-    void operator()(FcConfig* config) const { FcConfigDestroy(config); }
-};
-using Config = std::unique_ptr<FcConfig, DestroyConfig>;
-
-struct DestroyPattern {
-    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
-};
-using Pattern = std::unique_ptr<FcPattern, DestroyPattern>;
+using Config = OwnedConfig;
+using Pattern = OwnedPattern;
 
 // The system's rendering choices (hinting, antialiasing, sub-pixel order,
 // LCD filter) are kept; only what lists and aliases fonts is left out.

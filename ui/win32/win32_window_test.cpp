@@ -588,9 +588,10 @@ TEST_F(Win32WindowTest, AttributesColoursAndTooltips)
     // Pure red on a light face, a red that reads at ease on a dark one.
     const auto redOn = [](COLORREF background) {
         const Rgb red = readableRed({GetRValue(background), GetGValue(background), GetBValue(background)});
-        if (!(red == pureRed))
+        if (!(red == pureRed)) {
             EXPECT_GE(contrastRatio(red, {GetRValue(background), GetGValue(background), GetBValue(background)}),
                 readableContrast);
+        }
         return RGB(red.red, red.green, red.blue);
     };
     const COLORREF white = RGB(255, 255, 255);

@@ -1,5 +1,7 @@
 #include "platform/settings_file/win32/code_page.hpp"
 
+#include "platform/path.hpp"
+
 #include <windows.h>
 
 namespace varnel::platform {
@@ -32,14 +34,12 @@ std::string narrowOf(const std::wstring& wide, UINT codePage, BOOL* usedDefault)
 
 bool isUtf8CodePage() { return GetACP() == CP_UTF8; }
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
 // A "?" that stands for a lost character must not complete one of the
 // prefixes that hand the rest of a name to the system as it is ("\\?\" and
 // "\??\"): "\\ж\C:\x.log" would name C:\x.log. "*" there names nothing.
 void breakPrefixes(std::string& text)
 {
-    if (text.size() < 4 || !isSeparator(text[0]) || !isSeparator(text[3]))
+    if (text.size() < 4 || !isNameSeparator(text[0]) || !isNameSeparator(text[3]))
         return;
     for (std::size_t i = 1; i <= 2; ++i) {
         if (text[i] == '?')
