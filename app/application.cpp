@@ -24,7 +24,7 @@ bool answeredInformationRequest(const settings::ParameterText& parameter)
         platform::printOutputLine(std::string(usageText) + " See " + std::string(platform::guideName()) + ".");
         return true;
     }
-    if (parameter == "--version") {
+    if (isVersionRequest(parameter)) {
         platform::printOutputLine(versionText);
         return true;
     }
