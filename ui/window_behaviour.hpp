@@ -7,6 +7,9 @@
 #include "ui/window_events.hpp"
 #include "ui/window_platform.hpp"
 
+#include <string>
+#include <string_view>
+
 namespace varnel::ui {
 
 // The texts of the three Notepad buttons: fixed, each naming a file in the
@@ -17,6 +20,12 @@ inline constexpr std::string_view openLogCommand = "notepad.exe .\\VARNEL.LOG";
 
 inline constexpr std::string_view reminderCaption = "Varnel Reminder";
 inline constexpr std::string_view reminderText = "You cannot save File Definition #0.|Choose a value between 1 and 15.";
+
+inline constexpr std::string_view unsavedCaption = "Varnel";
+
+// What the window says when a write it made to the settings file failed:
+// which file, and why, as far as the system can tell.
+[[nodiscard]] std::string unsavedSettingsText(const settings::Settings& settings);
 
 // What the main window does with each event: by event number for the
 // window's own events, then by field number for the controls. Works on the
