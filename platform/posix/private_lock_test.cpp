@@ -240,6 +240,25 @@ TEST(PrivateLockTest, OwnFolderOpenToAllIsMadePrivateAndAPlantedLockFileReplaced
     }
 }
 
+// A place whose folders others may change (renaming this user's folder away
+// and putting theirs there) is passed over, whoever owns it.
+TEST(PrivateLockTest, PlaceInAFolderOthersMayChangeIsPassedOver)
+{
+    const test::TempDir openToAll;
+    fs::permissions(openToAll.path(), fs::perms::all);
+    const test::TempDir withSharedFolder;
+    fs::create_directory(withSharedFolder / "shared");
+    fs::permissions(withSharedFolder / "shared", fs::perms::all);
+    const test::TempDir last;
+    const std::vector<LockPlace> places{{openToAll.path().string(), {"varnel"}},
+        {withSharedFolder.path().string(), {"shared", "varnel"}}, {last.path().string(), {"next"}}};
+    const PrivateLock lock = PrivateLock::acquireAmong(places, "test", "/x/VARNEL.LOG", 0ms);
+    EXPECT_TRUE(lock.held()) << lock.reason();
+    EXPECT_TRUE(fs::exists(last / "next" / privateLockName("test", "/x/VARNEL.LOG")));
+    EXPECT_FALSE(fs::exists(openToAll / "varnel"));
+    EXPECT_FALSE(fs::exists(withSharedFolder / "shared" / "varnel"));
+}
+
 // Every user has a place of the user's own after the runtime place: the
 // home folder's cache, then a folder beside the guarded file.
 TEST(PrivateLockTest, PlacesAfterTheRuntimeFolderAreTheUsersOwn)
