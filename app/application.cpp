@@ -165,8 +165,12 @@ void Application::tellUnsavedSettings()
     if (!m_settings.takeWriteFailure())
         return;
     const std::string text = ui::unsavedSettingsText(m_settings);
-    if (m_nobodyToTell || !(*m_windowModule)->showStopMessage(ui::unsavedCaption, text))
-        platform::printErrorLine("Varnel: " + text.substr(0, text.find('\n')));
+    if (!m_nobodyToTell && (*m_windowModule)->showStopMessage(ui::unsavedCaption, text))
+        return;
+    // Its first line, as a sentence of standard error's own.
+    std::string line = text.substr(0, text.find('\n'));
+    line.front() = 't';
+    platform::printErrorLine("Varnel: " + line);
 }
 
 int exitCodeAfter(const std::function<void()>& body)

@@ -9,6 +9,7 @@
 
 #include <QImage>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -372,6 +373,21 @@ TEST_F(X11WindowTest, CloseThatCannotWriteTheSettingsSaysSoOnce)
     ASSERT_NE(box, 0u) << "no message box";
     s_session->waitFor([&] { return s_session->wmState(box) == 1; }, 10);
     s_session->requestClose(box);
+    EXPECT_EQ(program->waitForExit(60), std::optional<int>(0));
+    EXPECT_EQ(ini(), before);
+}
+
+// An end signal closes the window for the system: the refused writes are
+// said on standard error, and no message box holds up the end.
+TEST_F(X11WindowTest, EndSignalThatCannotWriteTheSettingsShowsNoBox)
+{
+    writeIni("[Main]\r\nMaximize=No\r\nXPosit=50\r\nYPosit=40\r\n");
+    const std::string before = ini();
+    std::filesystem::permissions(m_dir / "VARNEL.INI", std::filesystem::perms::owner_read);
+    auto program = start();
+    const xcb_window_t window = waitForWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_EQ(::kill(program->pid(), SIGTERM), 0);
     EXPECT_EQ(program->waitForExit(60), std::optional<int>(0));
     EXPECT_EQ(ini(), before);
 }
