@@ -267,7 +267,11 @@ TEST_F(RunLogTest, LockPlaceInAnyStateLosesNoBlockOfStartsAtOnce)
     fs::permissions(runtime, fs::perms::owner_all);
     writeFile(work / "keep.log", "kept");
     ASSERT_EQ(chown((work / "keep.log").c_str(), 65534, 65534), 0);
-    const std::string block = crlfLines({maskedHeader, separator, "O - File #1: keep.log (4/100 bytes)", separator});
+    // The first of the four deletes big.log; the others find it gone.
+    const std::string deleting = crlfLines({maskedHeader, separator, "O - File #1: keep.log (4/100 bytes)",
+        "D - File #2: big.log (3/1 bytes)", separator});
+    const std::string block = crlfLines({maskedHeader, separator, "O - File #1: keep.log (4/100 bytes)",
+        "N - File #2: big.log (0/1 bytes)", separator});
     const std::string asNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
     const std::string fourAtOnce
         = "for i in 1 2 3 4; do '" + fs::absolute(varnelProgram()).string() + "' /A & done; wait";
@@ -294,14 +298,19 @@ TEST_F(RunLogTest, LockPlaceInAnyStateLosesNoBlockOfStartsAtOnce)
         for (int round = 0; round < 5; ++round) {
             SCOPED_TRACE(std::string(row.name) + ", round " + std::to_string(round));
             fs::remove_all(runtime / "varnel");
-            writeFile(work / "VARNEL.INI", "[Files]\r\nF1=keep.log\r\nS1=100\r\n");
+            writeFile(work / "VARNEL.INI",
+                "[Number]\r\nNumber=2\r\n[Files]\r\nF1=keep.log\r\nS1=100\r\n"
+                "F2=big.log\r\nS2=1\r\n");
+            writeFile(work / "big.log", "big");
+            ASSERT_EQ(chown((work / "big.log").c_str(), 65534, 65534), 0);
             writeFile(work / "VARNEL.LOG", "");
             ASSERT_EQ(chown((work / "VARNEL.INI").c_str(), 65534, 65534), 0);
             ASSERT_EQ(chown((work / "VARNEL.LOG").c_str(), 65534, 65534), 0);
             const ProgramResult result = runProgram({"unshare", "-m", "bash", "-c", row.script}, work, noDisplay);
             EXPECT_EQ(result.exitCode, 0);
             EXPECT_EQ(result.standardError, "");
-            ASSERT_EQ(withHeadersMasked(readFile(work / "VARNEL.LOG")), block + block + block + block);
+            ASSERT_EQ(withHeadersMasked(readFile(work / "VARNEL.LOG")), deleting + block + block + block);
+            EXPECT_FALSE(fs::exists(work / "big.log"));
         }
     }
 }
