@@ -8,6 +8,7 @@
 #include "platform/end_request.hpp"
 #include "platform/process.hpp"
 #include "ui/placement.hpp"
+#include "ui/window_behaviour.hpp"
 
 #include <exception>
 #include <string>
@@ -24,7 +25,7 @@ bool answeredInformationRequest(const settings::ParameterText& parameter)
         platform::printOutputLine(std::string(usageText) + " See " + std::string(platform::guideName()) + ".");
         return true;
     }
-    if (parameter == "--version") {
+    if (isVersionRequest(parameter)) {
         platform::printOutputLine(versionText);
         return true;
     }
@@ -81,8 +82,14 @@ void Application::run(std::string_view commandLine)
     m_windowContext.endRequestDescriptor = endRequests.descriptor();
     // The window may run the exit routine inside its own message handling,
     // where nothing thrown may pass: an error there ends it with its line.
-    m_windowContext.finishNow = [this] { (void)exitCodeAfter([this] { exitRoutine(); }); };
+    m_windowContext.finishNow = [this] {
+        m_nobodyToTell = true;
+        (void)exitCodeAfter([this] { exitRoutine(); });
+    };
     m_window->runEventLoop();
+    // Closed for the system: a message box would hold up the end.
+    if (endRequests.requested())
+        m_nobodyToTell = true;
     exitRoutine();
 }
 
@@ -144,11 +151,27 @@ void Application::exitRoutine()
     if (m_exitRoutineDone)
         return; // the window ran it already, as its session ended
     m_exitRoutineDone = true;
+    (void)m_settings.takeWriteFailure();
     m_settings.writeSettingsBack(m_values);
     if (m_window) {
         m_window->savePlacement();
+        tellUnsavedSettings();
         m_window->close();
     }
+}
+
+// Once for the whole Close: the window is still there to own the box.
+void Application::tellUnsavedSettings()
+{
+    if (!m_settings.takeWriteFailure())
+        return;
+    const std::string text = ui::unsavedSettingsText(m_settings);
+    if (!m_nobodyToTell && (*m_windowModule)->showStopMessage(ui::unsavedCaption, text))
+        return;
+    // Its first line, as a sentence of standard error's own.
+    std::string line = text.substr(0, text.find('\n'));
+    line.front() = 't';
+    platform::printErrorLine("Varnel: " + line);
 }
 
 int exitCodeAfter(const std::function<void()>& body)

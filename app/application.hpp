@@ -51,6 +51,9 @@ private:
     void refuseNumberInUse();
     void runCheckPassWithRunLog();
     void exitRoutine();
+    // Tells the user when a write of the Close failed: in a message box, or
+    // on standard error when nobody is there to answer one.
+    void tellUnsavedSettings();
 
     settings::ProgramValues m_values;
     settings::Settings m_settings;
@@ -60,6 +63,7 @@ private:
     std::unique_ptr<ui::MainWindow> m_window;
     std::string m_windowFailure;
     bool m_exitRoutineDone = false;
+    bool m_nobodyToTell = false; // the window closes for the system, not for the user
 };
 
 // Runs `body` and gives the exit code, 0 on every way out: anything thrown

@@ -1,5 +1,6 @@
 #include "app/first_parameter.hpp"
 
+#include <initializer_list>
 #include <string>
 
 namespace varnel::app {
@@ -49,10 +50,34 @@ bool isTestSwitch(const settings::ParameterText& parameter)
     return parameter.unpadded() == "/T" || parameter.unpadded() == "/t";
 }
 
-bool isHelpRequest(const settings::ParameterText& parameter)
+namespace {
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// One of `words` after "-", "--" or "/", ignoring the case of ASCII letters.
+bool isRequestFor(const settings::ParameterText& parameter, std::initializer_list<std::string_view> words)
 {
-    return parameter.unpadded() == "--help" || parameter.unpadded() == "/?";
+    std::string text(parameter.unpadded());
+    for (char& c : text)
+        c = lowerAscii(c);
+    std::string_view rest(text);
+    if (rest.starts_with("--"))
+        rest.remove_prefix(2);
+    else if (rest.starts_with("-") || rest.starts_with("/"))
+        rest.remove_prefix(1);
+    else
+        return false;
+    for (const std::string_view word : words)
+        if (rest == word)
+            return true;
+    return false;
 }
+
+} // namespace
+
+bool isHelpRequest(const settings::ParameterText& parameter) { return isRequestFor(parameter, {"help", "h", "?"}); }
+
+bool isVersionRequest(const settings::ParameterText& parameter) { return isRequestFor(parameter, {"version", "v"}); }
 
 bool isAutomaticSwitch(const settings::ParameterText& parameter)
 {

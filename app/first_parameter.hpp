@@ -14,9 +14,13 @@ settings::ParameterText fetchFirstParameter(std::string_view commandLine);
 
 // "/T" or "/t": measure and report, delete nothing.
 [[nodiscard]] bool isTestSwitch(const settings::ParameterText& parameter);
-// "--help", or "/?" as every Windows administrator types it first: print the
-// usage and end, with no pass.
+// A help request in any of the forms people type first ("--help", "/?",
+// "-h", "-?", "/h", "/help", "-help", any case): print the usage and end,
+// with no pass. A start that deletes files is no answer to a question.
 [[nodiscard]] bool isHelpRequest(const settings::ParameterText& parameter);
+// A version request ("--version", "-V", "/V", any case): print the version
+// and end, with no pass.
+[[nodiscard]] bool isVersionRequest(const settings::ParameterText& parameter);
 // "/A" or "/a": end right after the pass, without the window.
 [[nodiscard]] bool isAutomaticSwitch(const settings::ParameterText& parameter);
 

@@ -15,6 +15,7 @@ struct ParameterCase {
     bool automatic;
     bool test;
     bool help = false;
+    bool version = false;
 };
 
 TEST(FirstParameter, FetchAndSwitches)
@@ -37,6 +38,24 @@ TEST(FirstParameter, FetchAndSwitches)
         {"help", "varnel --help", "--help", false, false, true},
         {"help the Windows way", "varnel.exe /?", "/?", false, false, true},
         {"help with a tail is none", "varnel /?x", "/?x", false, false, false},
+        {"short help", "varnel -h", "-h", false, false, true},
+        {"short help upper case", "varnel -H", "-H", false, false, true},
+        {"dash question mark", "varnel -?", "-?", false, false, true},
+        {"slash h", "varnel /h", "/h", false, false, true},
+        {"slash help", "varnel /help", "/help", false, false, true},
+        {"slash help upper case", "varnel /HELP", "/HELP", false, false, true},
+        {"one dash help", "varnel -help", "-help", false, false, true},
+        {"help mixed case", "varnel --Help", "--Help", false, false, true},
+        {"help without a dash is none", "varnel help", "help", false, false, false},
+        {"three dashes are none", "varnel ---help", "---help", false, false, false},
+        {"help word with a tail is none", "varnel --helpme", "--helpme", false, false, false},
+        {"version", "varnel --version", "--version", false, false, false, true},
+        {"version mixed case", "varnel --Version", "--Version", false, false, false, true},
+        {"short version", "varnel -V", "-V", false, false, false, true},
+        {"slash version", "varnel /V", "/V", false, false, false, true},
+        {"slash version lower case", "varnel /v", "/v", false, false, false, true},
+        {"version after the second slash is none", "varnel /A/V", "/A", true, false, false, false},
+        {"bare dash is none", "varnel -", "-", false, false, false, false},
         {"help after the second slash is none", "varnel /A/?", "/A", true, false, false},
         {"cut to the field", "varnel abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrst", false, false},
     };
@@ -47,6 +66,7 @@ TEST(FirstParameter, FetchAndSwitches)
         EXPECT_EQ(isAutomaticSwitch(parameter), row.automatic);
         EXPECT_EQ(isTestSwitch(parameter), row.test);
         EXPECT_EQ(isHelpRequest(parameter), row.help);
+        EXPECT_EQ(isVersionRequest(parameter), row.version);
     }
 }
 

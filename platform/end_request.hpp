@@ -20,6 +20,10 @@ public:
     // offers none.
     [[nodiscard]] int descriptor() const;
 
+    // Whether such a request has come: the window then closes for the
+    // system, and nobody waits to answer a message box.
+    [[nodiscard]] bool requested() const;
+
 private:
     // What the system watches with; none where it offers nothing.
     struct Channel;

@@ -36,11 +36,14 @@ std::string Settings::read(const Key& key, int n)
 
 std::int64_t Settings::readWholeNumber(const Key& key, int n) { return wholeNumberReading(read(key, n)); }
 
-void Settings::write(const Key& key, std::string_view value, int n)
+bool Settings::write(const Key& key, std::string_view value, int n)
 {
-    // A failed write is not reported, nor is it anywhere in the program: the
-    // file keeps its old value and the next start reads that.
-    (void)m_profile.write(m_fileName, key.section, keyName(key, n), withoutTrailingBlanks(value));
+    // The file keeps its old value and the next start reads that; the
+    // window tells the user (an automatic run has nobody to tell).
+    if (m_profile.write(m_fileName, key.section, keyName(key, n), withoutTrailingBlanks(value)))
+        return true;
+    m_writeFailed = true;
+    return false;
 }
 
 void Settings::readSettings(ProgramValues& values)

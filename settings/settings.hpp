@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace varnel::settings {
 
@@ -14,8 +15,9 @@ namespace varnel::settings {
 inline constexpr std::string_view settingsFileName = ".\\VARNEL.INI";
 
 // The program's access to its settings file, one key at a time through the
-// platform's profile functions. A failed write goes unnoticed: the run goes
-// on as if it had worked.
+// platform's profile functions. A failed write changes nothing in the file;
+// it is remembered, so the window can tell the user that a change was not
+// saved.
 class Settings {
 public:
     explicit Settings(platform::Profile& profile, std::string fileName = std::string(settingsFileName));
@@ -27,8 +29,15 @@ public:
     // The whole-number reading of `key`.
     [[nodiscard]] std::int64_t readWholeNumber(const Key& key, int n = 0);
 
-    // Writes one value with its trailing blanks removed.
-    void write(const Key& key, std::string_view value, int n = 0);
+    // Writes one value with its trailing blanks removed; false, and
+    // remembered for takeWriteFailure, when the file could not be written.
+    bool write(const Key& key, std::string_view value, int n = 0);
+
+    // Whether a write failed since the last call; forgets it.
+    [[nodiscard]] bool takeWriteFailure() { return std::exchange(m_writeFailed, false); }
+
+    // The settings file's name as the program names it.
+    [[nodiscard]] const std::string& fileName() const { return m_fileName; }
 
     // Reads `Number`, then `F`n, `S`n, `Y`n, `T`n and the `Dated` keys `D`n,
     // `P`n, `A`n and `U`n for n = 1 to 15, then `L` and `S` of `Log`, into the
@@ -59,6 +68,7 @@ private:
     platform::Profile& m_profile;
     std::string m_fileName;
     std::optional<platform::Profile::ReadMark> m_readMark; // of the version readSettings read
+    bool m_writeFailed = false;
 };
 
 // Whether the number in use passes the start check: its real-number reading,

@@ -33,6 +33,19 @@ public:
         values[name] = value;
         return true;
     }
+
+    // Each look at the file is another version of it.
+    ReadMark readMark(std::string_view) override { return {++generation}; }
+
+    bool writeBack(const ReadMark& mark, std::string_view, std::string_view section, std::string_view key,
+        std::string_view value) override
+    {
+        writes.push_back("into version " + std::to_string(mark.generation) + ": " + std::string(section) + "/"
+            + std::string(key) + "=" + std::string(value));
+        return true;
+    }
+
+    std::uint64_t generation = 0;
 };
 
 std::vector<std::string> expectedReadOrder()
@@ -204,6 +217,22 @@ TEST(WriteConfiguredName, WritesTheFKeyWithoutTrailingBlanks)
     settings.writeConfiguredName(12, "C:\\logs\\app.log   ");
     settings.writeConfiguredName(1, "");
     EXPECT_EQ(profile.writes, (std::vector<std::string>{"Files/F12=C:\\logs\\app.log", "Files/F1="}));
+}
+
+// The check pass's write-back goes only into the version the settings were
+// read from, so an editor's save made since is never undone.
+TEST(WriteBackConfiguredName, GoesOnlyIntoTheVersionReadAndWithoutAReadStartsFromTheDisk)
+{
+    RecordingProfile profile;
+    Settings settings(profile);
+    settings.writeBackConfiguredName(3, "before.log ");
+    ProgramValues values;
+    settings.readSettings(values);
+    const std::uint64_t read = profile.generation;
+    (void)profile.readMark(".\\VARNEL.INI"); // a later look, as an editor's save makes
+    settings.writeBackConfiguredName(2, "x.log  ");
+    EXPECT_EQ(profile.writes,
+        (std::vector<std::string>{"Files/F3=before.log", "into version " + std::to_string(read) + ": Files/F2=x.log"}));
 }
 
 } // namespace

@@ -246,6 +246,75 @@ TEST_F(RunLogTest, AnotherUserHoldingEveryLockNameItCanReachNeitherDelaysNorLose
     }
 }
 
+// Root's lock folder in every state an administrator can leave it, and a
+// user's runtime place taken by another user: the lock goes to another
+// place of the user's own, and four starts at once each write their block.
+// Root's rows run in a mount namespace of their own with a fresh /run, so
+// the machine's /run/varnel is never touched.
+TEST_F(RunLogTest, LockPlaceInAnyStateLosesNoBlockOfStartsAtOnce)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root for a mount namespace and to run as nobody";
+    if (runProgram({"unshare", "-m", "true"}, dir.path()).exitCode != 0)
+        GTEST_SKIP() << "no mount namespace to be had here";
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const fs::path work = dir / "work";
+    fs::create_directory(work);
+    const fs::path runtime = dir / "runtime";
+    fs::create_directory(runtime);
+    ASSERT_EQ(chown(work.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(runtime.c_str(), 65534, 65534), 0);
+    fs::permissions(runtime, fs::perms::owner_all);
+    writeFile(work / "keep.log", "kept");
+    ASSERT_EQ(chown((work / "keep.log").c_str(), 65534, 65534), 0);
+    // The first of the four deletes big.log; the others find it gone.
+    const std::string deleting = crlfLines({maskedHeader, separator, "O - File #1: keep.log (4/100 bytes)",
+        "D - File #2: big.log (3/1 bytes)", separator});
+    const std::string block = crlfLines({maskedHeader, separator, "O - File #1: keep.log (4/100 bytes)",
+        "N - File #2: big.log (0/1 bytes)", separator});
+    const std::string asNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+    const std::string fourAtOnce
+        = "for i in 1 2 3 4; do '" + fs::absolute(varnelProgram()).string() + "' /A & done; wait";
+    struct Row {
+        const char* name;
+        std::string script;
+    };
+    const std::string freshRun = "mount -t tmpfs tmpfs /run && ";
+    const std::string xdg = "XDG_RUNTIME_DIR='" + runtime.string() + "' ";
+    const Row rows[] = {
+        {"root, missing", freshRun + fourAtOnce},
+        {"root, a link", freshRun + "ln -s /tmp /run/varnel && " + fourAtOnce},
+        {"root, a dangling link", freshRun + "ln -s /nowhere /run/varnel && " + fourAtOnce},
+        {"root, a file", freshRun + "touch /run/varnel && " + fourAtOnce},
+        {"root, another user's folder", freshRun + "mkdir /run/varnel && chown nobody /run/varnel && " + fourAtOnce},
+        {"root, open to all", freshRun + "mkdir -m 0777 /run/varnel && " + fourAtOnce},
+        {"root, read-only /run", freshRun + "mount -o remount,ro /run && " + fourAtOnce},
+        {"nobody, runtime place taken by another user",
+            "mkdir -p '" + runtime.string() + "/varnel' && " + xdg + asNobody + "bash -c \"" + fourAtOnce + "\""},
+        {"nobody, a link planted there",
+            "ln -sfn /tmp '" + runtime.string() + "/varnel' && " + xdg + asNobody + "bash -c \"" + fourAtOnce + "\""},
+    };
+    for (const Row& row : rows) {
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE(std::string(row.name) + ", round " + std::to_string(round));
+            fs::remove_all(runtime / "varnel");
+            writeFile(work / "VARNEL.INI",
+                "[Number]\r\nNumber=2\r\n[Files]\r\nF1=keep.log\r\nS1=100\r\n"
+                "F2=big.log\r\nS2=1\r\n");
+            writeFile(work / "big.log", "big");
+            ASSERT_EQ(chown((work / "big.log").c_str(), 65534, 65534), 0);
+            writeFile(work / "VARNEL.LOG", "");
+            ASSERT_EQ(chown((work / "VARNEL.INI").c_str(), 65534, 65534), 0);
+            ASSERT_EQ(chown((work / "VARNEL.LOG").c_str(), 65534, 65534), 0);
+            const ProgramResult result = runProgram({"unshare", "-m", "bash", "-c", row.script}, work, noDisplay);
+            EXPECT_EQ(result.exitCode, 0);
+            EXPECT_EQ(result.standardError, "");
+            ASSERT_EQ(withHeadersMasked(readFile(work / "VARNEL.LOG")), deleting + block + block + block);
+            EXPECT_FALSE(fs::exists(work / "big.log"));
+        }
+    }
+}
+
 TEST_F(RunLogTest, RestartKeepsWhatAHardLinkHolds)
 {
     const std::string earlier = crlfLines({"earlier block"});

@@ -291,6 +291,37 @@ TEST_P(Win32ScaledProgramTest, ClosedAndReopenedTenTimesItStandsWhereItWas)
 INSTANTIATE_TEST_SUITE_P(Resolutions, Win32ScaledProgramTest, ::testing::Values(96, 144, 192),
     [](const ::testing::TestParamInfo<DWORD>& info) { return "dpi_" + std::to_string(info.param); });
 
+// A Close whose writes the read-only settings file refuses says so in one
+// message box of the program's, and the file stays as it was.
+TEST(Win32ProgramTest, CloseThatCannotWriteTheSettingsSaysSoOnce)
+{
+    test::TempDir dir;
+    const std::string settings = "[Number]\r\nNumber=0\r\n[Main]\r\nXPosit=20\r\nYPosit=20\r\n";
+    test::writeFile(dir / "VARNEL.INI", settings);
+    const std::string ini = (dir / "VARNEL.INI").string();
+    SetFileAttributesA(ini.c_str(), FILE_ATTRIBUTE_READONLY);
+    Program program(dir.path());
+    ASSERT_TRUE(program.started());
+    const HWND window = waitForWindow(program, 60);
+    ASSERT_NE(window, nullptr);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    HWND box = nullptr;
+    for (int waited = 0; waited < 600 && box == nullptr; ++waited) {
+        Sleep(100);
+        for (HWND found = nullptr; (found = FindWindowExA(nullptr, found, nullptr, "Varnel")) != nullptr;) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(found, &owner);
+            if (owner == static_cast<DWORD>(program.pid()) && IsWindowVisible(found))
+                box = found;
+        }
+    }
+    ASSERT_NE(box, nullptr) << "no message box";
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(program.waitForExit(30), std::optional<int>(0));
+    SetFileAttributesA(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(test::readFile(dir / "VARNEL.INI"), settings);
+}
+
 // A session's end (log off, shut down) while the window is shown writes
 // back as Close does before it is answered: the process may end right after.
 TEST(Win32ProgramTest, SessionEndWritesBackBeforeItIsAnswered)

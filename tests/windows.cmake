@@ -1,7 +1,7 @@
 # End-to-end tests of varnel.exe under Wine, started the Windows way, with
 # files held by a second Windows process (the holder).
 varnel_add_gtest(windows_e2e_test
-  SOURCES windows_e2e_test.cpp settings_start_e2e_test.cpp dated_family_e2e_test.cpp
+  SOURCES windows_e2e_test.cpp settings_start_e2e_test.cpp dated_family_e2e_test.cpp help_request_e2e_test.cpp
   LIBS varnel_test_support varnel_platform)
 add_dependencies(windows_e2e_test varnel holder)
 

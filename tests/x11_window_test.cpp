@@ -9,6 +9,7 @@
 
 #include <QImage>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -352,11 +353,51 @@ TEST_F(X11WindowTest, MinimizedAtCloseLeavesMainUnchanged)
     auto program = start();
     const xcb_window_t window = waitForWindow();
     ASSERT_NE(window, 0u);
-    s_session->requestIconify(window);
-    ASSERT_TRUE(s_session->waitFor([&] { return s_session->wmState(window) == 3; }, 10));
+    // Under load the window manager may take the first request before it
+    // manages the window, and drop it: asked again until it is iconic.
+    bool iconic = false;
+    for (int request = 0; request < 60 && !iconic; ++request) {
+        s_session->requestIconify(window);
+        iconic = s_session->waitFor([&] { return s_session->wmState(window) == 3; }, 1);
+    }
+    ASSERT_TRUE(iconic) << "the window manager never iconified the window";
     closeAndWait(*program, window);
     EXPECT_EQ(mainSection(), main);
     EXPECT_NE(ini().find("Y15=0"), std::string::npos); // the rest was written back
+}
+
+// A Close whose writes the settings file refuses (no write permission bit)
+// says so in a message box, once, and the file stays as it was.
+TEST_F(X11WindowTest, CloseThatCannotWriteTheSettingsSaysSoOnce)
+{
+    writeIni("[Main]\r\nMaximize=No\r\nXPosit=50\r\nYPosit=40\r\n");
+    const std::string before = ini();
+    std::filesystem::permissions(m_dir / "VARNEL.INI", std::filesystem::perms::owner_read);
+    auto program = start();
+    const xcb_window_t window = waitForWindow();
+    ASSERT_NE(window, 0u);
+    s_session->requestClose(window);
+    const xcb_window_t box = s_session->waitForWindow("Varnel", 60);
+    ASSERT_NE(box, 0u) << "no message box";
+    s_session->waitFor([&] { return s_session->wmState(box) == 1; }, 10);
+    s_session->requestClose(box);
+    EXPECT_EQ(program->waitForExit(60), std::optional<int>(0));
+    EXPECT_EQ(ini(), before);
+}
+
+// An end signal closes the window for the system: the refused writes are
+// said on standard error, and no message box holds up the end.
+TEST_F(X11WindowTest, EndSignalThatCannotWriteTheSettingsShowsNoBox)
+{
+    writeIni("[Main]\r\nMaximize=No\r\nXPosit=50\r\nYPosit=40\r\n");
+    const std::string before = ini();
+    std::filesystem::permissions(m_dir / "VARNEL.INI", std::filesystem::perms::owner_read);
+    auto program = start();
+    const xcb_window_t window = waitForWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_EQ(::kill(program->pid(), SIGTERM), 0);
+    EXPECT_EQ(program->waitForExit(60), std::optional<int>(0));
+    EXPECT_EQ(ini(), before);
 }
 
 // Close writes every setting back; a Trim section, which nothing writes,

@@ -1,5 +1,7 @@
 #include "ui/window_behaviour.hpp"
 
+#include "platform/write_check.hpp"
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -142,7 +144,18 @@ void WindowBehaviour::save()
         definition.name = editor.path;
     definition.sizeLimit = editor.sizeLimit;
     definition.style = editor.style;
+    (void)m_settings.takeWriteFailure();
     m_settings.writeConfiguredName(n, editor.path.unpadded());
+    // The row shows the new name; the user must learn that the file does not.
+    if (m_settings.takeWriteFailure())
+        m_platform.showMessage(unsavedCaption, unsavedSettingsText(m_settings));
+}
+
+std::string unsavedSettingsText(const settings::Settings& settings)
+{
+    const std::string why = platform::whyNotWritable(settings.fileName());
+    return "The settings file " + settings.fileName() + " could not be written"
+        + (why.empty() ? std::string() : ": " + why) + ".\nChanges made in the window are not saved.";
 }
 
 void WindowBehaviour::clear()

@@ -8,6 +8,7 @@
 #include "ui/window_platform.hpp"
 
 #include <string>
+#include <string_view>
 
 namespace varnel::ui {
 
@@ -22,6 +23,12 @@ inline constexpr std::string_view startFailureCaption = "Varnel";
 
 inline constexpr std::string_view reminderCaption = "Varnel Reminder";
 inline constexpr std::string_view reminderText = "You cannot save File Definition #0.|Choose a value between 1 and 15.";
+
+inline constexpr std::string_view unsavedCaption = "Varnel";
+
+// What the window says when a write it made to the settings file failed:
+// which file, and why, as far as the system can tell.
+[[nodiscard]] std::string unsavedSettingsText(const settings::Settings& settings);
 
 // What the main window does with each event: by event number for the
 // window's own events, then by field number for the controls. Works on the

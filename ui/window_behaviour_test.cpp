@@ -180,6 +180,45 @@ TEST_F(WindowBehaviourTest, SaveOfNormalDefinitionWritesNameAtOnceAndTheRestAtEx
     EXPECT_NE(ini().find("S3=5000\r\nY3=0\r\n"), std::string::npos);
 }
 
+// A Save the file refuses is told once per Save, naming the file and why;
+// a Save that is written says nothing.
+TEST_F(WindowBehaviourTest, SaveThatCannotBeWrittenIsToldOncePerSave)
+{
+    const std::string settingsText = "[Files]\r\nF3=old.log\r\n";
+    test::writeFile(dir / "VARNEL.INI", settingsText);
+    values.editor.selectedDefinition = 3;
+    values.editor.path.store("new.log");
+    window.userFocus(field::save);
+    loop.dispatchPending();
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(ini(), "[Files]\r\nF3=new.log\r\n");
+
+    test::writeFile(dir / "VARNEL.INI", settingsText);
+    std::filesystem::permissions(dir / "VARNEL.INI",
+        std::filesystem::perms::owner_write | std::filesystem::perms::group_write
+            | std::filesystem::perms::others_write,
+        std::filesystem::perm_options::remove);
+    for (int save = 1; save <= 2; ++save) {
+        SCOPED_TRACE(save);
+        window.messages.clear();
+        values.editor.path.store("other" + std::to_string(save) + ".log");
+        window.userFocus(field::pathEntry);
+        loop.dispatchPending();
+        values.editor.path.store("other" + std::to_string(save) + ".log");
+        window.userFocus(field::save);
+        loop.dispatchPending();
+        ASSERT_EQ(window.messages.size(), 2u);
+        EXPECT_EQ(window.messages[0], "Varnel");
+        EXPECT_TRUE(window.messages[1].starts_with("The settings file .\\VARNEL.INI could not be written: "))
+            << window.messages[1];
+        EXPECT_NE(window.messages[1].find("VARNEL.INI "), std::string::npos) << "says why: " << window.messages[1];
+        EXPECT_TRUE(window.messages[1].ends_with(".\nChanges made in the window are not saved.")) << window.messages[1];
+        EXPECT_EQ(ini(), settingsText);
+    }
+    std::filesystem::permissions(
+        dir / "VARNEL.INI", std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+}
+
 TEST_F(WindowBehaviourTest, SaveOfDatedDefinitionKeepsTheProbedNameShown)
 {
     auto& definition = values.definition(2);

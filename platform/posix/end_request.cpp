@@ -5,6 +5,7 @@
 #include <array>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace varnel::platform {
@@ -60,5 +61,13 @@ EndRequestWatch::~EndRequestWatch()
 }
 
 int EndRequestWatch::descriptor() const { return m_channel ? m_channel->readEnd.get() : -1; }
+
+bool EndRequestWatch::requested() const
+{
+    if (!m_channel)
+        return false;
+    pollfd watched{m_channel->readEnd.get(), POLLIN, 0};
+    return ::poll(&watched, 1, 0) == 1 && (watched.revents & POLLIN) != 0;
+}
 
 } // namespace varnel::platform

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -21,20 +22,79 @@ namespace {
 constexpr long pollMilliseconds = 10;
 constexpr std::size_t readableTail = 40;
 
-// Root's folder is shared by no user; a user's is inside their own runtime
-// folder (or, without one, a folder of their own in /tmp, which others can
-// neither remove nor enter).
-std::string privateFolder(uid_t self)
+bool isOwnFolder(const struct stat& status, uid_t self) { return S_ISDIR(status.st_mode) && status.st_uid == self; }
+
+bool hasGroupOrOtherWrite(const struct stat& status) { return (status.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+// The folder a place starts from: nobody but this user or root may change
+// what is in it, or a sticky bit keeps others from moving this user's
+// folders out of it.
+OwnedFd openBase(const std::string& base, uid_t self, std::string& reason)
 {
-    if (self == 0)
-        return "/run/varnel";
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/')
-        return std::string(runtime) + "/varnel";
-    const std::string userRuntime = "/run/user/" + std::to_string(self);
+    OwnedFd folder(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat status { };
-    if (lstat(userRuntime.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == self)
-        return userRuntime + "/varnel";
-    return "/tmp/varnel-" + std::to_string(self);
+    if (!folder.valid() || fstat(folder.get(), &status) != 0) {
+        reason = "cannot open " + base + ": " + errorCodeText(errno);
+        return OwnedFd();
+    }
+    if ((status.st_uid != self && status.st_uid != 0)
+        || (hasGroupOrOtherWrite(status) && (status.st_mode & S_ISVTX) == 0)) {
+        reason = base + " may be changed by other users";
+        return OwnedFd();
+    }
+    return folder;
+}
+
+// The folder `name` in `parent`, made mode 0700 when missing; it must be
+// this user's own directory, not a link. The last folder of a place loses
+// any group or other bits; one on the way must have no group or other write.
+OwnedFd openOwnFolder(
+    int parent, const std::string& shownPath, const std::string& name, uid_t self, bool last, std::string& reason)
+{
+    constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    OwnedFd folder(::openat(parent, name.c_str(), folderFlags));
+    if (!folder.valid() && errno == ENOENT) {
+        if (mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) {
+            reason = "cannot make " + shownPath + ": " + errorCodeText(errno);
+            return OwnedFd();
+        }
+        folder = OwnedFd(::openat(parent, name.c_str(), folderFlags));
+    }
+    struct stat status { };
+    if (!folder.valid() || fstat(folder.get(), &status) != 0) {
+        reason = "cannot open " + shownPath + ": " + errorCodeText(errno);
+        return OwnedFd();
+    }
+    // A folder that someone else made first is theirs to fill with locks.
+    if (!isOwnFolder(status, self)) {
+        reason = shownPath + " belongs to another user";
+        return OwnedFd();
+    }
+    if (!last && hasGroupOrOtherWrite(status)) {
+        reason = shownPath + " may be written by other users";
+        return OwnedFd();
+    }
+    if (last && (status.st_mode & 077) != 0 && fchmod(folder.get(), 0700) != 0) {
+        reason = "cannot make " + shownPath + " private: " + errorCodeText(errno);
+        return OwnedFd();
+    }
+    return folder;
+}
+
+// The home folder the system gives this user, not one the environment names,
+// so that every start of the user agrees on it.
+std::string homeFolder(uid_t self)
+{
+    const passwd* entry = getpwuid(self);
+    return entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/' ? entry->pw_dir : "";
+}
+
+std::string folderOf(std::string_view guarded)
+{
+    const std::size_t slash = guarded.rfind('/');
+    if (slash == std::string_view::npos)
+        return ".";
+    return slash == 0 ? "/" : std::string(guarded.substr(0, slash));
 }
 
 // The command name of process `pid`, as ps shows it.
@@ -86,34 +146,55 @@ void pause(long milliseconds)
 
 } // namespace
 
-OwnedFd openPrivateLockFolder(std::string& reason)
+std::vector<LockPlace> lockPlaces(uid_t self, std::string_view guarded)
+{
+    std::vector<LockPlace> places;
+    const std::string user = std::to_string(self);
+    // Root's folder is shared by no user; a user's is inside their own
+    // runtime folder or, without one, a folder of their own in /tmp.
+    if (self == 0) {
+        places.push_back({"/run", {"varnel"}});
+    } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
+        places.push_back({runtime, {"varnel"}});
+    } else {
+        const std::string userRuntime = "/run/user/" + user;
+        struct stat status { };
+        if (lstat(userRuntime.c_str(), &status) == 0 && isOwnFolder(status, self))
+            places.push_back({userRuntime, {"varnel"}});
+        else
+            places.push_back({"/tmp", {"varnel-" + user}});
+    }
+    // Where that place is taken by someone else, or missing: places that
+    // only this user can make.
+    if (const std::string home = homeFolder(self); !home.empty())
+        places.push_back({home, {".cache", "varnel"}});
+    places.push_back({folderOf(guarded), {".varnel-locks-" + user}});
+    return places;
+}
+
+OwnedFd openLockFolder(const std::vector<LockPlace>& places, std::string& reason)
 {
     const uid_t self = geteuid();
-    const std::string folder = privateFolder(self);
-    constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    OwnedFd directory(::open(folder.c_str(), folderFlags));
-    if (!directory.valid() && errno == ENOENT) {
-        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-            reason = "cannot make the lock folder " + folder + ": " + errorCodeText(errno);
-            return OwnedFd();
+    std::string reasons;
+    for (const LockPlace& place : places) {
+        std::string why;
+        OwnedFd folder = openBase(place.base, self, why);
+        std::string shown = place.base;
+        for (std::size_t i = 0; folder.valid() && i < place.folders.size(); ++i) {
+            shown += (shown.ends_with('/') ? "" : "/") + place.folders[i];
+            folder = openOwnFolder(folder.get(), shown, place.folders[i], self, i + 1 == place.folders.size(), why);
         }
-        directory = OwnedFd(::open(folder.c_str(), folderFlags));
+        if (folder.valid())
+            return folder;
+        reasons += (reasons.empty() ? "" : "; ") + why;
     }
-    struct stat status { };
-    if (!directory.valid() || fstat(directory.get(), &status) != 0) {
-        reason = "cannot open the lock folder " + folder + ": " + errorCodeText(errno);
-        return OwnedFd();
-    }
-    // A folder that someone else made first is theirs to fill with locks.
-    if (status.st_uid != self) {
-        reason = "the lock folder " + folder + " belongs to another user";
-        return OwnedFd();
-    }
-    if ((status.st_mode & 077) != 0 && fchmod(directory.get(), 0700) != 0) {
-        reason = "cannot make the lock folder " + folder + " private: " + errorCodeText(errno);
-        return OwnedFd();
-    }
-    return directory;
+    reason = "no private place for the lock: " + reasons;
+    return OwnedFd();
+}
+
+OwnedFd openPrivateLockFolder(std::string_view guarded, std::string& reason)
+{
+    return openLockFolder(lockPlaces(geteuid(), guarded), reason);
 }
 
 std::string privateLockName(std::string_view kind, std::string_view fullPath)
@@ -139,26 +220,80 @@ std::string privateLockName(std::string_view kind, std::string_view fullPath)
     return name + ".lock";
 }
 
+namespace {
+
+bool isOwnLockFile(const struct stat& status, uid_t self)
+{
+    return S_ISREG(status.st_mode) && status.st_uid == self && status.st_nlink == 1;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The lock file `name` in `folder`, a regular file of this user's own.
+// Anything else under the name (planted while the folder was open to other
+// users, before it was made private) is removed and the file made anew, so
+// nobody else holds the lock the run waits for.
+OwnedFd openLockFile(int folder, const std::string& name, std::string& reason)
+{
+    const uid_t self = geteuid();
+    constexpr int fileFlags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        OwnedFd file(::openat(folder, name.c_str(), fileFlags, 0600));
+        struct stat status { };
+        if (file.valid() && fstat(file.get(), &status) == 0 && isOwnLockFile(status, self))
+            return file;
+        if (!file.valid() && errno != ELOOP && errno != EISDIR && errno != ENXIO && errno != EACCES) {
+            reason = "cannot open the lock file " + name + ": " + errorCodeText(errno);
+            return OwnedFd();
+        }
+        struct stat found { };
+        if (fstatat(folder, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 || isOwnLockFile(found, self))
+            continue; // another start of this user made it meanwhile
+        if (unlinkat(folder, name.c_str(), S_ISDIR(found.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
+            reason = "cannot remove " + name + ", which is not this user's lock file: " + errorCodeText(errno);
+            return OwnedFd();
+        }
+    }
+    reason = "the lock file " + name + " keeps being replaced";
+    return OwnedFd();
+}
+
+// Whether the name still leads to the file locked: one that was replaced
+// meanwhile is no longer the lock the others take.
+bool stillNamed(int folder, const std::string& name, int file)
+{
+    struct stat named { };
+    struct stat locked { };
+    return fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(file, &locked) == 0
+        && sameFile(named, locked);
+}
+
+} // namespace
+
 PrivateLock PrivateLock::acquire(std::string_view kind, std::string_view fullPath, std::chrono::milliseconds longest)
 {
+    return acquireAmong(lockPlaces(geteuid(), fullPath), kind, fullPath, longest);
+}
+
+PrivateLock PrivateLock::acquireAmong(const std::vector<LockPlace>& places, std::string_view kind,
+    std::string_view fullPath, std::chrono::milliseconds longest)
+{
     PrivateLock lock;
-    const OwnedFd folder = openPrivateLockFolder(lock.m_reason);
+    const OwnedFd folder = openLockFolder(places, lock.m_reason);
     if (!folder.valid())
         return lock;
     const std::string name = privateLockName(kind, fullPath);
-    // Only this user can have made anything in the folder, so whatever
-    // opens under the name is the lock file.
-    OwnedFd file(::openat(folder.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    if (!file.valid()) {
-        lock.m_reason = "cannot open the lock file " + name + ": " + errorCodeText(errno);
-        return lock;
-    }
     for (long waited = 0;; waited += pollMilliseconds) {
-        if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
-            lock.m_file = std::move(file);
+        OwnedFd file = openLockFile(folder.get(), name, lock.m_reason);
+        if (!file.valid())
             return lock;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR) {
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
+            if (stillNamed(folder.get(), name, file.get())) {
+                lock.m_reason.clear();
+                lock.m_file = std::move(file);
+                return lock;
+            }
+        } else if (errno != EWOULDBLOCK && errno != EINTR) {
             lock.m_reason = "cannot lock " + name + ": " + errorCodeText(errno);
             return lock;
         }

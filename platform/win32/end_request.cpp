@@ -11,4 +11,6 @@ EndRequestWatch::~EndRequestWatch() = default;
 
 int EndRequestWatch::descriptor() const { return -1; }
 
+bool EndRequestWatch::requested() const { return false; }
+
 } // namespace varnel::platform
