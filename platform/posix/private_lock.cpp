@@ -1,6 +1,8 @@
 #include "platform/posix/private_lock.hpp"
 
 #include "platform/error_text.hpp"
+#include "platform/posix/file_identity.hpp"
+#include "platform/posix/folder_of.hpp"
 
 #include <cerrno>
 #include <cstdint>
@@ -87,14 +89,6 @@ std::string homeFolder(uid_t self)
 {
     const passwd* entry = getpwuid(self);
     return entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/' ? entry->pw_dir : "";
-}
-
-std::string folderOf(std::string_view guarded)
-{
-    const std::size_t slash = guarded.rfind('/');
-    if (slash == std::string_view::npos)
-        return ".";
-    return slash == 0 ? "/" : std::string(guarded.substr(0, slash));
 }
 
 // The command name of process `pid`, as ps shows it.
@@ -227,8 +221,6 @@ bool isOwnLockFile(const struct stat& status, uid_t self)
     return S_ISREG(status.st_mode) && status.st_uid == self && status.st_nlink == 1;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // The lock file `name` in `folder`, a regular file of this user's own.
 // Anything else under the name (planted while the folder was open to other
 // users, before it was made private) is removed and the file made anew, so
@@ -265,7 +257,7 @@ bool stillNamed(int folder, const std::string& name, int file)
     struct stat named { };
     struct stat locked { };
     return fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(file, &locked) == 0
-        && sameFile(named, locked);
+        && identityOf(named) == identityOf(locked);
 }
 
 } // namespace

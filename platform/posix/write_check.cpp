@@ -2,6 +2,7 @@
 
 #include "platform/error_text.hpp"
 #include "platform/path.hpp"
+#include "platform/posix/folder_of.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -13,14 +14,6 @@
 namespace varnel::platform {
 
 namespace {
-
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 } // namespace
 
