@@ -262,6 +262,10 @@ TEST_F(RunLogTest, LockPlaceInAnyStateLosesNoBlockOfStartsAtOnce)
     fs::create_directory(work);
     const fs::path runtime = dir / "runtime";
     fs::create_directory(runtime);
+    // What the planted links lead to: a folder of the test's, so that a run
+    // that followed one never changes a folder of the machine's.
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directory(elsewhere);
     ASSERT_EQ(chown(work.c_str(), 65534, 65534), 0);
     ASSERT_EQ(chown(runtime.c_str(), 65534, 65534), 0);
     fs::permissions(runtime, fs::perms::owner_all);
@@ -283,7 +287,7 @@ TEST_F(RunLogTest, LockPlaceInAnyStateLosesNoBlockOfStartsAtOnce)
     const std::string xdg = "XDG_RUNTIME_DIR='" + runtime.string() + "' ";
     const Row rows[] = {
         {"root, missing", freshRun + fourAtOnce},
-        {"root, a link", freshRun + "ln -s /tmp /run/varnel && " + fourAtOnce},
+        {"root, a link", freshRun + "ln -s '" + elsewhere.string() + "' /run/varnel && " + fourAtOnce},
         {"root, a dangling link", freshRun + "ln -s /nowhere /run/varnel && " + fourAtOnce},
         {"root, a file", freshRun + "touch /run/varnel && " + fourAtOnce},
         {"root, another user's folder", freshRun + "mkdir /run/varnel && chown nobody /run/varnel && " + fourAtOnce},
@@ -292,7 +296,8 @@ TEST_F(RunLogTest, LockPlaceInAnyStateLosesNoBlockOfStartsAtOnce)
         {"nobody, runtime place taken by another user",
             "mkdir -p '" + runtime.string() + "/varnel' && " + xdg + asNobody + "bash -c \"" + fourAtOnce + "\""},
         {"nobody, a link planted there",
-            "ln -sfn /tmp '" + runtime.string() + "/varnel' && " + xdg + asNobody + "bash -c \"" + fourAtOnce + "\""},
+            "ln -sfn '" + elsewhere.string() + "' '" + runtime.string() + "/varnel' && " + xdg + asNobody + "bash -c \""
+                + fourAtOnce + "\""},
     };
     for (const Row& row : rows) {
         for (int round = 0; round < 5; ++round) {
