@@ -7,6 +7,8 @@
 #include "platform/console.hpp"
 #include "platform/end_request.hpp"
 #include "platform/process.hpp"
+#include "platform/shown_path.hpp"
+#include "platform/text_file.hpp"
 #include "ui/placement.hpp"
 
 #include <exception>
@@ -45,15 +47,17 @@ Application::~Application()
     m_windowModule.reset();
 }
 
-void Application::run(std::string_view commandLine)
+int Application::run(std::string_view commandLine)
 {
     if (answeredInformationRequest(fetchFirstParameter(commandLine)))
-        return;
+        return 0;
+    m_exitStatusWanted = isExitStatusRequest(fetchSecondParameter(commandLine));
     bool windowWanted = true;
     {
         // The placement keys come from the same look at the file.
         const platform::ProfileReadRun readRun = m_settings.readRun();
         m_settings.readSettings(m_values);
+        checkSettingsReadable();
         // Fetching is pure; looking at the switch this early only lets a
         // scheduled run skip a window that it would never show.
         windowWanted = !isAutomaticSwitch(fetchFirstParameter(commandLine)) || ui::placementShowsWindow(m_settings);
@@ -62,17 +66,18 @@ void Application::run(std::string_view commandLine)
         openMainWindow();
     resetRunValues();
     if (!settings::numberInUseAccepted(m_values.numberInUse)) {
+        m_outcome.refused = true;
         refuseNumberInUse();
-        return;
+        return exitCode();
     }
     m_values.firstParameter = fetchFirstParameter(commandLine);
     runCheckPassWithRunLog();
     if (isAutomaticSwitch(m_values.firstParameter))
-        return;
+        return exitCode();
     if (!m_window) {
         // Nothing is written back: without a window the user changed nothing.
         platform::printErrorLine("Varnel: cannot open the main window: " + m_windowFailure);
-        return;
+        return exitCode();
     }
     // From here on an end signal closes the window as Close does, so the
     // settings are written back; the exit routine is not cut off either.
@@ -83,6 +88,24 @@ void Application::run(std::string_view commandLine)
     m_windowContext.finishNow = [this] { (void)exitCodeAfter([this] { exitRoutine(); }); };
     m_window->runEventLoop();
     exitRoutine();
+    return exitCode();
+}
+
+int Application::exitCode() const { return m_exitStatusWanted ? static_cast<int>(pass::exitStatusOf(m_outcome)) : 0; }
+
+// Missing settings read as defaults, as they always have; only a run that
+// reports its status says so, since then a wrong working folder must not
+// pass for a run that did its job.
+void Application::checkSettingsReadable()
+{
+    if (!m_exitStatusWanted)
+        return;
+    const auto bytes = platform::readTextFile(settings::settingsFileName, 1);
+    if (bytes)
+        return;
+    m_outcome.settingsUnreadable = true;
+    platform::printErrorLine("Varnel: the settings could not be read: "
+        + platform::shownPath(settings::settingsFileName) + ": " + platform::errorText(bytes.error()));
 }
 
 void Application::openMainWindow()
@@ -134,8 +157,13 @@ void Application::runCheckPassWithRunLog()
     runLog.open(m_values);
     const auto mode
         = isTestSwitch(m_values.firstParameter) ? pass::DeleteMode::measureOnly : pass::DeleteMode::deleteOversized;
-    pass::CheckPass(m_values, m_settings, runLog, m_clock).run(mode);
+    pass::CheckPass checkPass(m_values, m_settings, runLog, m_clock);
+    checkPass.run(mode);
     runLog.close();
+    const bool settingsUnreadable = m_outcome.settingsUnreadable;
+    m_outcome = checkPass.outcome();
+    m_outcome.settingsUnreadable = settingsUnreadable;
+    m_outcome.noRunLog = runLog.blockLost();
 }
 
 void Application::exitRoutine()
@@ -152,26 +180,42 @@ void Application::exitRoutine()
 
 int exitCodeAfter(const std::function<void()>& body)
 {
+    return exitCodeAfter(
+        [&] {
+            body();
+            return 0;
+        },
+        0);
+}
+
+int exitCodeAfter(const std::function<int()>& body, int whenThrown)
+{
     try {
-        body();
+        return body();
     } catch (const std::exception& error) {
         platform::printErrorLine(std::string("Varnel: stopped by an unexpected error: ") + error.what());
     } catch (...) {
         platform::printErrorLine("Varnel: stopped by an unexpected error");
     }
-    return 0;
+    return whenThrown;
 }
 
 int run(int argc, const char* const* argv)
 {
     platform::prepareProcess();
-    return exitCodeAfter([&] {
-        platform::SystemProfile profile;
-        platform::SystemClock clock;
-        platform::SystemProgramStarter starter;
-        Application application(profile, clock, starter);
-        application.run(platform::commandLine(argc, argv));
-    });
+    const std::string commandLine = platform::commandLine(argc, argv);
+    const int whenThrown = isExitStatusRequest(fetchSecondParameter(commandLine))
+        ? static_cast<int>(pass::ExitStatus::stoppedByError)
+        : 0;
+    return exitCodeAfter(
+        [&] {
+            platform::SystemProfile profile;
+            platform::SystemClock clock;
+            platform::SystemProgramStarter starter;
+            Application application(profile, clock, starter);
+            return application.run(commandLine);
+        },
+        whenThrown);
 }
 
 } // namespace varnel::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pass/run_outcome.hpp"
 #include "platform/clock.hpp"
 #include "platform/profile.hpp"
 #include "platform/program_starter.hpp"
@@ -31,7 +32,10 @@ inline constexpr std::string_view usageText
       "  --help, /? show this text and end\n"
       "  --version  show the version and end\n"
       "\n"
-      "Only the first parameter counts. The exit code is always 0.";
+      "A second parameter /E (or --exit-status) makes the exit code tell the run:\n"
+      "0 every definition handled, 1 a definition not handled, 2 no run log,\n"
+      "3 settings not readable, 4 stopped by an unexpected error.\n"
+      "Only the first parameter chooses the run. Without /E the exit code is always 0.";
 inline constexpr std::string_view versionText = "varnel " VARNEL_VERSION;
 
 // One start of the program, from reading the settings to the exit routine.
@@ -42,8 +46,9 @@ public:
     ~Application();
 
     // Runs the start-up sequence for this command line; every way out ends
-    // here, and the process then exits with code 0.
-    void run(std::string_view commandLine);
+    // here. The exit code: 0, or with the second parameter /E the status of
+    // the run.
+    [[nodiscard]] int run(std::string_view commandLine);
 
 private:
     void openMainWindow();
@@ -51,6 +56,8 @@ private:
     void refuseNumberInUse();
     void runCheckPassWithRunLog();
     void exitRoutine();
+    void checkSettingsReadable();
+    [[nodiscard]] int exitCode() const;
 
     settings::ProgramValues m_values;
     settings::Settings m_settings;
@@ -60,14 +67,21 @@ private:
     std::unique_ptr<ui::MainWindow> m_window;
     std::string m_windowFailure;
     bool m_exitRoutineDone = false;
+    bool m_exitStatusWanted = false; // the second parameter is /E
+    pass::RunOutcome m_outcome;
 };
 
 // Runs `body` and gives the exit code, 0 on every way out: anything thrown
 // ends it with one line on standard error.
 [[nodiscard]] int exitCodeAfter(const std::function<void()>& body);
 
+// Runs `body` and gives the exit code it returns; anything thrown ends it
+// with one line on standard error and the code `whenThrown`.
+[[nodiscard]] int exitCodeAfter(const std::function<int()>& body, int whenThrown);
+
 // The program: makes the process safe to run, forwards the command line to
-// one Application and returns the exit code, which is 0 on every way out.
+// one Application and returns the exit code: 0 on every way out, unless the
+// second parameter asks for the run's status.
 [[nodiscard]] int run(int argc, const char* const* argv);
 
 } // namespace varnel::app

@@ -2,6 +2,7 @@
 
 #include "settings/values.hpp"
 
+#include <string>
 #include <string_view>
 
 namespace varnel::app {
@@ -11,6 +12,14 @@ namespace varnel::app {
 // are skipped; the parameter then ends at a character below "!", a comma, a
 // "/" that is not its first character, the end, or 255 characters.
 settings::ParameterText fetchFirstParameter(std::string_view commandLine);
+
+// The parameter after the first one, by the same rules; empty when there is
+// none. The first parameter alone steers the run; this one only asks for
+// more of what the run tells.
+[[nodiscard]] std::string fetchSecondParameter(std::string_view commandLine);
+
+// "/E" in any case, or "--exit-status": the exit code says how the run went.
+[[nodiscard]] bool isExitStatusRequest(std::string_view secondParameter);
 
 // "/T" or "/t": measure and report, delete nothing.
 [[nodiscard]] bool isTestSwitch(const settings::ParameterText& parameter);

@@ -58,6 +58,37 @@ TEST(FirstParameter, PlatformCommandLineQuotesEmptyItemsAndItemsWithBlanks)
     EXPECT_EQ(platform::commandLine(2, spaced), "\"/opt/my tools/varnel\" /T");
 }
 
+struct SecondParameterCase {
+    const char* name;
+    std::string_view commandLine;
+    std::string_view second;
+    bool exitStatus;
+};
+
+TEST(SecondParameter, FetchAndExitStatusRequest)
+{
+    const SecondParameterCase cases[] = {
+        {"none", "varnel /A", "", false},
+        {"no parameters", "varnel", "", false},
+        {"after the automatic switch", "varnel /A /E", "/E", true},
+        {"lower case", "varnel /A /e", "/e", true},
+        {"long form", "varnel /T --exit-status", "--exit-status", true},
+        {"long form in capitals", "varnel /A --EXIT-STATUS", "--EXIT-STATUS", true},
+        {"right after a slash that ends the first", "varnel /A/E", "/E", true},
+        {"after a comma", "varnel /A,/E", "/E", true},
+        {"the first parameter is not the second", "varnel /E", "", false},
+        {"a tail makes it another", "varnel /A /Ex", "/Ex", false},
+        {"third parameter does not count", "varnel /A x /E", "x", false},
+        {"quoted program name", "\"C:\\Program Files\\varnel.exe\" /A /E", "/E", true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string second = fetchSecondParameter(row.commandLine);
+        EXPECT_EQ(second, row.second);
+        EXPECT_EQ(isExitStatusRequest(second), row.exitStatus);
+    }
+}
+
 struct ArgvCase {
     const char* name;
     std::vector<const char*> argv;

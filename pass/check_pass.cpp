@@ -72,6 +72,7 @@ void CheckPass::visit(int n, DeleteMode mode)
     }
     Probe probe = probeSize(definition, nameUsable);
     const bool opened = probe.file.has_value();
+    const std::int64_t measured = probe.size;
     const bool deleted = deleteIfOversized(definition, probe, mode);
     const UnopenedFileOutcome unopened = nameUsable && !opened
         ? settleUnopenedFile(
@@ -80,6 +81,11 @@ void CheckPass::visit(int n, DeleteMode mode)
     if (unopened.trimmed)
         definition.currentSize = unopened.sizeBefore;
     definition.statusLetter = statusLetter({opened, probe.size, definition.sizeLimit, deleted, unopened.trimmed});
+    recordOutcome(definition, nameUsable, probe, deleted, unopened.trimmed || unopened.withinLimit, mode);
+    if (deleted)
+        m_outcome.bytesFreed += measured;
+    else if (unopened.trimmed)
+        m_outcome.bytesFreed += unopened.sizeBefore - unopened.sizeAfter;
     m_runLog.appendLine(reportLine(n, definition));
     m_values.probedPath.store("");
     writeBack(n, definition);
@@ -149,6 +155,7 @@ CheckPass::Probe CheckPass::probeSize(settings::FileDefinition& definition, bool
             // Doubt counts as held: a holder that cannot be seen is one.
             probe.held = file.error().isHeldByOtherProcess()
                 || file.error().kind == platform::SystemError::Kind::holdersUnknown;
+            probe.failure = file.error();
         }
     }
     definition.currentSize = probe.size;
@@ -167,6 +174,28 @@ bool CheckPass::deleteIfOversized(const settings::FileDefinition& definition, Pr
         return false;
     ++m_values.deletedCount;
     return true;
+}
+
+// A definition is handled as configured when its file was measured and
+// deleted, trimmed or kept as its limit says, or when there is no such file;
+// anything else needs a person.
+void CheckPass::recordOutcome(const settings::FileDefinition& definition, bool nameUsable, const Probe& probe,
+    bool deleted, bool settledByTrim, DeleteMode mode)
+{
+    if (deleted)
+        ++m_outcome.filesDeleted;
+    if (settledByTrim && definition.statusLetter == 'T')
+        ++m_outcome.filesTrimmed;
+    bool handled = true;
+    if (!nameUsable)
+        handled = false; // a name that would name another file
+    else if (probe.failure && !settledByTrim)
+        handled = platform::isMissingFile(*probe.failure);
+    else if (!probe.failure && !deleted && mode == DeleteMode::deleteOversized
+        && definition.currentSize > definition.sizeLimit)
+        handled = false; // over its limit, and the deletion failed
+    if (!handled)
+        m_outcome.definitionNotHandled = true;
 }
 
 // Writes the configured name back (for a dated style its base name, never the

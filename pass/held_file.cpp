@@ -22,7 +22,9 @@ UnopenedFileOutcome settleUnopenedFile(
         const platform::TrimOutcome trim
             = platform::trimHeldFile(probedPath, definition.sizeLimit, definition.trimKeep);
         if (trim.kind == platform::TrimOutcome::Kind::trimmed)
-            return {true, trim.sizeBefore};
+            return {true, trim.sizeBefore, trim.sizeAfter};
+        if (trim.kind == platform::TrimOutcome::Kind::withinLimit)
+            return {false, 0, 0, true};
         // A file never measured (missing, a directory) has nothing to say.
         if (trim.kind == platform::TrimOutcome::Kind::refused && trim.sizeBefore > definition.sizeLimit)
             platform::printErrorLine("Varnel: " + name + " is not trimmed: " + trim.reason);

@@ -20,14 +20,15 @@ std::string restartLine(std::string_view path, std::int64_t sizeLimit)
     return creationLine(path) + " (size limit: " + std::to_string(sizeLimit) + " bytes)";
 }
 
+} // namespace
+
 // A start without its block would leave no trace at all: a scheduled run's
 // mail shows this line instead.
-void sayNoRunLog(std::string_view reason)
+void RunLog::sayNoRunLog(std::string_view reason)
 {
+    m_blockLost = true;
     platform::printErrorLine(std::string("Varnel: no run log at this start: ").append(reason));
 }
-
-} // namespace
 
 std::string headerLine(const platform::LocalDateTime& moment)
 {
@@ -155,9 +156,11 @@ void RunLog::close()
 {
     appendLine(separatorLine);
     if (m_file) {
-        if (const auto closed = m_file->close(platform::CloseMode::commitToDevice); !closed)
+        if (const auto closed = m_file->close(platform::CloseMode::commitToDevice); !closed) {
+            m_blockLost = true;
             platform::printErrorLine("Varnel: lines of this start are missing from the run log " + m_path + ": "
                 + platform::errorText(closed.error()));
+        }
         m_file.reset();
     }
     m_instanceLock = {};

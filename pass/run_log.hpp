@@ -52,6 +52,8 @@ public:
 
     const RunLogLine& runLogLine() const { return m_runLogLine; }
     [[nodiscard]] bool isOpen() const { return m_file.has_value(); }
+    // Whether this start's block, or part of it, did not reach the run log.
+    [[nodiscard]] bool blockLost() const { return m_blockLost; }
 
 private:
     void openAt(std::string_view path, std::int64_t sizeLimit);
@@ -59,6 +61,7 @@ private:
     // when it did.
     void createAndOpen(std::string_view path, std::optional<platform::SystemError> openFailure);
     void writeOpeningLines(std::string_view creationOrRestart);
+    void sayNoRunLog(std::string_view reason);
     // Stores `text` into the run-log line and adds it to the file's buffer.
     void bufferLine(std::string_view text);
 
@@ -67,6 +70,7 @@ private:
     std::optional<platform::File> m_file;
     std::string m_path;
     platform::InstanceLock m_instanceLock;
+    bool m_blockLost = false;
 };
 
 } // namespace varnel::pass

@@ -46,7 +46,7 @@ for name in win32 win64; do
         unzip -p "$zip" "$file" >"$scratch/task.xml"
         xmllint --noout "$scratch/task.xml" || fail "$name $file is no well-formed XML"
         task="$(iconv -f UTF-16 -t UTF-8 "$scratch/task.xml")"
-        [[ "$task" == *"<Arguments>/A</Arguments>"* && "$task" == *"<WorkingDirectory>"* ]] ||
+        [[ "$task" == *"<Arguments>/A /E</Arguments>"* && "$task" == *"<WorkingDirectory>"* ]] ||
             fail "$name $file lacks /A or its working folder"
     done
     # The server's task: SYSTEM, whether anyone is logged on or not, with
