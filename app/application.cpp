@@ -76,7 +76,8 @@ int Application::run(std::string_view commandLine)
         return exitCode();
     if (!m_window) {
         // Nothing is written back: without a window the user changed nothing.
-        platform::printErrorLine("Varnel: cannot open the main window: " + m_windowFailure);
+        platform::printErrorLine(
+            "Varnel: cannot open the main window: " + m_windowFailure, platform::LineKind::information);
         return exitCode();
     }
     // From here on an end signal closes the window as Close does, so the
@@ -105,7 +106,8 @@ void Application::checkSettingsReadable()
         return;
     m_outcome.settingsUnreadable = true;
     platform::printErrorLine("Varnel: the settings could not be read: "
-        + platform::shownPath(settings::settingsFileName) + ": " + platform::errorText(bytes.error()));
+            + platform::shownPath(settings::settingsFileName) + ": " + platform::errorText(bytes.error()),
+        platform::LineKind::settingsUnreadable);
 }
 
 void Application::openMainWindow()
@@ -145,7 +147,7 @@ void Application::refuseNumberInUse()
         if ((*m_windowModule)->showStopMessage(refusalCaption, refusalText))
             return;
     }
-    platform::printErrorLine(refusalText);
+    platform::printErrorLine(refusalText, platform::LineKind::refusal);
 }
 
 void Application::runCheckPassWithRunLog()
@@ -193,9 +195,10 @@ int exitCodeAfter(const std::function<int()>& body, int whenThrown)
     try {
         return body();
     } catch (const std::exception& error) {
-        platform::printErrorLine(std::string("Varnel: stopped by an unexpected error: ") + error.what());
+        platform::printErrorLine(
+            std::string("Varnel: stopped by an unexpected error: ") + error.what(), platform::LineKind::stopped);
     } catch (...) {
-        platform::printErrorLine("Varnel: stopped by an unexpected error");
+        platform::printErrorLine("Varnel: stopped by an unexpected error", platform::LineKind::stopped);
     }
     return whenThrown;
 }

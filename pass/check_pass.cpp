@@ -134,11 +134,13 @@ void CheckPass::settleLeftover(DeleteMode mode)
     const std::string size = std::to_string(leftover.size);
     if (leftover.outcome == platform::SetAsideLeftover::Outcome::putBack)
         platform::printErrorLine("Varnel: put " + leftover.leftoverName + " (" + size + " bytes) back as "
-            + std::string(path) + ": an earlier run ended before deleting it");
+                + std::string(path) + ": an earlier run ended before deleting it",
+            platform::LineKind::information);
     else if (leftover.outcome == platform::SetAsideLeftover::Outcome::deleted)
         platform::printErrorLine("Varnel: deleted " + leftover.leftoverName + " (" + size
-            + " bytes), left by an earlier run that ended before deleting it; a newer " + std::string(path)
-            + " has taken its name");
+                + " bytes), left by an earlier run that ended before deleting it; a newer " + std::string(path)
+                + " has taken its name",
+            platform::LineKind::information);
 }
 
 // Measures the file, kept open (and, where the system can, unopened by

@@ -27,7 +27,8 @@ std::string restartLine(std::string_view path, std::int64_t sizeLimit)
 void RunLog::sayNoRunLog(std::string_view reason)
 {
     m_blockLost = true;
-    platform::printErrorLine(std::string("Varnel: no run log at this start: ").append(reason));
+    platform::printErrorLine(
+        std::string("Varnel: no run log at this start: ").append(reason), platform::LineKind::noRunLog);
 }
 
 std::string headerLine(const platform::LocalDateTime& moment)
@@ -159,7 +160,8 @@ void RunLog::close()
         if (const auto closed = m_file->close(platform::CloseMode::commitToDevice); !closed) {
             m_blockLost = true;
             platform::printErrorLine("Varnel: lines of this start are missing from the run log " + m_path + ": "
-                + platform::errorText(closed.error()));
+                    + platform::errorText(closed.error()),
+                platform::LineKind::noRunLog);
         }
         m_file.reset();
     }

@@ -8,7 +8,9 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace varnel::test {
@@ -77,6 +79,84 @@ TEST_F(OutcomeTest, ExitStatusOfAWindowlessRunAndOfATestRun)
     fs::create_directories(dir / "folder");
     EXPECT_EQ(runVarnel({"/T", "/E"}).exitCode, 1);
     EXPECT_EQ(runVarnel({"x", "/E"}).exitCode, 1);
+}
+
+// The lines of `text`, each without its line end.
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct JournalRow {
+    const char* name;
+    std::string settings;
+    std::vector<std::string> args;
+    std::vector<std::string> prefixes; // of each line, in order
+    bool holdApp = false;
+};
+
+// Standard error goes to a file, as systemd hands a stream to the journal;
+// JOURNAL_STREAM names that file, or another one, or is malformed.
+TEST_F(OutcomeTest, LinesCarryTheirPriorityOnlyWhenStandardErrorIsTheJournal)
+{
+    const JournalRow rows[] = {
+        {"refusal", "[Number]\r\nNumber=16\r\n", {"/A"}, {"<3>"}},
+        {"no run log", "[Log]\r\nL=missing\\VARNEL.LOG\r\n", {"/A"}, {"<3>"}},
+        {"settings not readable", "", {"/A", "/E"}, {"<3>"}},
+        {"a held file", "[Files]\r\nF1=app.log\r\nS1=1\r\n", {"/A"}, {"<4>"}, true},
+        {"no window", "[Files]\r\nF1=app.log\r\nS1=100\r\n", {}, {"<6>"}},
+    };
+    const fs::path errors = dir / "errors";
+    const fs::path other = dir / "other";
+    writeFile(other, "");
+    const auto streamOf = [](const fs::path& path) {
+        struct stat seen { };
+        EXPECT_EQ(::stat(path.c_str(), &seen), 0);
+        return std::to_string(seen.st_dev) + ":" + std::to_string(seen.st_ino);
+    };
+    for (const auto& row : rows) {
+        for (const char* journal : {"this stream", "another stream", "malformed", "unset"}) {
+            SCOPED_TRACE(std::string(row.name) + ", JOURNAL_STREAM " + journal);
+            fs::remove(dir / "VARNEL.INI");
+            fs::remove(dir / "VARNEL.LOG");
+            if (!row.settings.empty())
+                writeFile(dir / "VARNEL.INI", row.settings);
+            writeFile(dir / "app.log", "four");
+            writeFile(errors, "");
+            std::optional<HoldingProcess> holder;
+            if (row.holdApp)
+                holder.emplace(dir / "app.log", O_WRONLY | O_APPEND);
+            std::vector<std::string> env = noDisplay;
+            const std::string name(journal);
+            if (name == "this stream")
+                env.push_back("JOURNAL_STREAM=" + streamOf(errors));
+            else if (name == "another stream")
+                env.push_back("JOURNAL_STREAM=" + streamOf(other));
+            else if (name == "malformed")
+                env.push_back("JOURNAL_STREAM=" + streamOf(errors) + "x");
+            else
+                env.push_back("JOURNAL_STREAM=");
+            std::vector<std::string> argv{
+                "/bin/sh", "-c", "f=$1; shift; exec \"$@\" 2>>\"$f\"", "sh", errors.string(), varnelProgram().string()};
+            argv.insert(argv.end(), row.args.begin(), row.args.end());
+            const auto result = runProgram(argv, dir.path(), env);
+            EXPECT_EQ(result.signal, 0);
+            const std::vector<std::string> lines = linesOf(readFile(errors));
+            ASSERT_EQ(lines.size(), row.prefixes.size()) << readFile(errors);
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                if (name == "this stream")
+                    EXPECT_TRUE(lines[i].starts_with(row.prefixes[i] + "Varnel: ")
+                        || lines[i] == row.prefixes[i] + "Invalid number of files to check! (max. 15)")
+                        << lines[i];
+                else
+                    EXPECT_FALSE(lines[i].starts_with("<")) << lines[i];
+            }
+        }
+    }
 }
 
 } // namespace
