@@ -78,6 +78,10 @@ int Application::run(std::string_view commandLine)
         // Nothing is written back: without a window the user changed nothing.
         platform::printErrorLine(
             "Varnel: cannot open the main window: " + m_windowFailure, platform::LineKind::information);
+        // A test run on a server shows what a run would delete.
+        if (isTestSwitch(m_values.firstParameter))
+            for (const std::string& line : m_block)
+                platform::printOutputLine(line);
         return exitCode();
     }
     // From here on an end signal closes the window as Close does, so the
@@ -166,6 +170,7 @@ void Application::runCheckPassWithRunLog()
     m_outcome = checkPass.outcome();
     m_outcome.settingsUnreadable = settingsUnreadable;
     m_outcome.noRunLog = runLog.blockLost();
+    m_block = runLog.block();
 }
 
 void Application::exitRoutine()

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnel::app {
 
@@ -69,6 +70,7 @@ private:
     bool m_exitRoutineDone = false;
     bool m_exitStatusWanted = false; // the second parameter is /E
     pass::RunOutcome m_outcome;
+    std::vector<std::string> m_block; // this start's run-log block
 };
 
 // Runs `body` and gives the exit code, 0 on every way out: anything thrown

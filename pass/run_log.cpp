@@ -56,6 +56,15 @@ RunLog::RunLog(const platform::Clock& clock) : m_clock(clock) { }
 void RunLog::open(const settings::ProgramValues& values)
 {
     m_runLogLine.store(headerLine(m_clock.now()));
+    m_block.assign(1, std::string(m_runLogLine.trimmed()));
+    openFile(values);
+    // Without a file the block is still told whole, to whoever asks.
+    if (m_block.size() == 1)
+        m_block.emplace_back(separatorLine);
+}
+
+void RunLog::openFile(const settings::ProgramValues& values)
+{
     if (values.runLogPathWasCut) {
         sayNoRunLog("the path in L of [Log] is longer than 40 characters");
         return;
@@ -118,6 +127,12 @@ void RunLog::writeOpeningLines(std::string_view creationOrRestart)
     m_file->writeLines();
 }
 
+bool RunLog::appendReportLine(std::string_view text)
+{
+    appendLine(text);
+    return m_file.has_value();
+}
+
 void RunLog::createAndOpen(std::string_view path, std::optional<platform::SystemError> openFailure)
 {
     if (const auto created = platform::createOrReplace(path); !created) {
@@ -149,6 +164,7 @@ void RunLog::appendLine(std::string_view text)
 void RunLog::bufferLine(std::string_view text)
 {
     m_runLogLine.store(text);
+    m_block.emplace_back(m_runLogLine.trimmed());
     if (m_file)
         m_file->appendLine(m_runLogLine.trimmed());
 }

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -79,6 +80,44 @@ TEST_F(OutcomeTest, ExitStatusOfAWindowlessRunAndOfATestRun)
     fs::create_directories(dir / "folder");
     EXPECT_EQ(runVarnel({"/T", "/E"}).exitCode, 1);
     EXPECT_EQ(runVarnel({"x", "/E"}).exitCode, 1);
+}
+
+// The run log's text as lines on a terminal: LF where the file has CR LF.
+std::string withLf(std::string text)
+{
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+        text.replace(at, 2, "\n");
+    return text;
+}
+
+TEST_F(OutcomeTest, TestRunWithoutADisplayPrintsItsBlock)
+{
+    writeFile(
+        dir / "VARNEL.INI", "[Number]\r\nNumber=2\r\n[Files]\r\nF1=app.log\r\nS1=3\r\nF2=small.log\r\nS2=100\r\n");
+    writeFile(dir / "app.log", "four");
+    writeFile(dir / "small.log", "s");
+    writeFile(dir / "VARNEL.LOG", "an earlier block\r\n");
+    const auto result = runVarnel({"/T"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.standardError.starts_with(noWindowLine)) << result.standardError;
+    const std::string log = readFile(dir / "VARNEL.LOG");
+    ASSERT_TRUE(log.starts_with("an earlier block\r\n"));
+    EXPECT_EQ(result.standardOutput, withLf(log.substr(18)));
+    EXPECT_EQ(withHeadersMasked(log.substr(18)),
+        crlfLines({"#HEADER", separator, "  - File #1: app.log (4/3 bytes)", "O - File #2: small.log (1/100 bytes)",
+            separator}));
+    EXPECT_TRUE(fs::exists(dir / "app.log"));
+
+    // Without a run log the block is still shown, the lines it would have had.
+    writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=app.log\r\nS1=3\r\n[Log]\r\nL=missing\\VARNEL.LOG\r\n");
+    const auto lost = runVarnel({"/T"});
+    const std::string crlf = std::regex_replace(lost.standardOutput, std::regex("\n"), "\r\n");
+    EXPECT_EQ(
+        withHeadersMasked(crlf), crlfLines({"#HEADER", separator, "  - File #1: app.log (4/3 bytes)", separator}));
+
+    // An automatic run and a run that deletes print nothing.
+    EXPECT_EQ(runVarnel({"/A"}).standardOutput, "");
+    EXPECT_EQ(runVarnel({}).standardOutput, "");
 }
 
 // The lines of `text`, each without its line end.
