@@ -4,6 +4,7 @@
 #include "pass/held_file.hpp"
 #include "pass/status_letter.hpp"
 #include "platform/console.hpp"
+#include "platform/shown_path.hpp"
 
 #include <charconv>
 #include <cstdint>
@@ -86,7 +87,7 @@ void CheckPass::visit(int n, DeleteMode mode)
         m_outcome.bytesFreed += measured;
     else if (unopened.trimmed)
         m_outcome.bytesFreed += unopened.sizeBefore - unopened.sizeAfter;
-    m_runLog.appendLine(reportLine(n, definition));
+    reportInRunLog(n, definition, deleted || unopened.trimmed);
     m_values.probedPath.store("");
     writeBack(n, definition);
 }
@@ -176,6 +177,16 @@ bool CheckPass::deleteIfOversized(const settings::FileDefinition& definition, Pr
         return false;
     ++m_values.deletedCount;
     return true;
+}
+
+// The report line goes to the run log; a deletion or trim that no run log
+// records goes to standard error with it, so no file is gone without a trace.
+void CheckPass::reportInRunLog(int n, const settings::FileDefinition& definition, bool fileChanged)
+{
+    const std::string line = reportLine(n, definition);
+    if (!m_runLog.appendReportLine(line) && fileChanged)
+        platform::printErrorLine(
+            "Varnel: not in the run log: " + platform::escapedText(line), platform::LineKind::information);
 }
 
 // A definition is handled as configured when its file was measured and

@@ -11,9 +11,9 @@ namespace varnel::platform {
 [[nodiscard]] std::string absolutePath(std::string_view name);
 
 // `text` safe to print on a terminal or in a journal: control characters
-// (below 0x20, and 0x7F) and a backslash before them are shown as C escapes,
-// "\n", "\t", "\x1b", so a name can never end a line or steer a terminal.
-// Every other byte stays, so UTF-8 names read as written.
+// (below 0x20, and 0x7F) are shown as C escapes, "\n", "\t", "\x1b", so a
+// name can never end a line or steer a terminal. Every other byte stays:
+// UTF-8 names read as written, and backslashes (Windows paths) as well.
 [[nodiscard]] std::string escapedText(std::string_view text);
 
 // The name for a message a person reads: absolute and escaped.

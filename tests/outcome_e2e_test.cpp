@@ -120,6 +120,31 @@ TEST_F(OutcomeTest, TestRunWithoutADisplayPrintsItsBlock)
     EXPECT_EQ(runVarnel({}).standardOutput, "");
 }
 
+TEST_F(OutcomeTest, WithoutARunLogEachDeletionStillReachesStandardError)
+{
+    writeFile(dir / "VARNEL.INI",
+        "[Number]\r\nNumber=3\r\n[Files]\r\nF1=app.log\r\nS1=3\r\nF2=small.log\r\nS2=100\r\nF3=a\x01"
+        "b.log\r\nS3=1\r\n"
+        "[Log]\r\nL=missing\\VARNEL.LOG\r\n");
+    writeFile(dir / "app.log", "four");
+    writeFile(dir / "small.log", "s");
+    writeFile(dir
+            / "a\x01"
+              "b.log",
+        "control");
+    const auto result = runVarnel({"/A"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError,
+        "Varnel: no run log at this start: cannot create missing\\VARNEL.LOG: No such file or directory\n"
+        "Varnel: not in the run log: D - File #1: app.log (4/3 bytes)\n"
+        "Varnel: not in the run log: D - File #3: a\\x01b.log (7/1 bytes)\n");
+    EXPECT_FALSE(fs::exists(dir / "app.log"));
+    // With a run log the lines are there and nowhere else.
+    writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=app.log\r\nS1=3\r\n");
+    writeFile(dir / "app.log", "four");
+    EXPECT_EQ(runVarnel({"/A"}).standardError, "");
+}
+
 // The lines of `text`, each without its line end.
 std::vector<std::string> linesOf(const std::string& text)
 {
