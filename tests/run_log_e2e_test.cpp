@@ -89,7 +89,8 @@ TEST_F(RunLogTest, PathLongerThanItsFieldGivesNoRunLog)
     const ProgramResult result = runVarnel({"/A"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError,
-        "Varnel: no run log at this start: the path in L of [Log] is longer than 40 characters\n");
+        "Varnel: no run log at this start: the path in L of [Log] is longer than 40 characters\n"
+        "Varnel: not in the run log: D - File #1: big.log (19/0 bytes)\n");
     for (const auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename(), "VARNEL.INI"); // nothing else, the cut name included
     EXPECT_FALSE(fs::exists(dir / "big.log")); // the pass ran all the same
@@ -106,8 +107,9 @@ TEST_F(RunLogTest, RunLogHeldByAnotherProcessIsLeftAloneAndThePassRuns)
         ASSERT_TRUE(viewer.holding());
         const ProgramResult result = runVarnel({"/A"});
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(
-            result.standardError, "Varnel: no run log at this start: .\\VARNEL.LOG is held open by another program\n");
+        EXPECT_EQ(result.standardError,
+            "Varnel: no run log at this start: .\\VARNEL.LOG is held open by another program\n"
+            "Varnel: not in the run log: D - File #1: big.log (19/0 bytes)\n");
     }
     EXPECT_EQ(readFile(dir / "VARNEL.LOG"), earlier);
     EXPECT_FALSE(fs::exists(dir / "big.log"));
