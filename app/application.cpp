@@ -9,6 +9,7 @@
 #include "platform/process.hpp"
 #include "platform/shown_path.hpp"
 #include "platform/text_file.hpp"
+#include "settings/settings_check.hpp"
 #include "ui/placement.hpp"
 
 #include <exception>
@@ -52,12 +53,14 @@ int Application::run(std::string_view commandLine)
     if (answeredInformationRequest(fetchFirstParameter(commandLine)))
         return 0;
     m_exitStatusWanted = isExitStatusRequest(fetchSecondParameter(commandLine));
+    if (isCheckRequest(fetchFirstParameter(commandLine)))
+        return runSettingsCheck();
     bool windowWanted = true;
     {
         // The placement keys come from the same look at the file.
         const platform::ProfileReadRun readRun = m_settings.readRun();
         m_settings.readSettings(m_values);
-        checkSettingsReadable();
+        checkSettings();
         // Fetching is pure; looking at the switch this early only lets a
         // scheduled run skip a window that it would never show.
         windowWanted = !isAutomaticSwitch(fetchFirstParameter(commandLine)) || ui::placementShowsWindow(m_settings);
@@ -98,20 +101,66 @@ int Application::run(std::string_view commandLine)
 
 int Application::exitCode() const { return m_exitStatusWanted ? static_cast<int>(pass::exitStatusOf(m_outcome)) : 0; }
 
-// Missing settings read as defaults, as they always have; only a run that
-// reports its status says so, since then a wrong working folder must not
-// pass for a run that did its job.
-void Application::checkSettingsReadable()
+namespace {
+
+std::string settingsProblemLine(const settings::SettingsProblem& problem)
 {
+    return "Varnel: " + platform::shownPath(settings::settingsFileName) + ": " + problem.text;
+}
+
+// Why the settings file could not be read: asked of the file again, only
+// when its reads found nothing.
+std::string unreadableSettingsLine()
+{
+    const auto bytes = platform::readTextFile(settings::settingsFileName, 1);
+    return "Varnel: the settings could not be read: " + platform::shownPath(settings::settingsFileName) + ": "
+        + (bytes ? std::string("it changed while it was read") : platform::errorText(bytes.error()));
+}
+
+std::vector<settings::SettingsProblem> problemsIn(const std::string& text, const settings::ProgramValues& values)
+{
+    return settings::settingsProblems(
+        text, values, [](std::string_view folder) { return platform::folderExists(folder); });
+}
+
+} // namespace
+
+// Reads the settings as a run does and says every problem on standard
+// output; nothing is deleted or written.
+int Application::runSettingsCheck()
+{
+    const platform::ProfileReadRun readRun = m_settings.readRun();
+    m_settings.readSettings(m_values);
+    const std::optional<std::string> text = m_settings.text();
+    if (!text) {
+        platform::printOutputLine(unreadableSettingsLine());
+        return static_cast<int>(pass::ExitStatus::settingsUnreadable);
+    }
+    const auto problems = problemsIn(*text, m_values);
+    for (const auto& problem : problems)
+        platform::printOutputLine(settingsProblemLine(problem));
+    if (problems.empty())
+        platform::printOutputLine("Varnel: " + platform::shownPath(settings::settingsFileName) + ": no problem found");
+    return problems.empty() ? 0 : 1;
+}
+
+// The problems that change what a run deletes without a word (a misspelled
+// key of a definition, a number that reads otherwise than written) are said
+// at every start. Missing settings read as defaults, as they always have;
+// only a run that reports its status says so, since then a wrong working
+// folder must not pass for a run that did its job.
+void Application::checkSettings()
+{
+    if (const std::optional<std::string> text = m_settings.text()) {
+        for (const auto& problem : problemsIn(*text, m_values))
+            if (problem.weight == settings::SettingsProblem::Weight::dangerous)
+                platform::printErrorLine(settingsProblemLine(problem), platform::LineKind::notHandled);
+        return;
+    }
     if (!m_exitStatusWanted)
         return;
-    const auto bytes = platform::readTextFile(settings::settingsFileName, 1);
-    if (bytes)
-        return;
     m_outcome.settingsUnreadable = true;
-    platform::printErrorLine("Varnel: the settings could not be read: "
-            + platform::shownPath(settings::settingsFileName) + ": " + platform::errorText(bytes.error()),
-        platform::LineKind::settingsUnreadable);
+    platform::printErrorLine(unreadableSettingsLine(), platform::LineKind::settingsUnreadable);
 }
 
 void Application::openMainWindow()

@@ -32,6 +32,8 @@ inline constexpr std::string_view usageText
       "  /T, /t     test run: measure and report, delete nothing\n"
       "  --help, /? show this text and end\n"
       "  --version  show the version and end\n"
+      "  --check    check VARNEL.INI, print each problem, change nothing and end\n"
+      "             (status 0: none found, 1: some found, 3: not readable)\n"
       "\n"
       "A second parameter /E (or --exit-status) makes the exit code tell the run:\n"
       "0 every definition handled, 1 a definition not handled, 2 no run log,\n"
@@ -57,7 +59,8 @@ private:
     void refuseNumberInUse();
     void runCheckPassWithRunLog();
     void exitRoutine();
-    void checkSettingsReadable();
+    void checkSettings();
+    [[nodiscard]] int runSettingsCheck();
     [[nodiscard]] int exitCode() const;
 
     settings::ProgramValues m_values;

@@ -92,6 +92,11 @@ bool isHelpRequest(const settings::ParameterText& parameter)
     return parameter.trimmed() == "--help" || parameter.trimmed() == "/?";
 }
 
+bool isCheckRequest(const settings::ParameterText& parameter)
+{
+    return parameter.trimmed() == "--check" || equalsIgnoringCase(parameter.trimmed(), "/check");
+}
+
 bool isAutomaticSwitch(const settings::ParameterText& parameter)
 {
     return parameter.trimmed() == "/A" || parameter.trimmed() == "/a";

@@ -26,6 +26,9 @@ settings::ParameterText fetchFirstParameter(std::string_view commandLine);
 // "--help", or "/?" as every Windows administrator types it first: print the
 // usage and end, with no pass.
 [[nodiscard]] bool isHelpRequest(const settings::ParameterText& parameter);
+// "--check", or "/check" in any case as on Windows: check the settings,
+// print each problem, and end without a pass.
+[[nodiscard]] bool isCheckRequest(const settings::ParameterText& parameter);
 // "/A" or "/a": end right after the pass, without the window.
 [[nodiscard]] bool isAutomaticSwitch(const settings::ParameterText& parameter);
 

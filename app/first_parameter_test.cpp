@@ -15,6 +15,7 @@ struct ParameterCase {
     bool automatic;
     bool test;
     bool help = false;
+    bool check = false;
 };
 
 TEST(FirstParameter, FetchAndSwitches)
@@ -39,6 +40,10 @@ TEST(FirstParameter, FetchAndSwitches)
         {"help with a tail is none", "varnel /?x", "/?x", false, false, false},
         {"help after the second slash is none", "varnel /A/?", "/A", true, false, false},
         {"cut to the field", "varnel abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrst", false, false},
+        {"settings check", "varnel --check", "--check", false, false, false, true},
+        {"settings check the Windows way", "varnel.exe /check", "/check", false, false, false, true},
+        {"settings check in capitals", "varnel.exe /CHECK", "/CHECK", false, false, false, true},
+        {"settings check with a tail is none", "varnel --checks", "--checks", false, false, false, false},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -47,6 +52,7 @@ TEST(FirstParameter, FetchAndSwitches)
         EXPECT_EQ(isAutomaticSwitch(parameter), row.automatic);
         EXPECT_EQ(isTestSwitch(parameter), row.test);
         EXPECT_EQ(isHelpRequest(parameter), row.help);
+        EXPECT_EQ(isCheckRequest(parameter), row.check);
     }
 }
 

@@ -410,6 +410,12 @@ std::string SystemProfile::read(
     return std::move(*value);
 }
 
+std::optional<std::string> SystemProfile::text(std::string_view fileName)
+{
+    const Index* index = m_state->lookUp(m_state->pathOf(fileName));
+    return index ? std::optional<std::string>(index->content()) : std::nullopt;
+}
+
 bool SystemProfile::write(
     std::string_view fileName, std::string_view section, std::string_view key, std::string_view value)
 {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,15 @@ public:
     [[nodiscard]] virtual bool write(
         std::string_view fileName, std::string_view section, std::string_view key, std::string_view value)
         = 0;
+
+    // The whole text of `fileName` as its reads see it (a UTF-16 file's as
+    // UTF-8), for a look at every section and key; nullopt when the file is
+    // missing or cannot be read.
+    [[nodiscard]] virtual std::optional<std::string> text(std::string_view fileName)
+    {
+        (void)fileName;
+        return std::nullopt;
+    }
 
     // Names the version of the file that the last read of `fileName` was
     // answered from, for writeBack.
@@ -84,6 +94,7 @@ public:
         std::string_view defaultValue) override;
     [[nodiscard]] bool write(
         std::string_view fileName, std::string_view section, std::string_view key, std::string_view value) override;
+    [[nodiscard]] std::optional<std::string> text(std::string_view fileName) override;
     [[nodiscard]] ReadMark readMark(std::string_view fileName) override;
     [[nodiscard]] bool writeBack(const ReadMark& mark, std::string_view fileName, std::string_view section,
         std::string_view key, std::string_view value) override;

@@ -14,4 +14,8 @@ namespace varnel::platform {
 // missing file fails as missing (isMissingFile); a directory or device fails.
 [[nodiscard]] Result<std::string> readTextFile(std::string_view name, std::size_t limit);
 
+// Whether `name` (backslashes are directory separators) is a folder that
+// exists, a link to one included.
+[[nodiscard]] bool folderExists(std::string_view name);
+
 } // namespace varnel::platform

@@ -20,6 +20,9 @@ public:
     Index(const Index&) = delete;
     Index& operator=(const Index&) = delete;
 
+    // The content the index was made of.
+    [[nodiscard]] std::string_view content() const { return m_content; }
+
     // As lookup(content, section, key).
     [[nodiscard]] std::optional<std::string> find(std::string_view section, std::string_view key) const;
 

@@ -40,6 +40,23 @@ inline constexpr Key height{"Main", "Height", "", 0};
 
 } // namespace key
 
+// Every key above, the one list of what the settings file may hold: the
+// settings check looks names up here, so a key added to it is known there.
+inline constexpr const Key* knownKeys[] = {
+    &key::numberInUse,
+    &key::definitionName,
+    &key::definitionSizeLimit,
+    &key::definitionStyle,
+    &key::trimKeep,
+    &key::runLogPath,
+    &key::runLogSizeLimit,
+    &key::maximize,
+    &key::xPosit,
+    &key::yPosit,
+    &key::width,
+    &key::height,
+};
+
 // The key's name in the file: for a numbered key, its name and `n`. Short
 // enough to stay inside the string, so the sixty reads of a start build
 // their names without allocating.

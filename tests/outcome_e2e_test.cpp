@@ -145,6 +145,68 @@ TEST_F(OutcomeTest, WithoutARunLogEachDeletionStillReachesStandardError)
     EXPECT_EQ(runVarnel({"/A"}).standardError, "");
 }
 
+TEST_F(OutcomeTest, SettingsCheckListsEveryProblemAndChangesNothing)
+{
+    const std::string ini = (dir / "VARNEL.INI").string();
+    const std::string settings = "[Number]\r\nNumber=2\r\n[Fles]\r\n[Files]\r\nF1=app.log\r\nSise1=10\r\n"
+                                 "F2=gone/b.log\r\nS2=5,000\r\n";
+    writeFile(dir / "VARNEL.INI", settings);
+    writeFile(dir / "app.log", "four");
+    for (const char* request : {"--check", "/check", "/CHECK"}) {
+        SCOPED_TRACE(request);
+        const auto result = runVarnel({request});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.standardError, "");
+        EXPECT_EQ(result.standardOutput,
+            "Varnel: " + ini
+                + ": [Fles] is no section Varnel knows; did you mean [Files]?\n"
+                  "Varnel: "
+                + ini
+                + ": Sise1 in [Files] is no key Varnel knows; did you mean S1?\n"
+                  "Varnel: "
+                + ini
+                + ": S2=5,000 in [Files] reads as 5\n"
+                  "Varnel: "
+                + ini
+                + ": definition 1 (F1=app.log) has no size limit (S1 reads 0): every non-empty file is "
+                  "deleted\n"
+                  "Varnel: "
+                + ini + ": the folder of definition 2 (F2=gone/b.log), " + (dir / "gone").string()
+                + ", does not exist\n");
+        EXPECT_EQ(readFile(dir / "VARNEL.INI"), settings);
+        EXPECT_EQ(readFile(dir / "app.log"), "four");
+        EXPECT_FALSE(fs::exists(dir / "VARNEL.LOG"));
+    }
+    writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=app.log\r\nS1=10\r\n");
+    const auto clean = runVarnel({"--check"});
+    EXPECT_EQ(clean.exitCode, 0);
+    EXPECT_EQ(clean.standardOutput, "Varnel: " + ini + ": no problem found\n");
+    fs::remove(dir / "VARNEL.INI");
+    const auto missing = runVarnel({"--check"});
+    EXPECT_EQ(missing.exitCode, 3);
+    EXPECT_EQ(
+        missing.standardOutput, "Varnel: the settings could not be read: " + ini + ": No such file or directory\n");
+    EXPECT_FALSE(fs::exists(dir / "VARNEL.INI"));
+}
+
+TEST_F(OutcomeTest, AnOrdinaryRunSaysTheDangerousProblemsOnce)
+{
+    const std::string ini = (dir / "VARNEL.INI").string();
+    writeFile(dir / "VARNEL.INI", "[Fles]\r\n[Files]\r\nF1=app.log\r\nSise1=10\r\n[Trim]\r\nT1=10M\r\n");
+    writeFile(dir / "app.log", "four");
+    const auto result = runVarnel({"/A"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError,
+        "Varnel: " + ini
+            + ": Sise1 in [Files] is no key Varnel knows; did you mean S1?\n"
+              "Varnel: "
+            + ini + ": T1=10M in [Trim] reads as 10\n");
+    EXPECT_FALSE(fs::exists(dir / "app.log")) << "the run itself is unchanged";
+    // Advice alone (another program's section, a missing folder) is left to the check.
+    writeFile(dir / "VARNEL.INI", "[Backup]\r\nX=1\r\n[Files]\r\nF1=gone/app.log\r\nS1=10\r\n");
+    EXPECT_EQ(runVarnel({"/A"}).standardError, "");
+}
+
 // The lines of `text`, each without its line end.
 std::vector<std::string> linesOf(const std::string& text)
 {

@@ -40,4 +40,10 @@ Result<std::string> readTextFile(std::string_view name, std::size_t limit)
     return bytes;
 }
 
+bool folderExists(std::string_view name)
+{
+    struct stat seen { };
+    return ::stat(hostPath(name).c_str(), &seen) == 0 && S_ISDIR(seen.st_mode);
+}
+
 } // namespace varnel::platform

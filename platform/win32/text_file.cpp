@@ -32,4 +32,10 @@ Result<std::string> readTextFile(std::string_view name, std::size_t limit)
     return bytes;
 }
 
+bool folderExists(std::string_view name)
+{
+    const DWORD attributes = GetFileAttributesA(std::string(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 } // namespace varnel::platform
