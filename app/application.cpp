@@ -2,6 +2,7 @@
 
 #include "app/first_parameter.hpp"
 #include "pass/check_pass.hpp"
+#include "pass/metrics.hpp"
 #include "pass/run_log.hpp"
 #include "platform/command_line.hpp"
 #include "platform/console.hpp"
@@ -12,6 +13,7 @@
 #include "settings/settings_check.hpp"
 #include "ui/placement.hpp"
 
+#include <chrono>
 #include <exception>
 #include <string>
 
@@ -61,6 +63,8 @@ int Application::run(std::string_view commandLine)
         const platform::ProfileReadRun readRun = m_settings.readRun();
         m_settings.readSettings(m_values);
         checkSettings();
+        m_metricsFile = m_settings.read(settings::key::metricsFile);
+        m_metricsFileWasCut = m_metricsFile.size() > settings::key::metricsFile.fieldWidth;
         // Fetching is pure; looking at the switch this early only lets a
         // scheduled run skip a window that it would never show.
         windowWanted = !isAutomaticSwitch(fetchFirstParameter(commandLine)) || ui::placementShowsWindow(m_settings);
@@ -71,10 +75,12 @@ int Application::run(std::string_view commandLine)
     if (!settings::numberInUseAccepted(m_values.numberInUse)) {
         m_outcome.refused = true;
         refuseNumberInUse();
+        writeMetrics();
         return exitCode();
     }
     m_values.firstParameter = fetchFirstParameter(commandLine);
     runCheckPassWithRunLog();
+    writeMetrics();
     if (isAutomaticSwitch(m_values.firstParameter))
         return exitCode();
     if (!m_window) {
@@ -161,6 +167,29 @@ void Application::checkSettings()
         return;
     m_outcome.settingsUnreadable = true;
     platform::printErrorLine(unreadableSettingsLine(), platform::LineKind::settingsUnreadable);
+}
+
+// For a monitoring system: written after the pass, whole or not at all.
+void Application::writeMetrics()
+{
+    std::string_view file = m_metricsFile;
+    while (!file.empty() && file.back() == ' ')
+        file.remove_suffix(1);
+    if (file.empty())
+        return;
+    if (m_metricsFileWasCut) {
+        platform::printErrorLine("Varnel: no metrics are written: Metrics of [Report] is longer than "
+            + std::to_string(settings::key::metricsFile.fieldWidth) + " characters");
+        return;
+    }
+    const bool refused = m_outcome.refused;
+    const auto endedAt
+        = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    const std::string text = pass::metricsText({m_outcome, pass::exitStatusOf(m_outcome), endedAt.count(), m_values,
+        refused ? 0 : settings::passBound(m_values.numberInUse)});
+    if (const auto written = platform::replaceFileWith(file, text); !written)
+        platform::printErrorLine("Varnel: the metrics could not be written to " + platform::shownPath(file) + ": "
+            + platform::errorText(written.error()));
 }
 
 void Application::openMainWindow()

@@ -60,6 +60,7 @@ private:
     void runCheckPassWithRunLog();
     void exitRoutine();
     void checkSettings();
+    void writeMetrics();
     [[nodiscard]] int runSettingsCheck();
     [[nodiscard]] int exitCode() const;
 
@@ -74,6 +75,8 @@ private:
     bool m_exitStatusWanted = false; // the second parameter is /E
     pass::RunOutcome m_outcome;
     std::vector<std::string> m_block; // this start's run-log block
+    std::string m_metricsFile; // from Metrics of [Report]; empty: none
+    bool m_metricsFileWasCut = false;
 };
 
 // Runs `body` and gives the exit code, 0 on every way out: anything thrown

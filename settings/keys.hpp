@@ -31,6 +31,9 @@ inline constexpr Key definitionStyle{"Files", "Y", "", 0, true};
 inline constexpr Key trimKeep{"Trim", "T", "", 0, true};
 inline constexpr Key runLogPath{"Log", "L", ".\\VARNEL.LOG", RunLogPathText::width};
 inline constexpr Key runLogSizeLimit{"Log", "S", "100000", 0};
+// A file each run writes its outcome to for monitoring, in the Prometheus
+// text format; absent or empty writes none. Read, never written back.
+inline constexpr Key metricsFile{"Report", "Metrics", "", MetricsPathText::width};
 // The main window's placement.
 inline constexpr Key maximize{"Main", "Maximize", "", MaximizeText::width};
 inline constexpr Key xPosit{"Main", "XPosit", "", 0};
@@ -50,6 +53,7 @@ inline constexpr const Key* knownKeys[] = {
     &key::trimKeep,
     &key::runLogPath,
     &key::runLogSizeLimit,
+    &key::metricsFile,
     &key::maximize,
     &key::xPosit,
     &key::yPosit,

@@ -17,6 +17,7 @@ using ParameterText = FixedText<20>;
 using ProbedPathText = FixedText<128>;
 using StyleDescriptionText = FixedText<10>;
 using MaximizeText = FixedText<20>;
+using MetricsPathText = FixedText<260>;
 
 // One slot of the file-definition table. Sizes and the values read from `S`
 // and `Y` keys are 64-bit, so files of 2 GiB and more keep their real size.

@@ -40,6 +40,41 @@ Result<std::string> readTextFile(std::string_view name, std::size_t limit)
     return bytes;
 }
 
+Status replaceFileWith(std::string_view name, std::string_view bytes)
+{
+    const std::string target = hostPath(name);
+    std::string temporary;
+    OwnedFd fd;
+    for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
+        temporary = target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(attempt);
+        fd = OwnedFd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (!fd.valid() && errno != EEXIST)
+            return SystemError::fromCode(errno);
+    }
+    if (!fd.valid())
+        return SystemError::fromCode(EEXIST);
+    const auto failed = [&](int code) {
+        (void)fd.close();
+        ::unlink(temporary.c_str());
+        return Status(SystemError::fromCode(code));
+    };
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return failed(n < 0 ? errno : ENOSPC);
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd.get()) != 0)
+        return failed(errno);
+    if (const Status closed = fd.close(); !closed)
+        return failed(closed.error().code);
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+        return failed(errno);
+    return {};
+}
+
 bool folderExists(std::string_view name)
 {
     struct stat seen { };
