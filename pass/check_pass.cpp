@@ -5,6 +5,7 @@
 #include "pass/status_letter.hpp"
 #include "platform/console.hpp"
 #include "platform/shown_path.hpp"
+#include "platform/unopened_reason.hpp"
 
 #include <charconv>
 #include <cstdint>
@@ -81,6 +82,8 @@ void CheckPass::visit(int n, DeleteMode mode)
         : UnopenedFileOutcome{};
     if (unopened.trimmed)
         definition.currentSize = unopened.sizeBefore;
+    else if (!opened && !unopened.explained)
+        sayWhyNotOpened(n, definition, nameUsable, probe);
     definition.statusLetter = statusLetter({opened, probe.size, definition.sizeLimit, deleted, unopened.trimmed});
     recordOutcome(definition, nameUsable, probe, deleted, unopened.trimmed || unopened.withinLimit, mode);
     if (deleted)
@@ -177,6 +180,25 @@ bool CheckPass::deleteIfOversized(const settings::FileDefinition& definition, Pr
         return false;
     ++m_values.deletedCount;
     return true;
+}
+
+// An "N" for a file that is there says why, in one line; a held file's
+// holders are named where a trim was weighed. A missing file needs no word.
+void CheckPass::sayWhyNotOpened(int n, const settings::FileDefinition& definition, bool nameUsable, const Probe& probe)
+{
+    const std::string number = std::to_string(n);
+    if (!nameUsable) {
+        platform::printErrorLine("Varnel: definition " + number + " is reported N: its name"
+            + (settings::isDatedStyle(definition.style) ? std::string(" with its date") : std::string())
+            + " is longer than " + std::to_string(settings::NameText::width) + " characters (F" + number
+            + " of [Files]), so it would name another file");
+        return;
+    }
+    if (!probe.failure || probe.held || platform::isMissingFile(*probe.failure))
+        return;
+    const std::string_view path = m_values.probedPath.trimmed();
+    platform::printErrorLine(
+        "Varnel: " + platform::shownPath(path) + " is reported N: " + platform::unopenedReason(path, *probe.failure));
 }
 
 // The report line goes to the run log; a deletion or trim that no run log

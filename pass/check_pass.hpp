@@ -53,6 +53,7 @@ private:
     [[nodiscard]] Probe probeSize(settings::FileDefinition& definition, bool nameUsable);
     [[nodiscard]] bool deleteIfOversized(const settings::FileDefinition& definition, Probe& probe, DeleteMode mode);
     void writeBack(int n, const settings::FileDefinition& definition);
+    void sayWhyNotOpened(int n, const settings::FileDefinition& definition, bool nameUsable, const Probe& probe);
     void reportInRunLog(int n, const settings::FileDefinition& definition, bool fileChanged);
     void recordOutcome(const settings::FileDefinition& definition, bool nameUsable, const Probe& probe, bool deleted,
         bool settledByTrim, DeleteMode mode);

@@ -105,7 +105,7 @@ TEST_F(MetricsTest, TheNodeExporterServesTheValuesOfTheRun)
     const auto before = std::chrono::system_clock::now();
     const auto result = runVarnel({"/A"});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardError, "Varnel: " + (dir / "folder").string() + " is reported N: it is a directory\n");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir / "textfile"))
         names.push_back(entry.path().filename().string());

@@ -207,6 +207,40 @@ TEST_F(OutcomeTest, AnOrdinaryRunSaysTheDangerousProblemsOnce)
     EXPECT_EQ(runVarnel({"/A"}).standardError, "");
 }
 
+struct ReasonRow {
+    const char* name;
+    std::string configured; // F1
+    std::string line; // on standard error, after "Varnel: "
+};
+
+TEST_F(OutcomeTest, EveryNForAFileThatIsThereSaysWhy)
+{
+    fs::create_directories(dir / "folder");
+    fs::create_directories(dir / "esc\x1b[2J.d");
+    writeFile(dir / "read-only.log", "0123456789");
+    fs::permissions(dir / "read-only.log", fs::perms::owner_read);
+    const std::string at = dir.path().string() + "/";
+    const ReasonRow rows[] = {
+        {"a directory", "folder", at + "folder is reported N: it is a directory"},
+        {"a backslash path to a directory", ".\\folder", at + "folder is reported N: it is a directory"},
+        {"no write permission bit", "read-only.log",
+            at + "read-only.log is reported N: it has no write permission bit"},
+        {"a kernel file system", "/proc/uptime",
+            "/proc/uptime is reported N: it is on one of the kernel's own file systems"},
+        {"control characters escaped", "esc\x1b[2J.d", at + "esc\\x1b[2J.d is reported N: it is a directory"},
+        {"a name too long", std::string(101, 'n'),
+            "definition 1 is reported N: its name is longer than 100 characters (F1 of [Files]), so it would name "
+            "another file"},
+        {"a missing file says nothing", "missing.log", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=" + row.configured + "\r\nS1=1\r\n");
+        const auto result = runVarnel({"/A"});
+        EXPECT_EQ(result.standardError, row.line.empty() ? "" : "Varnel: " + row.line + "\n");
+    }
+}
+
 // The lines of `text`, each without its line end.
 std::vector<std::string> linesOf(const std::string& text)
 {
