@@ -97,7 +97,16 @@ TEST_F(WindowsProgramTest, StatusLettersAndNamesThatAreNoFile)
                                  "F9=ro.log\r\nF10=.\\sub\\..\\less.log\r\nS10=2\r\n";
     writeFile(dir / "VARNEL.INI", settings);
 
-    runAutomatic();
+    const ProgramResult result = runVarnel({"/A"});
+    EXPECT_EQ(result.exitCode, 0);
+    // Each N for something that is there says why; a missing file does not.
+    const std::string at = "Varnel: " + dir.path().string() + "\\";
+    EXPECT_EQ(result.standardError,
+        "Varnel: \\\\.\\NUL is reported N: it is a device, not a file on a disk\r\n"
+        "Varnel: \\\\.\\CON is reported N: it is a device, not a file on a disk\r\n"
+        "Varnel: \\\\.\\COM1 is reported N: it is a device, not a file on a disk\r\n"
+            + at + "folder is reported N: it is a directory\r\n" + at
+            + "ro.log is reported N: it has the read-only attribute\r\n");
     EXPECT_EQ(reportLines(),
         crlfLines({
             "N - File #1: missing.log (0/5 bytes)",
@@ -143,7 +152,9 @@ TEST_F(WindowsProgramTest, FileHeldByAnotherProcessIsNeverDeleted)
             EXPECT_EQ(result.exitCode, 0);
             // Who holds it, as far as the Restart Manager tells (Wine's
             // tells nobody: then it is said to be a process).
-            EXPECT_TRUE(result.standardError.starts_with("Varnel: live.log is held open by ")) << result.standardError;
+            EXPECT_TRUE(
+                result.standardError.starts_with("Varnel: " + (dir / "live.log").string() + " is held open by "))
+                << result.standardError;
             EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1);
         }
         EXPECT_EQ(reportLines(), crlfLines({"N - File #1: live.log (0/0 bytes)"}));
@@ -162,8 +173,8 @@ TEST_F(WindowsProgramTest, HeldLogWithATrimSizeIsNotTrimmed)
         ASSERT_TRUE(service.holding());
         const ProgramResult result = runVarnel({"/A"});
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_TRUE(result.standardError.starts_with(
-            "Varnel: live.log is not trimmed: Windows cannot remove the first blocks of a file in place"))
+        EXPECT_TRUE(result.standardError.starts_with("Varnel: " + (dir / "live.log").string()
+            + " is not trimmed: Windows cannot remove the first blocks of a file in place"))
             << result.standardError;
     }
     EXPECT_EQ(reportLines(), crlfLines({"N - File #1: live.log (0/5 bytes)"}));
@@ -196,7 +207,9 @@ TEST_F(WindowsProgramTest, RunLogHeldByAnotherProgramKeepsItsContent)
         const ProgramResult result = runVarnel({"/A"});
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_TRUE(result.standardError.starts_with("Varnel: no run log at this start: ")) << result.standardError;
-        EXPECT_TRUE(result.standardError.ends_with(" held open by another program\r\n")) << result.standardError;
+        EXPECT_TRUE(result.standardError.ends_with(" held open by another program\r\n"
+                                                   "Varnel: not in the run log: D - File #1: a.log (1/0 bytes)\r\n"))
+            << result.standardError;
     }
     EXPECT_EQ(readFile(dir / "VARNEL.LOG"), "earlier\r\n");
     EXPECT_FALSE(fs::exists(dir / "a.log")) << "the pass still ran";
