@@ -1,6 +1,7 @@
 // varnel.exe started as Windows starts it, on real files, with files held
 // open by a second Windows process: what stays on disk, the run log and the
 // settings file, byte for byte, and the exit code.
+#include "platform/line_kind.hpp"
 #include "tests/support/run_log_e2e.hpp"
 #include "tests/support/win32/holding_process.hpp"
 
@@ -382,19 +383,23 @@ TEST_F(WindowsProgramTest, ThirtyTwoBitProgramSaysWhySystem32HidesAFile)
     fs::remove(native);
 }
 
-// The program's events carry one number whose text is the line itself: the
-// Event Viewer shows it from the program's message table.
-TEST(WindowsEventMessages, TheProgramHoldsTheTextOfItsEvents)
+// Each kind of line has its event ID, and each ID's text is the line itself:
+// the Event Viewer shows it from the program's message table.
+TEST(WindowsEventMessages, TheProgramHoldsTheTextOfEachKindOfEvent)
 {
     const HMODULE program = LoadLibraryExA(
         varnelProgram().string().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(program, nullptr);
     const char* line = "Invalid number of files to check! (max. 15)";
-    DWORD_PTR arguments[] = {reinterpret_cast<DWORD_PTR>(line)};
-    char text[256] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY, program, 1,
-        MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, reinterpret_cast<va_list*>(arguments));
-    EXPECT_EQ(std::string(text, length), std::string(line) + "\r\n");
+    for (const platform::LineKindEntry& entry : platform::lineKinds) {
+        SCOPED_TRACE(entry.eventIdentifier);
+        DWORD_PTR arguments[] = {reinterpret_cast<DWORD_PTR>(line)};
+        char text[256] = {};
+        const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY, program,
+            entry.eventIdentifier, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text,
+            reinterpret_cast<va_list*>(arguments));
+        EXPECT_EQ(std::string(text, length), std::string(line) + "\r\n");
+    }
     FreeLibrary(program);
 }
 
