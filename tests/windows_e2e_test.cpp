@@ -383,6 +383,94 @@ TEST_F(WindowsProgramTest, ThirtyTwoBitProgramSaysWhySystem32HidesAFile)
     fs::remove(native);
 }
 
+// With /E the exit code, which Task Scheduler shows as the last result,
+// tells what kept the run from its job; without it, 0 as ever.
+TEST_F(WindowsProgramTest, ExitStatusTellsTheScheduler)
+{
+    fs::create_directory(dir / "folder");
+    writeFile(dir / "a.log", "0123456789");
+    struct Row {
+        const char* name;
+        std::string settings; // none written when empty
+        int status;
+    };
+    const Row rows[] = {
+        {"handled", "[Files]\r\nF1=a.log\r\nS1=100\r\n", 0},
+        {"a folder reported N", "[Files]\r\nF1=folder\r\n", 1},
+        {"refused", "[Number]\r\nNumber=16\r\n", 1},
+        {"no run log", "[Files]\r\nF1=a.log\r\nS1=100\r\n[Log]\r\nL=missing\\VARNEL.LOG\r\n", 2},
+        {"no settings", "", 3},
+    };
+    for (const Row& row : rows) {
+        for (const char* exitStatus : {"/E", "/e", "--exit-status", ""}) {
+            SCOPED_TRACE(std::string(row.name) + " with '" + exitStatus + "'");
+            fs::remove(dir / "VARNEL.INI");
+            if (!row.settings.empty())
+                writeFile(dir / "VARNEL.INI", row.settings);
+            const ProgramResult result
+                = runVarnel(*exitStatus ? std::vector<std::string>{"/A", exitStatus} : std::vector<std::string>{"/A"});
+            EXPECT_EQ(result.exitCode, *exitStatus ? row.status : 0) << result.standardError;
+        }
+    }
+}
+
+TEST_F(WindowsProgramTest, SettingsCheckAndATestRunThatPrints)
+{
+    const std::string ini = dir.path().string() + "\\VARNEL.INI";
+    const std::string settings = "[Files]\r\nF1=a.log\r\nSise1=10\r\n";
+    writeFile(dir / "VARNEL.INI", settings);
+    writeFile(dir / "a.log", "0123456789");
+    const ProgramResult check = runVarnel({"/check"});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.standardOutput,
+        "Varnel: " + ini
+            + ": Sise1 in [Files] is no key Varnel knows; did you mean S1?\r\n"
+              "Varnel: "
+            + ini
+            + ": definition 1 (F1=a.log) has no size limit (S1 reads 0): every non-empty file is "
+              "deleted\r\n");
+    EXPECT_EQ(readFile(dir / "VARNEL.INI"), settings);
+    EXPECT_FALSE(fs::exists(dir / "VARNEL.LOG"));
+    // A test run where no window can be shown prints its block.
+    writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=a.log\r\nS1=3\r\n");
+    const ProgramResult dry = runVarnel({"/T"});
+    EXPECT_EQ(dry.exitCode, 0);
+    EXPECT_EQ(dry.standardOutput, readFile(dir / "VARNEL.LOG"));
+    EXPECT_NE(dry.standardOutput.find("\r\n  - File #1: a.log (10/3 bytes)\r\n"), std::string::npos)
+        << dry.standardOutput;
+    EXPECT_EQ(readFile(dir / "a.log"), "0123456789");
+}
+
+// The metrics file, read back as windows_exporter's textfile collector reads it.
+TEST_F(WindowsProgramTest, MetricsFileIsWrittenWhole)
+{
+    fs::create_directory(dir / "textfile");
+    writeFile(dir / "VARNEL.INI",
+        "[Number]\r\nNumber=2\r\n[Files]\r\nF1=a.log\r\nS1=3\r\nF2=b.log\r\nS2=100\r\n"
+        "[Report]\r\nMetrics=textfile\\varnel.prom\r\n");
+    writeFile(dir / "a.log", "0123456789");
+    writeFile(dir / "b.log", "b");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        writeFile(dir / "a.log", "0123456789");
+        const ProgramResult result = runVarnel({"/A"});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.standardError, "");
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir / "textfile"))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"varnel.prom"}) << "replaced, no temporary left";
+        const std::string text = readFile(dir / "textfile" / "varnel.prom");
+        for (const char* line : {"\nvarnel_last_run_success 1\n", "\nvarnel_last_run_deleted_files 1\n",
+                 "\nvarnel_last_run_freed_bytes 10\n",
+                 "\nvarnel_definition_size_bytes{definition=\"1\",name=\"a.log\",letter=\"D\"} 10\n",
+                 "\nvarnel_definition_limit_bytes{definition=\"2\",name=\"b.log\",letter=\"O\"} 100\n"}) {
+            EXPECT_NE(text.find(line), std::string::npos) << line << text;
+        }
+        EXPECT_EQ(text.find('\r'), std::string::npos) << "the format's own line ends";
+    }
+}
+
 // Each kind of line has its event ID, and each ID's text is the line itself:
 // the Event Viewer shows it from the program's message table.
 TEST(WindowsEventMessages, TheProgramHoldsTheTextOfEachKindOfEvent)
