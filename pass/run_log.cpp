@@ -1,6 +1,7 @@
 #include "pass/run_log.hpp"
 
 #include "platform/console.hpp"
+#include "platform/shown_path.hpp"
 #include "settings/settings.hpp"
 
 namespace varnel::pass {
@@ -73,11 +74,11 @@ void RunLog::openFile(const settings::ProgramValues& values)
     // Another start of the program at the same moment writes its block first.
     m_instanceLock = platform::InstanceLock::acquire(path, instanceWait);
     if (!m_instanceLock.held() && m_instanceLock.reason().empty())
-        platform::printErrorLine("Varnel: another start of Varnel is still using " + std::string(path)
+        platform::printErrorLine("Varnel: another start of Varnel is still using " + platform::shownPath(path)
             + "; going on without waiting for it");
     else if (!m_instanceLock.held())
-        platform::printErrorLine("Varnel: going on without waiting for other starts using " + std::string(path) + ": "
-            + m_instanceLock.reason());
+        platform::printErrorLine("Varnel: going on without waiting for other starts using " + platform::shownPath(path)
+            + ": " + m_instanceLock.reason());
     m_path = path;
     openAt(path, values.runLogSizeLimit);
 }
@@ -89,12 +90,13 @@ void RunLog::openAt(std::string_view path, std::int64_t sizeLimit)
         // Replacing a log that another program holds would empty it the
         // moment that program lets go; this start's lines are lost instead.
         if (opened.error().isHeldByOtherProcess()) {
-            sayNoRunLog(std::string(path) + " is held open by another program");
+            sayNoRunLog(platform::shownPath(path) + " is held open by another program");
             return;
         }
         // Nor when nobody can tell whether another program holds it.
         if (opened.error().kind == platform::SystemError::Kind::holdersUnknown) {
-            sayNoRunLog("cannot open " + std::string(path) + " for writing: " + platform::errorText(opened.error()));
+            sayNoRunLog(
+                "cannot open " + platform::shownPath(path) + " for writing: " + platform::errorText(opened.error()));
             return;
         }
         createAndOpen(path, opened.error());
@@ -140,13 +142,13 @@ void RunLog::createAndOpen(std::string_view path, std::optional<platform::System
         // open's reason is the one that tells the user what to mend.
         const bool fileIsThere = openFailure && !platform::isMissingFile(*openFailure);
         sayNoRunLog(fileIsThere
-                ? "cannot open " + std::string(path) + " for writing: " + platform::errorText(*openFailure)
-                : "cannot create " + std::string(path) + ": " + platform::errorText(created.error()));
+                ? "cannot open " + platform::shownPath(path) + " for writing: " + platform::errorText(*openFailure)
+                : "cannot create " + platform::shownPath(path) + ": " + platform::errorText(created.error()));
         return;
     }
     auto opened = platform::File::openUnshared(path, platform::Links::followTrusted);
     if (!opened) {
-        sayNoRunLog("cannot open " + std::string(path) + ": " + platform::errorText(opened.error()));
+        sayNoRunLog("cannot open " + platform::shownPath(path) + ": " + platform::errorText(opened.error()));
         return;
     }
     m_file = std::move(*opened);
@@ -175,8 +177,8 @@ void RunLog::close()
     if (m_file) {
         if (const auto closed = m_file->close(platform::CloseMode::commitToDevice); !closed) {
             m_blockLost = true;
-            platform::printErrorLine("Varnel: lines of this start are missing from the run log " + m_path + ": "
-                    + platform::errorText(closed.error()),
+            platform::printErrorLine("Varnel: lines of this start are missing from the run log "
+                    + platform::shownPath(m_path) + ": " + platform::errorText(closed.error()),
                 platform::LineKind::noRunLog);
         }
         m_file.reset();

@@ -135,9 +135,10 @@ TEST_F(OutcomeTest, WithoutARunLogEachDeletionStillReachesStandardError)
     const auto result = runVarnel({"/A"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError,
-        "Varnel: no run log at this start: cannot create missing\\VARNEL.LOG: No such file or directory\n"
-        "Varnel: not in the run log: D - File #1: app.log (4/3 bytes)\n"
-        "Varnel: not in the run log: D - File #3: a\\x01b.log (7/1 bytes)\n");
+        "Varnel: no run log at this start: cannot create " + (dir / "missing" / "VARNEL.LOG").string()
+            + ": No such file or directory\n"
+              "Varnel: not in the run log: D - File #1: app.log (4/3 bytes)\n"
+              "Varnel: not in the run log: D - File #3: a\\x01b.log (7/1 bytes)\n");
     EXPECT_FALSE(fs::exists(dir / "app.log"));
     // With a run log the lines are there and nowhere else.
     writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=app.log\r\nS1=3\r\n");
