@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace varnel::test {
@@ -240,6 +241,31 @@ TEST_F(OutcomeTest, EveryNForAFileThatIsThereSaysWhy)
         const auto result = runVarnel({"/A"});
         EXPECT_EQ(result.standardError, row.line.empty() ? "" : "Varnel: " + row.line + "\n");
     }
+}
+
+// A file on a file system mounted read-only (a tmpfs remounted so; needs
+// root to mount) is reported N with that reason.
+TEST_F(OutcomeTest, AFileOnAReadOnlyFileSystemSaysSo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a file system needs root";
+    const fs::path point = dir / "ro";
+    fs::create_directories(point);
+    const auto run = [&](std::vector<std::string> argv) { return runProgram(argv, dir.path()).exitCode == 0; };
+    if (!run({"mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", point.string()}))
+        GTEST_SKIP() << "no tmpfs could be mounted here";
+    writeFile(point / "app.log", "0123456789");
+    const bool readOnly = run({"mount", "-o", "remount,ro", point.string()});
+    if (readOnly) {
+        writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=ro/app.log\r\nS1=1\r\n");
+        const auto result = runVarnel({"/A", "/E"});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.standardError,
+            "Varnel: " + (point / "app.log").string() + " is reported N: it is on a read-only file system\n");
+        EXPECT_EQ(readFile(point / "app.log"), "0123456789");
+    }
+    EXPECT_TRUE(run({"umount", "-l", point.string()}));
+    ASSERT_TRUE(readOnly) << "the tmpfs could not be made read-only";
 }
 
 // The lines of `text`, each without its line end.
