@@ -24,6 +24,15 @@ bool sameName(std::string_view a, std::string_view b) { return profile::namesEqu
 
 std::string shown(std::string_view text) { return platform::escapedText(text); }
 
+// A section's name as a file writes it, "[Files]", escaped.
+std::string bracketed(std::string_view section)
+{
+    std::string text(1, '[');
+    text += shown(section);
+    text += ']';
+    return text;
+}
+
 // A key's name split into its letters and the definition number after them.
 struct SplitName {
     std::string_view letters;
@@ -178,9 +187,10 @@ private:
         const std::optional<std::string_view> known = knownSection(section);
         if (!known) {
             const std::optional<std::string_view> nearest = nearestSection(section);
-            add(Weight::advice,
-                "[" + shown(section) + "] is no section Varnel knows"
-                    + (nearest ? "; did you mean [" + std::string(*nearest) + "]?" : std::string()));
+            std::string text = bracketed(section) + " is no section Varnel knows";
+            if (nearest)
+                text += "; did you mean [" + std::string(*nearest) + "]?";
+            add(Weight::advice, std::move(text));
             return false;
         }
         const bool again = std::any_of(
@@ -188,9 +198,8 @@ private:
         seenSections.push_back(section);
         if (again) {
             add(dangerousIn(*known),
-                "[" + shown(section)
-                    + "] stands a second time; only the first is read, so its keys here count for "
-                      "nothing");
+                bracketed(section)
+                    + " stands a second time; only the first is read, so its keys here count for nothing");
             return false;
         }
         return true;
