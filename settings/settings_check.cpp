@@ -2,7 +2,7 @@
 
 #include "platform/shown_path.hpp"
 #include "profile/lines.hpp"
-#include "profile/lookup.hpp"
+#include "profile/index.hpp"
 #include "settings/keys.hpp"
 #include "settings/number_reading.hpp"
 #include "settings/settings.hpp"
@@ -145,7 +145,7 @@ std::optional<std::string_view> sectionHolding(std::string_view name, std::strin
 class Checker {
 public:
     Checker(std::string_view text, const ProgramValues& values, const FolderExists& folderExists)
-        : m_content(text), m_values(values), m_folderExists(folderExists)
+        : m_content(text), m_index(std::string(text)), m_values(values), m_folderExists(folderExists)
     {
     }
 
@@ -240,7 +240,7 @@ private:
                 continue;
             for (int n = key->numbered ? 1 : 0; n <= (key->numbered ? definitionCount : 0); ++n) {
                 const std::string name = keyName(*key, n);
-                const std::optional<std::string> value = profile::lookup(m_content, key->section, name);
+                const std::optional<std::string> value = m_index.find(key->section, name);
                 if (value && !value->empty())
                     checkNumber(*key, name, *value);
             }
@@ -388,6 +388,7 @@ private:
     }
 
     std::string m_content;
+    profile::Index m_index; // the values as the program reads them, one parse for all
     const ProgramValues& m_values;
     const FolderExists& m_folderExists;
     std::vector<SettingsProblem> m_problems;
