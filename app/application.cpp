@@ -123,10 +123,11 @@ std::string unreadableSettingsLine()
         + (bytes ? std::string("it changed while it was read") : platform::errorText(bytes.error()));
 }
 
-std::vector<settings::SettingsProblem> problemsIn(const std::string& text, const settings::ProgramValues& values)
+std::vector<settings::SettingsProblem> problemsIn(
+    std::string text, const settings::ProgramValues& values, settings::CheckScope scope)
 {
     return settings::settingsProblems(
-        text, values, [](std::string_view folder) { return platform::folderExists(folder); });
+        std::move(text), values, [](std::string_view folder) { return platform::folderExists(folder); }, scope);
 }
 
 } // namespace
@@ -142,7 +143,7 @@ int Application::runSettingsCheck()
         platform::printOutputLine(unreadableSettingsLine());
         return static_cast<int>(pass::ExitStatus::settingsUnreadable);
     }
-    const auto problems = problemsIn(*text, m_values);
+    const auto problems = problemsIn(std::move(*text), m_values, settings::CheckScope::everything);
     for (const auto& problem : problems)
         platform::printOutputLine(settingsProblemLine(problem));
     if (problems.empty())
@@ -157,8 +158,8 @@ int Application::runSettingsCheck()
 // folder must not pass for a run that did its job.
 void Application::checkSettings()
 {
-    if (const std::optional<std::string> text = m_settings.text()) {
-        for (const auto& problem : problemsIn(*text, m_values))
+    if (std::optional<std::string> text = m_settings.text()) {
+        for (const auto& problem : problemsIn(std::move(*text), m_values, settings::CheckScope::dangerousOnly))
             if (problem.weight == settings::SettingsProblem::Weight::dangerous)
                 platform::printErrorLine(settingsProblemLine(problem), platform::LineKind::notHandled);
         return;

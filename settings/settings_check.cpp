@@ -1,8 +1,8 @@
 #include "settings/settings_check.hpp"
 
 #include "platform/shown_path.hpp"
-#include "profile/lines.hpp"
 #include "profile/index.hpp"
+#include "profile/lines.hpp"
 #include "settings/keys.hpp"
 #include "settings/number_reading.hpp"
 #include "settings/settings.hpp"
@@ -144,8 +144,9 @@ std::optional<std::string_view> sectionHolding(std::string_view name, std::strin
 
 class Checker {
 public:
-    Checker(std::string_view text, const ProgramValues& values, const FolderExists& folderExists)
-        : m_content(text), m_index(std::string(text)), m_values(values), m_folderExists(folderExists)
+    Checker(std::string text, const ProgramValues& values, const FolderExists& folderExists, CheckScope scope)
+        : m_index(std::move(text)), m_content(m_index.content()), m_values(values), m_folderExists(folderExists),
+          m_scope(scope)
     {
     }
 
@@ -153,38 +154,55 @@ public:
     {
         checkNames();
         checkNumbers();
-        checkNumberInUse();
-        checkDefinitions();
-        checkRunLog();
+        if (m_scope == CheckScope::everything) {
+            checkNumberInUse();
+            checkDefinitions();
+            checkRunLog();
+        }
         return std::move(m_problems);
     }
 
 private:
     void add(Weight weight, std::string text) { m_problems.push_back({weight, std::move(text)}); }
 
-    // Every section and key of the file against the known ones.
+    // Every section and key of the file against the known ones. Only the
+    // sections a run reads are split into lines; another program's section
+    // costs one look at its header.
     void checkNames()
     {
-        std::vector<std::string> seenSections;
-        std::optional<std::string> section; // nullopt before the first header
-        bool sectionRead = false; // its keys are read: the first of its name, and known
-        for (profile::LineReader lines(m_content); !lines.atEnd();) {
-            const profile::Line line = lines.next();
-            if (line.kind == profile::Line::Kind::header) {
-                section = std::string(line.name);
-                sectionRead = openSection(*section, seenSections);
-            } else if (line.kind == profile::Line::Kind::entry) {
-                if (!section)
-                    add(Weight::advice, shown(line.name) + " stands before any section and is not read");
-                else if (sectionRead)
-                    checkKey(*section, line.name);
+        if (m_scope == CheckScope::everything)
+            checkBeforeFirstSection();
+        std::vector<std::string_view> seenSections;
+        for (const profile::Index::SectionText& section : m_index.sections()) {
+            if (!openSection(section.name, seenSections))
+                continue;
+            for (profile::LineReader lines(section.body, 0); !lines.atEnd();) {
+                const profile::Line line = lines.next();
+                if (line.kind == profile::Line::Kind::entry)
+                    checkKey(section.name, line.name);
             }
         }
     }
 
-    bool openSection(const std::string& section, std::vector<std::string>& seenSections)
+    void checkBeforeFirstSection()
+    {
+        for (profile::LineReader lines(m_content); !lines.atEnd();) {
+            const profile::Line line = lines.next();
+            if (line.kind == profile::Line::Kind::header)
+                return;
+            if (line.kind == profile::Line::Kind::entry)
+                add(Weight::advice, shown(line.name) + " stands before any section and is not read");
+        }
+    }
+
+    // Whether the keys of `section` are to be looked at: the first section of
+    // a known name, and in a check of the dangerous only, one where a slip
+    // changes what is deleted.
+    bool openSection(std::string_view section, std::vector<std::string_view>& seenSections)
     {
         const std::optional<std::string_view> known = knownSection(section);
+        if (!known && m_scope == CheckScope::dangerousOnly)
+            return false;
         if (!known) {
             const std::optional<std::string_view> nearest = nearestSection(section);
             std::string text = bracketed(section) + " is no section Varnel knows";
@@ -194,8 +212,10 @@ private:
             return false;
         }
         const bool again = std::any_of(
-            seenSections.begin(), seenSections.end(), [&](const std::string& seen) { return sameName(seen, section); });
+            seenSections.begin(), seenSections.end(), [&](std::string_view seen) { return sameName(seen, section); });
         seenSections.push_back(section);
+        if (m_scope == CheckScope::dangerousOnly && dangerousIn(*known) != Weight::dangerous)
+            return false;
         if (again) {
             add(dangerousIn(*known),
                 bracketed(section)
@@ -213,7 +233,7 @@ private:
             : Weight::advice;
     }
 
-    void checkKey(const std::string& section, std::string_view name)
+    void checkKey(std::string_view section, std::string_view name)
     {
         const std::vector<const Key*> keys = keysOf(section);
         if (std::any_of(keys.begin(), keys.end(), [&](const Key* key) { return isKey(*key, name); }))
@@ -387,10 +407,11 @@ private:
             add(Weight::advice, "the folder of " + which + ", " + platform::shownPath(folder) + ", does not exist");
     }
 
-    std::string m_content;
     profile::Index m_index; // the values as the program reads them, one parse for all
+    std::string_view m_content; // the index's own
     const ProgramValues& m_values;
     const FolderExists& m_folderExists;
+    CheckScope m_scope;
     std::vector<SettingsProblem> m_problems;
 };
 
@@ -417,9 +438,9 @@ int spellingDistance(std::string_view a, std::string_view b)
 }
 
 std::vector<SettingsProblem> settingsProblems(
-    std::string_view text, const ProgramValues& values, const FolderExists& folderExists)
+    std::string text, const ProgramValues& values, const FolderExists& folderExists, CheckScope scope)
 {
-    return Checker(text, values, folderExists).run();
+    return Checker(std::move(text), values, folderExists, scope).run();
 }
 
 } // namespace varnel::settings

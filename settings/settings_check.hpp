@@ -19,6 +19,11 @@ struct SettingsProblem {
     std::string text;
 };
 
+// How much a check looks at: everything (varnel --check), or only what is
+// dangerous (every start): then another program's section costs one look
+// at its header.
+enum class CheckScope { everything, dangerousOnly };
+
 // Whether the folder a name lies in exists, as the system sees it.
 using FolderExists = std::function<bool(std::string_view folder)>;
 
@@ -29,8 +34,8 @@ using FolderExists = std::function<bool(std::string_view folder)>;
 // a trim size at or above its limit, names and the run-log path too long to
 // be used, a number in use above 15, and folders that do not exist. Names
 // are shown with their control characters escaped.
-[[nodiscard]] std::vector<SettingsProblem> settingsProblems(
-    std::string_view text, const ProgramValues& values, const FolderExists& folderExists);
+[[nodiscard]] std::vector<SettingsProblem> settingsProblems(std::string text, const ProgramValues& values,
+    const FolderExists& folderExists, CheckScope scope = CheckScope::everything);
 
 // How far apart two names are in spelling, ignoring ASCII case: letters
 // inserted, deleted, changed or two neighbours swapped.

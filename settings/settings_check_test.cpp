@@ -128,6 +128,27 @@ TEST(SettingsCheck, EachProblemIsNamedWithWhatWasMostLikelyMeant)
     }
 }
 
+TEST(SettingsCheck, EveryStartLooksOnlyAtTheDangerousOnes)
+{
+    const std::string content = "[Fles]\r\nF1=x\r\n[Backup]\r\nS1=5,000\r\n[Files]\r\nF1=gone/app.log\r\nSise1=10\r\n"
+                                "S2=5,000\r\n[Trim]\r\nTT1=3\r\n[Log]\r\nLL=1\r\n[Files]\r\nF3=x\r\n";
+    TextProfile profile(content);
+    Settings settings(profile);
+    ProgramValues values;
+    settings.readSettings(values);
+    std::vector<std::string> texts;
+    for (const auto& problem : settingsProblems(
+             content, values, [](std::string_view) { return false; }, CheckScope::dangerousOnly)) {
+        EXPECT_EQ(problem.weight, SettingsProblem::Weight::dangerous) << problem.text;
+        texts.push_back(problem.text);
+    }
+    EXPECT_EQ(texts,
+        (std::vector<std::string>{"Sise1 in [Files] is no key Varnel knows; did you mean S1?",
+            "TT1 in [Trim] is no key Varnel knows; did you mean T1?",
+            "[Files] stands a second time; only the first is read, so its keys here count for nothing",
+            "S2=5,000 in [Files] reads as 5"}));
+}
+
 TEST(SettingsCheck, MissingFoldersAreNamed)
 {
     const auto problems = problemsOf("[Files]\r\nF1=gone/app.log\r\nS1=1\r\n[Log]\r\nL=gone\\VARNEL.LOG\r\n");
