@@ -200,9 +200,11 @@ private:
     // changes what is deleted.
     bool openSection(std::string_view section, std::vector<std::string_view>& seenSections)
     {
-        const std::optional<std::string_view> known = knownSection(section);
-        if (!known && m_scope == CheckScope::dangerousOnly)
+        // Every start meets each of another program's sections: two names
+        // are compared, no more.
+        if (m_scope == CheckScope::dangerousOnly && dangerousIn(section) != Weight::dangerous)
             return false;
+        const std::optional<std::string_view> known = knownSection(section);
         if (!known) {
             const std::optional<std::string_view> nearest = nearestSection(section);
             std::string text = bracketed(section) + " is no section Varnel knows";
@@ -214,8 +216,6 @@ private:
         const bool again = std::any_of(
             seenSections.begin(), seenSections.end(), [&](std::string_view seen) { return sameName(seen, section); });
         seenSections.push_back(section);
-        if (m_scope == CheckScope::dangerousOnly && dangerousIn(*known) != Weight::dangerous)
-            return false;
         if (again) {
             add(dangerousIn(*known),
                 bracketed(section)
