@@ -124,10 +124,10 @@ std::string unreadableSettingsLine()
 }
 
 std::vector<settings::SettingsProblem> problemsIn(
-    std::string text, const settings::ProgramValues& values, settings::CheckScope scope)
+    const platform::Profile::Text& text, const settings::ProgramValues& values, settings::CheckScope scope)
 {
     return settings::settingsProblems(
-        std::move(text), values, [](std::string_view folder) { return platform::folderExists(folder); }, scope);
+        text, values, [](std::string_view folder) { return platform::folderExists(folder); }, scope);
 }
 
 } // namespace
@@ -138,12 +138,12 @@ int Application::runSettingsCheck()
 {
     const platform::ProfileReadRun readRun = m_settings.readRun();
     m_settings.readSettings(m_values);
-    const std::optional<std::string> text = m_settings.text();
+    const std::optional<platform::Profile::Text> text = m_settings.text();
     if (!text) {
         platform::printOutputLine(unreadableSettingsLine());
         return static_cast<int>(pass::ExitStatus::settingsUnreadable);
     }
-    const auto problems = problemsIn(std::move(*text), m_values, settings::CheckScope::everything);
+    const auto problems = problemsIn(*text, m_values, settings::CheckScope::everything);
     for (const auto& problem : problems)
         platform::printOutputLine(settingsProblemLine(problem));
     if (problems.empty())
@@ -158,8 +158,8 @@ int Application::runSettingsCheck()
 // folder must not pass for a run that did its job.
 void Application::checkSettings()
 {
-    if (std::optional<std::string> text = m_settings.text()) {
-        for (const auto& problem : problemsIn(std::move(*text), m_values, settings::CheckScope::dangerousOnly))
+    if (const std::optional<platform::Profile::Text> text = m_settings.text()) {
+        for (const auto& problem : problemsIn(*text, m_values, settings::CheckScope::dangerousOnly))
             if (problem.weight == settings::SettingsProblem::Weight::dangerous)
                 platform::printErrorLine(settingsProblemLine(problem), platform::LineKind::notHandled);
         return;

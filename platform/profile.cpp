@@ -410,10 +410,15 @@ std::string SystemProfile::read(
     return std::move(*value);
 }
 
-std::optional<std::string> SystemProfile::text(std::string_view fileName)
+std::optional<Profile::Text> SystemProfile::text(std::string_view fileName)
 {
     const Index* index = m_state->lookUp(m_state->pathOf(fileName));
-    return index ? std::optional<std::string>(index->content()) : std::nullopt;
+    if (!index)
+        return std::nullopt;
+    Text text{index->content(), {}};
+    for (const Index::SectionText& section : index->sections())
+        text.sections.push_back({section.name, section.body});
+    return text;
 }
 
 bool SystemProfile::write(

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnel::platform {
 
@@ -27,10 +28,22 @@ public:
         std::string_view fileName, std::string_view section, std::string_view key, std::string_view value)
         = 0;
 
-    // The whole text of `fileName` as its reads see it (a UTF-16 file's as
-    // UTF-8), for a look at every section and key; nullopt when the file is
-    // missing or cannot be read.
-    [[nodiscard]] virtual std::optional<std::string> text(std::string_view fileName)
+    // A settings file as its reads see it (a UTF-16 file's text as UTF-8):
+    // the whole text and each section header's name with the lines up to the
+    // next one, in file order. Views into the reads' own parse, valid until
+    // the next read or write.
+    struct Section {
+        std::string_view name;
+        std::string_view body;
+    };
+    struct Text {
+        std::string_view whole;
+        std::vector<Section> sections;
+    };
+
+    // The text of `fileName`, for a look at every section and key; nullopt
+    // when the file is missing or cannot be read.
+    [[nodiscard]] virtual std::optional<Text> text(std::string_view fileName)
     {
         (void)fileName;
         return std::nullopt;
@@ -94,7 +107,7 @@ public:
         std::string_view defaultValue) override;
     [[nodiscard]] bool write(
         std::string_view fileName, std::string_view section, std::string_view key, std::string_view value) override;
-    [[nodiscard]] std::optional<std::string> text(std::string_view fileName) override;
+    [[nodiscard]] std::optional<Text> text(std::string_view fileName) override;
     [[nodiscard]] ReadMark readMark(std::string_view fileName) override;
     [[nodiscard]] bool writeBack(const ReadMark& mark, std::string_view fileName, std::string_view section,
         std::string_view key, std::string_view value) override;

@@ -49,7 +49,7 @@ public:
 
     // The settings file's whole text as the reads see it; nullopt when it is
     // missing or cannot be read.
-    [[nodiscard]] std::optional<std::string> text() { return m_profile.text(m_fileName); }
+    [[nodiscard]] std::optional<platform::Profile::Text> text() { return m_profile.text(m_fileName); }
 
     // Reads made while it lives look at the settings file once, as one
     // version: for keys read besides those of readSettings.

@@ -1,7 +1,6 @@
 #include "settings/settings_check.hpp"
 
 #include "platform/shown_path.hpp"
-#include "profile/index.hpp"
 #include "profile/lines.hpp"
 #include "settings/keys.hpp"
 #include "settings/number_reading.hpp"
@@ -59,14 +58,25 @@ bool inRange(int n) { return n >= 1 && n <= definitionCount; }
 
 // Whether `name` is `key` itself: the name, or for a numbered key the name
 // and a definition number written as the program asks for it.
-bool isKey(const Key& key, std::string_view name)
+// The definition number `name` gives `key` (0 for a key without one), or
+// nullopt when `name` is not that key: a numbered key's name followed by
+// 1 to 15 written as the program asks for it, without leading zeros.
+std::optional<int> numberAsKey(const Key& key, std::string_view name)
 {
     if (!key.numbered)
-        return sameName(key.name, name);
-    const SplitName parts = split(name);
-    return parts.number && inRange(*parts.number) && sameName(parts.letters, key.name)
-        && name.substr(parts.letters.size()) == std::to_string(*parts.number);
+        return sameName(key.name, name) ? std::optional<int>(0) : std::nullopt;
+    if (name.size() <= key.name.size() || name.size() > key.name.size() + 2
+        || !sameName(name.substr(0, key.name.size()), key.name))
+        return std::nullopt;
+    const std::string_view digits = name.substr(key.name.size());
+    if (digits.front() == '0'
+        || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int n = digits.size() == 1 ? digits[0] - '0' : (digits[0] - '0') * 10 + (digits[1] - '0');
+    return inRange(n) ? std::optional<int>(n) : std::nullopt;
 }
+
+bool isKey(const Key& key, std::string_view name) { return numberAsKey(key, name).has_value(); }
 
 std::vector<const Key*> keysOf(std::string_view section)
 {
@@ -144,16 +154,15 @@ std::optional<std::string_view> sectionHolding(std::string_view name, std::strin
 
 class Checker {
 public:
-    Checker(std::string text, const ProgramValues& values, const FolderExists& folderExists, CheckScope scope)
-        : m_index(std::move(text)), m_content(m_index.content()), m_values(values), m_folderExists(folderExists),
-          m_scope(scope)
+    Checker(const platform::Profile::Text& text, const ProgramValues& values, const FolderExists& folderExists,
+        CheckScope scope)
+        : m_text(text), m_content(text.whole), m_values(values), m_folderExists(folderExists), m_scope(scope)
     {
     }
 
     std::vector<SettingsProblem> run()
     {
         checkNames();
-        checkNumbers();
         if (m_scope == CheckScope::everything) {
             checkNumberInUse();
             checkDefinitions();
@@ -173,13 +182,13 @@ private:
         if (m_scope == CheckScope::everything)
             checkBeforeFirstSection();
         std::vector<std::string_view> seenSections;
-        for (const profile::Index::SectionText& section : m_index.sections()) {
+        for (const platform::Profile::Section& section : m_text.sections) {
             if (!openSection(section.name, seenSections))
                 continue;
             for (profile::LineReader lines(section.body, 0); !lines.atEnd();) {
                 const profile::Line line = lines.next();
                 if (line.kind == profile::Line::Kind::entry)
-                    checkKey(section.name, line.name);
+                    checkEntry(section.name, line);
             }
         }
     }
@@ -200,11 +209,11 @@ private:
     // changes what is deleted.
     bool openSection(std::string_view section, std::vector<std::string_view>& seenSections)
     {
-        // Every start meets each of another program's sections: two names
-        // are compared, no more.
-        if (m_scope == CheckScope::dangerousOnly && dangerousIn(section) != Weight::dangerous)
-            return false;
         const std::optional<std::string_view> known = knownSection(section);
+        // Every start meets each of another program's sections: its header
+        // is compared with the known names, no more.
+        if (!known && m_scope == CheckScope::dangerousOnly)
+            return false;
         if (!known) {
             const std::optional<std::string_view> nearest = nearestSection(section);
             std::string text = bracketed(section) + " is no section Varnel knows";
@@ -216,6 +225,8 @@ private:
         const bool again = std::any_of(
             seenSections.begin(), seenSections.end(), [&](std::string_view seen) { return sameName(seen, section); });
         seenSections.push_back(section);
+        if (again && m_scope == CheckScope::dangerousOnly && dangerousIn(section) != Weight::dangerous)
+            return false;
         if (again) {
             add(dangerousIn(*known),
                 bracketed(section)
@@ -233,11 +244,33 @@ private:
             : Weight::advice;
     }
 
+    // A known key's number is checked where it is read: its first line.
+    void checkEntry(std::string_view section, const profile::Line& line)
+    {
+        for (std::size_t k = 0; k < std::size(knownKeys); ++k) {
+            const Key& key = *knownKeys[k];
+            if (!sameName(key.section, section))
+                continue;
+            const std::optional<int> n = numberAsKey(key, line.name);
+            if (!n)
+                continue;
+            auto seen = m_seen[k * (definitionCount + 1) + static_cast<std::size_t>(*n)];
+            const bool numeric = key.fieldWidth == 0 || &key == &key::numberInUse;
+            if (!seen && numeric) {
+                const std::string value = profile::readForm(line.rawValue);
+                if (!value.empty())
+                    checkNumber(key, keyName(key, *n), value);
+            }
+            seen = true;
+            return;
+        }
+        if (m_scope == CheckScope::everything || dangerousIn(section) == Weight::dangerous)
+            checkKey(section, line.name);
+    }
+
     void checkKey(std::string_view section, std::string_view name)
     {
         const std::vector<const Key*> keys = keysOf(section);
-        if (std::any_of(keys.begin(), keys.end(), [&](const Key* key) { return isKey(*key, name); }))
-            return;
         const std::string where = shown(name) + " in [" + std::string(*knownSection(section)) + "]";
         const SplitName parts = split(name);
         const bool knownLetters = std::any_of(keys.begin(), keys.end(),
@@ -252,21 +285,7 @@ private:
         add(dangerousIn(section), text);
     }
 
-    // Each number as the program reads it against the text written.
-    void checkNumbers()
-    {
-        for (const Key* key : knownKeys) {
-            if (key->fieldWidth != 0 && key != &key::numberInUse)
-                continue;
-            for (int n = key->numbered ? 1 : 0; n <= (key->numbered ? definitionCount : 0); ++n) {
-                const std::string name = keyName(*key, n);
-                const std::optional<std::string> value = m_index.find(key->section, name);
-                if (value && !value->empty())
-                    checkNumber(*key, name, *value);
-            }
-        }
-    }
-
+    // A number as the program reads it against the text written.
     void checkNumber(const Key& key, const std::string& name, const std::string& value)
     {
         const std::string written = name + "=" + shown(value) + " in [" + std::string(key.section) + "]";
@@ -407,11 +426,12 @@ private:
             add(Weight::advice, "the folder of " + which + ", " + platform::shownPath(folder) + ", does not exist");
     }
 
-    profile::Index m_index; // the values as the program reads them, one parse for all
-    std::string_view m_content; // the index's own
+    const platform::Profile::Text& m_text;
+    std::string_view m_content;
     const ProgramValues& m_values;
     const FolderExists& m_folderExists;
     CheckScope m_scope;
+    std::vector<bool> m_seen = std::vector<bool>(std::size(knownKeys) * (definitionCount + 1)); // keys met
     std::vector<SettingsProblem> m_problems;
 };
 
@@ -437,10 +457,10 @@ int spellingDistance(std::string_view a, std::string_view b)
     return previous[b.size()];
 }
 
-std::vector<SettingsProblem> settingsProblems(
-    std::string text, const ProgramValues& values, const FolderExists& folderExists, CheckScope scope)
+std::vector<SettingsProblem> settingsProblems(const platform::Profile::Text& text, const ProgramValues& values,
+    const FolderExists& folderExists, CheckScope scope)
 {
-    return Checker(std::move(text), values, folderExists, scope).run();
+    return Checker(text, values, folderExists, scope).run();
 }
 
 } // namespace varnel::settings

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/profile.hpp"
 #include "settings/values.hpp"
 
 #include <functional>
@@ -34,8 +35,8 @@ using FolderExists = std::function<bool(std::string_view folder)>;
 // a trim size at or above its limit, names and the run-log path too long to
 // be used, a number in use above 15, and folders that do not exist. Names
 // are shown with their control characters escaped.
-[[nodiscard]] std::vector<SettingsProblem> settingsProblems(std::string text, const ProgramValues& values,
-    const FolderExists& folderExists, CheckScope scope = CheckScope::everything);
+[[nodiscard]] std::vector<SettingsProblem> settingsProblems(const platform::Profile::Text& text,
+    const ProgramValues& values, const FolderExists& folderExists, CheckScope scope = CheckScope::everything);
 
 // How far apart two names are in spelling, ignoring ASCII case: letters
 // inserted, deleted, changed or two neighbours swapped.

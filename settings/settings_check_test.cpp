@@ -28,10 +28,24 @@ private:
 } // namespace
 } // namespace varnel::settings
 
+#include "profile/index.hpp"
 #include "profile/lookup.hpp"
 
 namespace varnel::settings {
 namespace {
+
+// The text of `content` as the system's profile gives it: from the index
+// the reads parse.
+struct IndexedText {
+    explicit IndexedText(const std::string& content) : index(content)
+    {
+        text.whole = index.content();
+        for (const auto& section : index.sections())
+            text.sections.push_back({section.name, section.body});
+    }
+    profile::Index index;
+    platform::Profile::Text text;
+};
 
 std::string TextProfile::read(
     std::string_view, std::string_view section, std::string_view key, std::string_view defaultValue)
@@ -46,7 +60,9 @@ std::vector<std::string> problemsOf(const std::string& content, SettingsProblem:
     Settings settings(profile);
     ProgramValues values;
     settings.readSettings(values);
-    const auto problems = settingsProblems(content, values, [](std::string_view folder) { return folder != "gone"; });
+    const IndexedText indexed(content);
+    const auto problems
+        = settingsProblems(indexed.text, values, [](std::string_view folder) { return folder != "gone"; });
     std::vector<std::string> texts;
     for (const auto& problem : problems)
         texts.push_back(problem.text);
@@ -131,22 +147,23 @@ TEST(SettingsCheck, EachProblemIsNamedWithWhatWasMostLikelyMeant)
 TEST(SettingsCheck, EveryStartLooksOnlyAtTheDangerousOnes)
 {
     const std::string content = "[Fles]\r\nF1=x\r\n[Backup]\r\nS1=5,000\r\n[Files]\r\nF1=gone/app.log\r\nSise1=10\r\n"
-                                "S2=5,000\r\n[Trim]\r\nTT1=3\r\n[Log]\r\nLL=1\r\n[Files]\r\nF3=x\r\n";
+                                "S2=5,000\r\n[Trim]\r\nTT1=3\r\n[Log]\r\nLL=1\r\nS=1x\r\n[Files]\r\nF3=x\r\n[Log]\r\n";
     TextProfile profile(content);
     Settings settings(profile);
     ProgramValues values;
     settings.readSettings(values);
     std::vector<std::string> texts;
+    const IndexedText indexed(content);
     for (const auto& problem : settingsProblems(
-             content, values, [](std::string_view) { return false; }, CheckScope::dangerousOnly)) {
+             indexed.text, values, [](std::string_view) { return false; }, CheckScope::dangerousOnly)) {
         EXPECT_EQ(problem.weight, SettingsProblem::Weight::dangerous) << problem.text;
         texts.push_back(problem.text);
     }
     EXPECT_EQ(texts,
         (std::vector<std::string>{"Sise1 in [Files] is no key Varnel knows; did you mean S1?",
-            "TT1 in [Trim] is no key Varnel knows; did you mean T1?",
-            "[Files] stands a second time; only the first is read, so its keys here count for nothing",
-            "S2=5,000 in [Files] reads as 5"}));
+            "S2=5,000 in [Files] reads as 5", "TT1 in [Trim] is no key Varnel knows; did you mean T1?",
+            "S=1x in [Log] reads as 1",
+            "[Files] stands a second time; only the first is read, so its keys here count for nothing"}));
 }
 
 TEST(SettingsCheck, MissingFoldersAreNamed)
