@@ -61,7 +61,9 @@ void printErrorLine(std::string_view text, LineKind kind)
         writeLine(STDERR_FILENO, text);
         return;
     }
-    std::string line = "<" + std::to_string(entryOf(kind).journalPriority) + ">";
+    std::string line(1, '<');
+    line += static_cast<char>('0' + entryOf(kind).journalPriority);
+    line += '>';
     line += text;
     writeLine(STDERR_FILENO, line);
 }
