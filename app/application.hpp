@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pass/run_outcome.hpp"
 #include "platform/clock.hpp"
 #include "platform/program_starter.hpp"
 #include "platform/settings_file/profile.hpp"
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnel::app {
 
@@ -30,8 +32,13 @@ inline constexpr std::string_view usageText
       "  /T, /t     test run: measure and report, delete nothing\n"
       "  --help, /? show this text and end\n"
       "  --version  show the version and end\n"
+      "  --check    check VARNEL.INI, print each problem, change nothing and end\n"
+      "             (status 0: none found, 1: some found, 3: not readable)\n"
       "\n"
-      "Only the first parameter counts. The exit code is always 0.";
+      "A second parameter /E (or --exit-status) makes the exit code tell the run:\n"
+      "0 every definition handled, 1 a definition not handled, 2 no run log,\n"
+      "3 settings not readable, 4 stopped by an unexpected error.\n"
+      "Only the first parameter chooses the run. Without /E the exit code is always 0.";
 inline constexpr std::string_view versionText = "varnel " VARNEL_VERSION;
 
 // One start of the program, from reading the settings to the exit routine.
@@ -42,8 +49,9 @@ public:
     ~Application();
 
     // Runs the start-up sequence for this command line; every way out ends
-    // here, and the process then exits with code 0.
-    void run(std::string_view commandLine);
+    // here. The exit code: 0, or with the second parameter /E the status of
+    // the run.
+    [[nodiscard]] int run(std::string_view commandLine);
 
 private:
     void openMainWindow();
@@ -54,6 +62,10 @@ private:
     // Tells the user when a write of the Close failed: in a message box, or
     // on standard error when nobody is there to answer one.
     void tellUnsavedSettings();
+    void checkSettings();
+    void writeMetrics();
+    [[nodiscard]] int runSettingsCheck();
+    [[nodiscard]] int exitCode() const;
 
     settings::ProgramValues m_values;
     settings::Settings m_settings;
@@ -64,14 +76,24 @@ private:
     std::string m_windowFailure;
     bool m_exitRoutineDone = false;
     bool m_nobodyToTell = false; // the window closes for the system, not for the user
+    bool m_exitStatusWanted = false; // the second parameter is /E
+    pass::RunOutcome m_outcome;
+    std::vector<std::string> m_block; // this start's run-log block
+    std::string m_metricsFile; // from Metrics of [Report]; empty: none
+    bool m_metricsFileWasCut = false;
 };
 
 // Runs `body` and gives the exit code, 0 on every way out: anything thrown
 // ends it with one line on standard error.
 [[nodiscard]] int exitCodeAfter(const std::function<void()>& body);
 
+// Runs `body` and gives the exit code it returns; anything thrown ends it
+// with one line on standard error and the code `whenThrown`.
+[[nodiscard]] int exitCodeAfter(const std::function<int()>& body, int whenThrown);
+
 // The program: makes the process safe to run, forwards the command line to
-// one Application and returns the exit code, which is 0 on every way out.
+// one Application and returns the exit code: 0 on every way out, unless the
+// second parameter asks for the run's status.
 [[nodiscard]] int run(int argc, const char* const* argv);
 
 } // namespace varnel::app

@@ -28,21 +28,59 @@ std::size_t afterProgramName(std::string_view line)
     return pos;
 }
 
+struct Parameter {
+    std::string text;
+    std::size_t end = 0; // where the next one may begin
+};
+
+// One parameter from `pos` on: white space skipped, then characters up to
+// one below "!", a comma, a "/" that is not its first, the end, or 255.
+Parameter parameterFrom(std::string_view commandLine, std::size_t pos)
+{
+    while (pos < commandLine.size() && isWhiteSpace(commandLine[pos]))
+        ++pos;
+    Parameter parameter;
+    for (; pos < commandLine.size() && parameter.text.size() < maxParameterLength; ++pos) {
+        const auto c = static_cast<unsigned char>(commandLine[pos]);
+        if (c < '!' || c == ',' || (c == '/' && !parameter.text.empty()))
+            break;
+        parameter.text += static_cast<char>(c);
+    }
+    parameter.end = pos;
+    return parameter;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 settings::ParameterText fetchFirstParameter(std::string_view commandLine)
 {
-    std::size_t pos = afterProgramName(commandLine);
-    while (pos < commandLine.size() && isWhiteSpace(commandLine[pos]))
+    return settings::ParameterText(parameterFrom(commandLine, afterProgramName(commandLine)).text);
+}
+
+std::string fetchSecondParameter(std::string_view commandLine)
+{
+    std::size_t pos = parameterFrom(commandLine, afterProgramName(commandLine)).end;
+    // A comma ends the first parameter; it does not begin the second.
+    while (pos < commandLine.size() && (isWhiteSpace(commandLine[pos]) || commandLine[pos] == ','))
         ++pos;
-    std::string parameter;
-    for (; pos < commandLine.size() && parameter.size() < maxParameterLength; ++pos) {
-        const auto c = static_cast<unsigned char>(commandLine[pos]);
-        if (c < '!' || c == ',' || (c == '/' && !parameter.empty()))
-            break;
-        parameter += static_cast<char>(c);
-    }
-    return settings::ParameterText(parameter);
+    return parameterFrom(commandLine, pos).text;
+}
+
+bool isExitStatusRequest(std::string_view secondParameter)
+{
+    return equalsIgnoringCase(secondParameter, "/E") || equalsIgnoringCase(secondParameter, "--exit-status");
 }
 
 bool isTestSwitch(const settings::ParameterText& parameter)
@@ -78,6 +116,11 @@ bool isRequestFor(const settings::ParameterText& parameter, std::initializer_lis
 bool isHelpRequest(const settings::ParameterText& parameter) { return isRequestFor(parameter, {"help", "h", "?"}); }
 
 bool isVersionRequest(const settings::ParameterText& parameter) { return isRequestFor(parameter, {"version", "v"}); }
+
+bool isCheckRequest(const settings::ParameterText& parameter)
+{
+    return parameter.unpadded() == "--check" || equalsIgnoringCase(parameter.unpadded(), "/check");
+}
 
 bool isAutomaticSwitch(const settings::ParameterText& parameter)
 {

@@ -2,6 +2,7 @@
 
 #include "settings/values.hpp"
 
+#include <string>
 #include <string_view>
 
 namespace varnel::app {
@@ -12,6 +13,14 @@ namespace varnel::app {
 // "/" that is not its first character, the end, or 255 characters.
 settings::ParameterText fetchFirstParameter(std::string_view commandLine);
 
+// The parameter after the first one, by the same rules; empty when there is
+// none. The first parameter alone steers the run; this one only asks for
+// more of what the run tells.
+[[nodiscard]] std::string fetchSecondParameter(std::string_view commandLine);
+
+// "/E" in any case, or "--exit-status": the exit code says how the run went.
+[[nodiscard]] bool isExitStatusRequest(std::string_view secondParameter);
+
 // "/T" or "/t": measure and report, delete nothing.
 [[nodiscard]] bool isTestSwitch(const settings::ParameterText& parameter);
 // A help request in any of the forms people type first ("--help", "/?",
@@ -21,6 +30,9 @@ settings::ParameterText fetchFirstParameter(std::string_view commandLine);
 // A version request ("--version", "-V", "/V", any case): print the version
 // and end, with no pass.
 [[nodiscard]] bool isVersionRequest(const settings::ParameterText& parameter);
+// "--check", or "/check" in any case as on Windows: check the settings,
+// print each problem, and end without a pass.
+[[nodiscard]] bool isCheckRequest(const settings::ParameterText& parameter);
 // "/A" or "/a": end right after the pass, without the window.
 [[nodiscard]] bool isAutomaticSwitch(const settings::ParameterText& parameter);
 

@@ -16,6 +16,7 @@ struct ParameterCase {
     bool test;
     bool help = false;
     bool version = false;
+    bool check = false;
 };
 
 TEST(FirstParameter, FetchAndSwitches)
@@ -58,6 +59,10 @@ TEST(FirstParameter, FetchAndSwitches)
         {"bare dash is none", "varnel -", "-", false, false, false, false},
         {"help after the second slash is none", "varnel /A/?", "/A", true, false, false},
         {"cut to the field", "varnel abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrst", false, false},
+        {"settings check", "varnel --check", "--check", false, false, false, false, true},
+        {"settings check the Windows way", "varnel.exe /check", "/check", false, false, false, false, true},
+        {"settings check in capitals", "varnel.exe /CHECK", "/CHECK", false, false, false, false, true},
+        {"settings check with a tail is none", "varnel --checks", "--checks", false, false, false, false, false},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -67,6 +72,7 @@ TEST(FirstParameter, FetchAndSwitches)
         EXPECT_EQ(isTestSwitch(parameter), row.test);
         EXPECT_EQ(isHelpRequest(parameter), row.help);
         EXPECT_EQ(isVersionRequest(parameter), row.version);
+        EXPECT_EQ(isCheckRequest(parameter), row.check);
     }
 }
 
@@ -76,6 +82,37 @@ TEST(FirstParameter, PlatformCommandLineQuotesEmptyItemsAndItemsWithBlanks)
     EXPECT_EQ(platform::commandLine(3, plain), "varnel /A \"x y\"");
     const char* spaced[] = {"/opt/my tools/varnel", "/T"};
     EXPECT_EQ(platform::commandLine(2, spaced), "\"/opt/my tools/varnel\" /T");
+}
+
+struct SecondParameterCase {
+    const char* name;
+    std::string_view commandLine;
+    std::string_view second;
+    bool exitStatus;
+};
+
+TEST(SecondParameter, FetchAndExitStatusRequest)
+{
+    const SecondParameterCase cases[] = {
+        {"none", "varnel /A", "", false},
+        {"no parameters", "varnel", "", false},
+        {"after the automatic switch", "varnel /A /E", "/E", true},
+        {"lower case", "varnel /A /e", "/e", true},
+        {"long form", "varnel /T --exit-status", "--exit-status", true},
+        {"long form in capitals", "varnel /A --EXIT-STATUS", "--EXIT-STATUS", true},
+        {"right after a slash that ends the first", "varnel /A/E", "/E", true},
+        {"after a comma", "varnel /A,/E", "/E", true},
+        {"the first parameter is not the second", "varnel /E", "", false},
+        {"a tail makes it another", "varnel /A /Ex", "/Ex", false},
+        {"third parameter does not count", "varnel /A x /E", "x", false},
+        {"quoted program name", "\"C:\\Program Files\\varnel.exe\" /A /E", "/E", true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string second = fetchSecondParameter(row.commandLine);
+        EXPECT_EQ(second, row.second);
+        EXPECT_EQ(isExitStatusRequest(second), row.exitStatus);
+    }
 }
 
 struct ArgvCase {

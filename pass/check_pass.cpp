@@ -6,6 +6,8 @@
 #include "pass/status_letter.hpp"
 #include "platform/console.hpp"
 #include "platform/folder_listing.hpp"
+#include "platform/shown_path.hpp"
+#include "platform/unopened_reason.hpp"
 
 #include <charconv>
 #include <cstdint>
@@ -96,6 +98,7 @@ void CheckPass::handleFile(int n, settings::FileDefinition& definition, bool nam
     }
     Probe probe = probeSize(definition, nameUsable);
     const bool opened = probe.file.has_value();
+    const std::int64_t measured = probe.size;
     const bool deleted = deleteIfOversized(definition, probe, mode);
     const UnopenedFileOutcome unopened = nameUsable && !opened
         ? settleUnopenedFile(
@@ -103,8 +106,15 @@ void CheckPass::handleFile(int n, settings::FileDefinition& definition, bool nam
         : UnopenedFileOutcome{};
     if (unopened.trimmed)
         definition.currentSize = unopened.sizeBefore;
+    else if (!opened && !unopened.explained)
+        sayWhyNotOpened(n, definition, nameUsable, probe);
     definition.statusLetter = statusLetter({opened, probe.size, definition.sizeLimit, deleted, unopened.trimmed});
-    m_runLog.appendLine(reportLine(n, definition));
+    recordOutcome(definition, nameUsable, probe, deleted, unopened.trimmed || unopened.withinLimit, mode);
+    if (deleted)
+        m_outcome.bytesFreed += measured;
+    else if (unopened.trimmed)
+        m_outcome.bytesFreed += unopened.sizeBefore - unopened.sizeAfter;
+    reportInRunLog(n, definition, deleted || unopened.trimmed);
     m_values.probedPath.store("");
 }
 
@@ -112,7 +122,9 @@ void CheckPass::handleFile(int n, settings::FileDefinition& definition, bool nam
 // reported "N" under its configured name, which is written back as it was.
 void CheckPass::refuse(int n, settings::FileDefinition& definition)
 {
+    m_refusalSaid = true;
     handleFile(n, definition, false, DeleteMode::measureOnly);
+    m_refusalSaid = false;
     writeBack(n, definition);
 }
 
@@ -183,11 +195,13 @@ void CheckPass::settleLeftover(DeleteMode mode)
     const std::string size = std::to_string(leftover.size);
     if (leftover.outcome == platform::SetAsideLeftover::Outcome::putBack)
         platform::printErrorLine("Varnel: put " + leftover.leftoverName + " (" + size + " bytes) back as "
-            + std::string(path) + ": an earlier run ended before deleting it");
+                + std::string(path) + ": an earlier run ended before deleting it",
+            platform::LineKind::information);
     else if (leftover.outcome == platform::SetAsideLeftover::Outcome::deleted)
         platform::printErrorLine("Varnel: deleted " + leftover.leftoverName + " (" + size
-            + " bytes), left by an earlier run that ended before deleting it; a newer " + std::string(path)
-            + " has taken its name");
+                + " bytes), left by an earlier run that ended before deleting it; a newer " + std::string(path)
+                + " has taken its name",
+            platform::LineKind::information);
 }
 
 // Measures the file, kept open (and, where the system can, unopened by
@@ -204,6 +218,7 @@ CheckPass::Probe CheckPass::probeSize(settings::FileDefinition& definition, bool
             // Doubt counts as held: a holder that cannot be seen is one.
             probe.held = file.error().isHeldByOtherProcess()
                 || file.error().kind == platform::SystemError::Kind::holdersUnknown;
+            probe.failure = file.error();
         }
     }
     definition.currentSize = probe.size;
@@ -222,6 +237,59 @@ bool CheckPass::deleteIfOversized(const settings::FileDefinition& definition, Pr
         return false;
     ++m_values.deletedCount;
     return true;
+}
+
+// An "N" for a file that is there says why, in one line; a held file's
+// holders are named where a trim was weighed. A missing file needs no word.
+void CheckPass::sayWhyNotOpened(int n, const settings::FileDefinition& definition, bool nameUsable, const Probe& probe)
+{
+    const std::string number = std::to_string(n);
+    if (m_refusalSaid)
+        return;
+    if (!nameUsable) {
+        platform::printErrorLine("Varnel: definition " + number + " is reported N: its name"
+            + (settings::isDatedStyle(definition.style) ? std::string(" with its date") : std::string())
+            + " is longer than " + std::to_string(settings::NameText::width) + " characters (F" + number
+            + " of [Files]), so it would name another file");
+        return;
+    }
+    if (!probe.failure || probe.held || platform::isMissingFile(*probe.failure))
+        return;
+    const std::string_view path = m_values.probedPath.unpadded();
+    platform::printErrorLine(
+        "Varnel: " + platform::shownPath(path) + " is reported N: " + platform::unopenedReason(path, *probe.failure));
+}
+
+// The report line goes to the run log; a deletion or trim that no run log
+// records goes to standard error with it, so no file is gone without a trace.
+void CheckPass::reportInRunLog(int n, const settings::FileDefinition& definition, bool fileChanged)
+{
+    const std::string line = reportLine(n, definition);
+    if (!m_runLog.appendReportLine(line) && fileChanged)
+        platform::printErrorLine(
+            "Varnel: not in the run log: " + platform::escapedText(line), platform::LineKind::information);
+}
+
+// A definition is handled as configured when its file was measured and
+// deleted, trimmed or kept as its limit says, or when there is no such file;
+// anything else needs a person.
+void CheckPass::recordOutcome(const settings::FileDefinition& definition, bool nameUsable, const Probe& probe,
+    bool deleted, bool settledByTrim, DeleteMode mode)
+{
+    if (deleted)
+        ++m_outcome.filesDeleted;
+    if (settledByTrim && definition.statusLetter == 'T')
+        ++m_outcome.filesTrimmed;
+    bool handled = true;
+    if (!nameUsable)
+        handled = false; // a name that would name another file
+    else if (probe.failure && !settledByTrim)
+        handled = platform::isMissingFile(*probe.failure);
+    else if (!probe.failure && !deleted && mode == DeleteMode::deleteOversized
+        && definition.currentSize > definition.sizeLimit)
+        handled = false; // over its limit, and the deletion failed
+    if (!handled)
+        m_outcome.definitionNotHandled = true;
 }
 
 // Writes the configured name back (for a dated style its base name, never the

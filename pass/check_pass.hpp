@@ -2,6 +2,7 @@
 
 #include "pass/dated_family.hpp"
 #include "pass/run_log.hpp"
+#include "pass/run_outcome.hpp"
 #include "platform/clock.hpp"
 #include "platform/file.hpp"
 #include "platform/path_lookup.hpp"
@@ -34,12 +35,16 @@ public:
 
     void run(DeleteMode mode);
 
+    // What the pass did and what it could not do, so far.
+    [[nodiscard]] const RunOutcome& outcome() const { return m_outcome; }
+
 private:
     // What the size probe found; the file stays open for the delete rule,
     // so it is deleted as it was measured.
     struct Probe {
         std::optional<platform::File> file;
         bool held = false; // another process has it open
+        std::optional<platform::SystemError> failure; // why the open failed, when it did
         std::int64_t size = 0;
     };
 
@@ -57,12 +62,18 @@ private:
     [[nodiscard]] Probe probeSize(settings::FileDefinition& definition, bool nameUsable);
     [[nodiscard]] bool deleteIfOversized(const settings::FileDefinition& definition, Probe& probe, DeleteMode mode);
     void writeBack(int n, const settings::FileDefinition& definition);
+    void sayWhyNotOpened(int n, const settings::FileDefinition& definition, bool nameUsable, const Probe& probe);
+    void reportInRunLog(int n, const settings::FileDefinition& definition, bool fileChanged);
+    void recordOutcome(const settings::FileDefinition& definition, bool nameUsable, const Probe& probe, bool deleted,
+        bool settledByTrim, DeleteMode mode);
 
     settings::ProgramValues& m_values;
     settings::Settings& m_settings;
     RunLog& m_runLog;
     const platform::Clock& m_clock;
     platform::PathLookup m_pathLookup;
+    RunOutcome m_outcome;
+    bool m_refusalSaid = false; // a refused definition's line is out already
 };
 
 } // namespace varnel::pass

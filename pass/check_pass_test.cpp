@@ -396,3 +396,64 @@ TEST_F(DatedFamilyPassTest, OlderNamesLongerThanTheNameFieldAreNeverOpened)
 
 } // namespace
 } // namespace varnel::pass
+
+namespace varnel::pass {
+namespace {
+
+// What the pass tells about itself: whether every definition was handled
+// as configured, and what it deleted and freed.
+TEST_F(CheckPassTest, OutcomeSaysWhatWasHandledAndWhatWasFreed)
+{
+    struct Row {
+        const char* name;
+        std::optional<std::string> content; // nullopt: no file; "/": a directory
+        std::int64_t limit;
+        DeleteMode mode;
+        bool handled;
+        int deleted;
+        std::int64_t freed;
+    };
+    const Row rows[] = {
+        {"a missing file is handled", std::nullopt, 5, DeleteMode::deleteOversized, true, 0, 0},
+        {"a deletion", "0123456789", 5, DeleteMode::deleteOversized, true, 1, 10},
+        {"under its limit", "012", 5, DeleteMode::deleteOversized, true, 0, 0},
+        {"over its limit in a test run", "0123456789", 5, DeleteMode::measureOnly, true, 0, 0},
+        {"a directory is not handled", "/", 5, DeleteMode::deleteOversized, false, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(dir / "app.log");
+        if (row.content == "/")
+            fs::create_directory(dir / "app.log");
+        else if (row.content)
+            writeFile(dir / "app.log", *row.content);
+        define(1, "app.log", row.limit);
+        RunLog runLog(clock);
+        runLog.open(values);
+        CheckPass pass(values, settings, runLog, clock);
+        pass.run(row.mode);
+        runLog.close();
+        EXPECT_EQ(pass.outcome().definitionNotHandled, !row.handled);
+        EXPECT_EQ(pass.outcome().filesDeleted, row.deleted);
+        EXPECT_EQ(pass.outcome().bytesFreed, row.freed);
+        EXPECT_EQ(exitStatusOf(pass.outcome()), row.handled ? ExitStatus::handled : ExitStatus::definitionNotHandled);
+    }
+}
+
+TEST_F(CheckPassTest, ANameTooLongIsNotHandled)
+{
+    define(1, std::string(101, 'n'), 5);
+    RunLog runLog(clock);
+    runLog.open(values);
+    CheckPass pass(values, settings, runLog, clock);
+    testing::internal::CaptureStderr();
+    pass.run(DeleteMode::deleteOversized);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "Varnel: definition 1 is reported N: its name is longer than 100 characters (F1 of [Files]), so it would "
+        "name another file\n");
+    runLog.close();
+    EXPECT_TRUE(pass.outcome().definitionNotHandled);
+}
+
+} // namespace
+} // namespace varnel::pass

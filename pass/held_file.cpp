@@ -2,6 +2,7 @@
 
 #include "platform/console.hpp"
 #include "platform/holders.hpp"
+#include "platform/shown_path.hpp"
 #include "platform/trim.hpp"
 #include "settings/values.hpp"
 
@@ -18,19 +19,27 @@ bool trimWanted(const settings::FileDefinition& definition, DeleteMode mode)
 UnopenedFileOutcome settleUnopenedFile(
     const settings::FileDefinition& definition, std::string_view probedPath, DeleteMode mode, Holding holding)
 {
-    const std::string name(probedPath);
+    // Named as the system sees it, whatever the settings' form.
+    const std::string name = platform::shownPath(probedPath);
+    UnopenedFileOutcome outcome;
     if (trimWanted(definition, mode)) {
         const platform::TrimOutcome trim
             = platform::trimHeldFile(probedPath, definition.sizeLimit, definition.trimKeep);
         if (trim.kind == platform::TrimOutcome::Kind::trimmed)
-            return {true, trim.sizeBefore};
+            return {true, trim.sizeBefore, trim.sizeAfter};
+        if (trim.kind == platform::TrimOutcome::Kind::withinLimit)
+            return {false, 0, 0, true, false};
         // A file never measured (missing, a directory) has nothing to say.
-        if (trim.kind == platform::TrimOutcome::Kind::refused && trim.sizeBefore > definition.sizeLimit)
+        if (trim.kind == platform::TrimOutcome::Kind::refused && trim.sizeBefore > definition.sizeLimit) {
             platform::printErrorLine("Varnel: " + name + " is not trimmed: " + trim.reason);
+            outcome.explained = true;
+        }
     }
-    if (holding == Holding::held)
+    if (holding == Holding::held) {
         platform::printErrorLine("Varnel: " + name + " is held open by " + platform::describeHolders(probedPath));
-    return {};
+        outcome.explained = true;
+    }
+    return outcome;
 }
 
 } // namespace varnel::pass

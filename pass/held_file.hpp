@@ -17,6 +17,9 @@ namespace varnel::pass {
 struct UnopenedFileOutcome {
     bool trimmed = false;
     std::int64_t sizeBefore = 0; // measured before the trim; 0 unless trimmed
+    std::int64_t sizeAfter = 0; // right after the trim; 0 unless trimmed
+    bool withinLimit = false; // a held file that a trim found within its limit: nothing to do
+    bool explained = false; // a line on standard error has said why the file stays
 };
 
 // Whether the probe found the file held by another process.

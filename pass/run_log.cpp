@@ -1,6 +1,7 @@
 #include "pass/run_log.hpp"
 
 #include "platform/console.hpp"
+#include "platform/shown_path.hpp"
 #include "settings/settings.hpp"
 
 namespace varnel::pass {
@@ -20,14 +21,16 @@ std::string restartLine(std::string_view path, std::int64_t sizeLimit)
     return creationLine(path) + " (size limit: " + std::to_string(sizeLimit) + " bytes)";
 }
 
+} // namespace
+
 // A start without its block would leave no trace at all: a scheduled run's
 // mail shows this line instead.
-void sayNoRunLog(std::string_view reason)
+void RunLog::sayNoRunLog(std::string_view reason)
 {
-    platform::printErrorLine(std::string("Varnel: no run log at this start: ").append(reason));
+    m_blockLost = true;
+    platform::printErrorLine(
+        std::string("Varnel: no run log at this start: ").append(reason), platform::LineKind::noRunLog);
 }
-
-} // namespace
 
 std::string headerLine(const platform::LocalDateTime& moment)
 {
@@ -54,6 +57,15 @@ RunLog::RunLog(const platform::Clock& clock) : m_clock(clock) { }
 void RunLog::open(const settings::ProgramValues& values)
 {
     m_runLogLine.store(headerLine(m_clock.now()));
+    m_block.assign(1, std::string(m_runLogLine.unpadded()));
+    openFile(values);
+    // Without a file the block is still told whole, to whoever asks.
+    if (m_block.size() == 1)
+        m_block.emplace_back(separatorLine);
+}
+
+void RunLog::openFile(const settings::ProgramValues& values)
+{
     if (values.runLogPathWasCut) {
         sayNoRunLog("the path in L of [Log] is longer than 40 characters");
         return;
@@ -62,11 +74,11 @@ void RunLog::open(const settings::ProgramValues& values)
     // Another start of the program at the same moment writes its block first.
     m_instanceLock = platform::InstanceLock::acquire(path, instanceWait);
     if (!m_instanceLock.held() && m_instanceLock.reason().empty())
-        platform::printErrorLine("Varnel: another start of Varnel is still using " + std::string(path)
+        platform::printErrorLine("Varnel: another start of Varnel is still using " + platform::shownPath(path)
             + "; going on without waiting for it");
     else if (!m_instanceLock.held())
-        platform::printErrorLine("Varnel: going on without waiting for other starts using " + std::string(path) + ": "
-            + m_instanceLock.reason());
+        platform::printErrorLine("Varnel: going on without waiting for other starts using " + platform::shownPath(path)
+            + ": " + m_instanceLock.reason());
     m_path = path;
     openAt(path, values.runLogSizeLimit);
 }
@@ -78,12 +90,13 @@ void RunLog::openAt(std::string_view path, std::int64_t sizeLimit)
         // Replacing a log that another program holds would empty it the
         // moment that program lets go; this start's lines are lost instead.
         if (opened.error().isHeldByOtherProcess()) {
-            sayNoRunLog(std::string(path) + " is held open by another program");
+            sayNoRunLog(platform::shownPath(path) + " is held open by another program");
             return;
         }
         // Nor when nobody can tell whether another program holds it.
         if (opened.error().kind == platform::SystemError::Kind::holdersUnknown) {
-            sayNoRunLog("cannot open " + std::string(path) + " for writing: " + platform::errorText(opened.error()));
+            sayNoRunLog(
+                "cannot open " + platform::shownPath(path) + " for writing: " + platform::errorText(opened.error()));
             return;
         }
         createAndOpen(path, opened.error());
@@ -116,6 +129,12 @@ void RunLog::writeOpeningLines(std::string_view creationOrRestart)
     m_file->writeLines();
 }
 
+bool RunLog::appendReportLine(std::string_view text)
+{
+    appendLine(text);
+    return m_file.has_value();
+}
+
 void RunLog::createAndOpen(std::string_view path, std::optional<platform::SystemError> openFailure)
 {
     if (const auto created = platform::createOrReplace(path); !created) {
@@ -123,13 +142,13 @@ void RunLog::createAndOpen(std::string_view path, std::optional<platform::System
         // open's reason is the one that tells the user what to mend.
         const bool fileIsThere = openFailure && !platform::isMissingFile(*openFailure);
         sayNoRunLog(fileIsThere
-                ? "cannot open " + std::string(path) + " for writing: " + platform::errorText(*openFailure)
-                : "cannot create " + std::string(path) + ": " + platform::errorText(created.error()));
+                ? "cannot open " + platform::shownPath(path) + " for writing: " + platform::errorText(*openFailure)
+                : "cannot create " + platform::shownPath(path) + ": " + platform::errorText(created.error()));
         return;
     }
     auto opened = platform::File::openUnshared(path, platform::Links::followTrusted);
     if (!opened) {
-        sayNoRunLog("cannot open " + std::string(path) + ": " + platform::errorText(opened.error()));
+        sayNoRunLog("cannot open " + platform::shownPath(path) + ": " + platform::errorText(opened.error()));
         return;
     }
     m_file = std::move(*opened);
@@ -147,6 +166,7 @@ void RunLog::appendLine(std::string_view text)
 void RunLog::bufferLine(std::string_view text)
 {
     m_runLogLine.store(text);
+    m_block.emplace_back(m_runLogLine.unpadded());
     if (m_file)
         m_file->appendLine(m_runLogLine.unpadded());
 }
@@ -155,9 +175,12 @@ void RunLog::close()
 {
     appendLine(separatorLine);
     if (m_file) {
-        if (const auto closed = m_file->close(platform::CloseMode::commitToDevice); !closed)
-            platform::printErrorLine("Varnel: lines of this start are missing from the run log " + m_path + ": "
-                + platform::errorText(closed.error()));
+        if (const auto closed = m_file->close(platform::CloseMode::commitToDevice); !closed) {
+            m_blockLost = true;
+            platform::printErrorLine("Varnel: lines of this start are missing from the run log "
+                    + platform::shownPath(m_path) + ": " + platform::errorText(closed.error()),
+                platform::LineKind::noRunLog);
+        }
         m_file.reset();
     }
     m_instanceLock = {};

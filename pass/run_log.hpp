@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnel::pass {
 
@@ -47,17 +48,30 @@ public:
     // it, written to the file before this returns.
     void appendLine(std::string_view text);
 
+    // As appendLine; false when the line reached no run log (none is open).
+    [[nodiscard]] bool appendReportLine(std::string_view text);
+
     // Appends the closing separator and closes, committing the file to disk.
     void close();
 
     [[nodiscard]] bool isOpen() const { return m_file.has_value(); }
+    // Whether this start's block, or part of it, did not reach the run log.
+    [[nodiscard]] bool blockLost() const { return m_blockLost; }
+
+    // This start's block as its lines were meant for the run log (each cut
+    // to 80 and without trailing blanks), also when it reached no file:
+    // the header, the separator, any creation or restart line, the report
+    // lines and, after close, the closing separator.
+    [[nodiscard]] const std::vector<std::string>& block() const { return m_block; }
 
 private:
+    void openFile(const settings::ProgramValues& values);
     void openAt(std::string_view path, std::int64_t sizeLimit);
     // Creates the run log anew; `openFailure` is why the first open failed,
     // when it did.
     void createAndOpen(std::string_view path, std::optional<platform::SystemError> openFailure);
     void writeOpeningLines(std::string_view creationOrRestart);
+    void sayNoRunLog(std::string_view reason);
     // Stores `text` into the run-log line and adds it to the file's buffer.
     void bufferLine(std::string_view text);
 
@@ -66,6 +80,8 @@ private:
     std::optional<platform::File> m_file;
     std::string m_path;
     platform::InstanceLock m_instanceLock;
+    bool m_blockLost = false;
+    std::vector<std::string> m_block;
 };
 
 } // namespace varnel::pass

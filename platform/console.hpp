@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/line_kind.hpp"
 #include "platform/result.hpp"
 
 #include <string>
@@ -9,8 +10,11 @@ namespace varnel::platform {
 
 // Writes one line (a line end is added) to standard error, unbuffered, so it
 // is seen even when the process ends right after. A failed write (a closed
-// pipe) is given up silently.
-void printErrorLine(std::string_view text);
+// pipe) is given up silently. Where standard error is the systemd journal
+// the line starts with its kind's priority prefix ("<4>"); where nobody
+// receives it on Windows, it goes to the event log with its kind's ID and
+// level. Anywhere else the text goes out as it is.
+void printErrorLine(std::string_view text, LineKind kind = LineKind::notHandled);
 
 // The same on standard output.
 void printOutputLine(std::string_view text);

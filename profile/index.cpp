@@ -56,6 +56,17 @@ Index::Index(std::string content) : m_content(std::move(content))
     }
 }
 
+std::vector<Index::SectionText> Index::sections() const
+{
+    std::vector<SectionText> all;
+    all.reserve(m_sections.size());
+    for (const Section& section : m_sections)
+        all.push_back({text(section.name),
+            std::string_view(m_content).substr(
+                section.bodyBegin, section.bodyEnd - std::min(section.bodyBegin, section.bodyEnd))});
+    return all;
+}
+
 Index::Keys Index::readKeys(const Section& section) const
 {
     Keys keys;

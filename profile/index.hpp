@@ -20,6 +20,17 @@ public:
     Index(const Index&) = delete;
     Index& operator=(const Index&) = delete;
 
+    // The content the index was made of.
+    [[nodiscard]] std::string_view content() const { return m_content; }
+
+    // Each section header of the content in order, with the lines up to the
+    // next one.
+    struct SectionText {
+        std::string_view name; // trimmed, as the file spells it
+        std::string_view body;
+    };
+    [[nodiscard]] std::vector<SectionText> sections() const;
+
     // As lookup(content, section, key).
     [[nodiscard]] std::optional<std::string> find(std::string_view section, std::string_view key) const;
 

@@ -41,6 +41,9 @@ inline constexpr Key datedAllOlder{"Dated", "A", "", DatedSwitchText::width, tru
 inline constexpr Key datedUtcDays{"Dated", "U", "", DatedSwitchText::width, true};
 inline constexpr Key runLogPath{"Log", "L", ".\\VARNEL.LOG", RunLogPathText::width};
 inline constexpr Key runLogSizeLimit{"Log", "S", "100000", 0};
+// A file each run writes its outcome to for monitoring, in the Prometheus
+// text format; absent or empty writes none. Read, never written back.
+inline constexpr Key metricsFile{"Report", "Metrics", "", MetricsPathText::width};
 // The main window's placement.
 inline constexpr Key maximize{"Main", "Maximize", "", MaximizeText::width};
 inline constexpr Key xPosit{"Main", "XPosit", "", 0};
@@ -49,6 +52,28 @@ inline constexpr Key width{"Main", "Width", "", 0};
 inline constexpr Key height{"Main", "Height", "", 0};
 
 } // namespace key
+
+// Every key above, the one list of what the settings file may hold: the
+// settings check looks names up here, so a key added to it is known there.
+inline constexpr const Key* knownKeys[] = {
+    &key::numberInUse,
+    &key::definitionName,
+    &key::definitionSizeLimit,
+    &key::definitionStyle,
+    &key::trimKeep,
+    &key::datedAge,
+    &key::datedPattern,
+    &key::datedAllOlder,
+    &key::datedUtcDays,
+    &key::runLogPath,
+    &key::runLogSizeLimit,
+    &key::metricsFile,
+    &key::maximize,
+    &key::xPosit,
+    &key::yPosit,
+    &key::width,
+    &key::height,
+};
 
 // The key's name in the file: for a numbered key, its name and `n`. Short
 // enough to stay inside the string, so the reads of a start build their

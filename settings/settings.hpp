@@ -58,6 +58,10 @@ public:
     // Before any readSettings, it starts from the file on disk.
     void writeBackConfiguredName(int n, std::string_view text);
 
+    // The settings file's whole text as the reads see it; nullopt when it is
+    // missing or cannot be read.
+    [[nodiscard]] std::optional<platform::Profile::Text> text() { return m_profile.text(m_fileName); }
+
     // Reads made while it lives look at the settings file once, as one
     // version: for keys read besides those of readSettings.
     [[nodiscard]] platform::ProfileReadRun readRun() { return platform::ProfileReadRun(m_profile); }

@@ -39,6 +39,7 @@ struct DatedFamily {
     DatedSwitchText allOlder;
     DatedSwitchText utcDays;
 };
+using MetricsPathText = FixedText<260>;
 
 // One slot of the file-definition table. Sizes and the values read from `S`
 // and `Y` keys are 64-bit, so files of 2 GiB and more keep their real size.

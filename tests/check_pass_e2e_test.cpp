@@ -100,9 +100,13 @@ TEST_F(CheckPassTest, HeldReadOnlyAndDirectoryFilesGiveNAndStay)
         ASSERT_TRUE(reader.holding() && writer.holding());
         const ProgramResult result = runVarnel({"/A"});
         EXPECT_EQ(result.exitCode, 0);
-        // Each held file names its holder, so a scheduled run's mail says who.
-        static const std::regex holders("Varnel: read.log is held open by PID [0-9]+ \\(check_pass_e2e_\\)\n"
-                                        "Varnel: written.log is held open by PID [0-9]+ \\(check_pass_e2e_\\)\n");
+        // Each held file names its holder, so a scheduled run's mail says who,
+        // and every other file that stays says why, by its absolute name.
+        const std::string at = "Varnel: " + dir.path().string() + "/";
+        const std::regex holders(at + "read\\.log is held open by PID [0-9]+ \\(check_pass_e2e_\\)\n" + at
+            + "written\\.log is held open by PID [0-9]+ \\(check_pass_e2e_\\)\n" + at
+            + "read-only\\.log is reported N: it has no write permission bit\n" + at
+            + "folder is reported N: it is a directory\n");
         EXPECT_TRUE(std::regex_match(result.standardError, holders)) << result.standardError;
     }
     EXPECT_EQ(reportLines(),
@@ -234,7 +238,11 @@ TEST_F(CheckPassTest, NameLongerThanItsFieldIsNeverOpenedNorWrittenBack)
     const std::string settings = "[Files]\r\nF1=" + name + "\r\n";
     writeSettings(settings);
     writeFile(dir / name.substr(0, 100), "the file the cut name would lead to");
-    runAutomatic();
+    const ProgramResult result = runVarnel({"/A"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError,
+        "Varnel: definition 1 is reported N: its name is longer than 100 characters (F1 "
+        "of [Files]), so it would name another file\n");
     EXPECT_EQ(reportLines(), crlfLines({"N - File #1: " + std::string(67, 'n')}));
     EXPECT_EQ(readFile(dir / name.substr(0, 100)), "the file the cut name would lead to");
     EXPECT_EQ(readFile(dir / "VARNEL.INI"), settings);
@@ -324,7 +332,7 @@ TEST_F(CheckPassTest, WriterInATightLoopNeverLosesALine)
             EXPECT_TRUE(result.standardError.empty() || result.standardError.find("; kept as ") != std::string::npos
                 || result.standardError.find(", left by an earlier run") != std::string::npos
                 || result.standardError.find(" while it was deleted; ") != std::string::npos
-                || result.standardError.starts_with("Varnel: live.log is held open by "))
+                || result.standardError.starts_with("Varnel: " + (dir / "live.log").string() + " is held open by "))
                 << result.standardError;
             messages += result.standardError;
         }
@@ -361,7 +369,12 @@ TEST_F(CheckPassTest, FileSwappedInUnderTheNameIsNeverDeletedUnmeasured)
             while (!stop)
                 renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
         });
-        runAutomatic();
+        const ProgramResult result = runVarnel({"/A"});
+        EXPECT_EQ(result.exitCode, 0);
+        // A swap between the look and the open gives "N", which says so.
+        const std::string swapped
+            = "Varnel: " + (dir / "a.log").string() + " is reported N: replaced by another file meanwhile\n";
+        EXPECT_TRUE(result.standardError.empty() || result.standardError == swapped) << result.standardError;
         stop = true;
         swapper.join();
         // The small file is under its limit: whatever was measured, it stays.
@@ -405,9 +418,10 @@ TEST_F(CheckPassTest, UserWhoCannotSeeOtherUsersProcessesDeletesNoFileOfTheirs)
             dir.path(), noDisplay);
     EXPECT_EQ(result.exitCode, 0);
     // Root's holders cannot be seen by nobody: said to be one all the same.
-    static const std::regex holders("Varnel: f1.log is held open by a process that cannot be looked at\n"
-                                    "Varnel: f2.log is held open by a process that cannot be looked at\n"
-                                    "Varnel: f3.log is held open by PID [0-9]+ \\(check_pass_e2e_\\)\n");
+    const std::string at = "Varnel: " + dir.path().string() + "/";
+    const std::regex holders(at + "f1\\.log is held open by a process that cannot be looked at\n" + at
+        + "f2\\.log is held open by a process that cannot be looked at\n" + at
+        + "f3\\.log is held open by PID [0-9]+ \\(check_pass_e2e_\\)\n");
     EXPECT_TRUE(std::regex_match(result.standardError, holders)) << result.standardError;
     EXPECT_EQ(reportLines(),
         crlfLines({"N - File #1: f1.log (0/0 bytes)", "N - File #2: f2.log (0/0 bytes)",

@@ -89,7 +89,8 @@ TEST_F(RunLogTest, PathLongerThanItsFieldGivesNoRunLog)
     const ProgramResult result = runVarnel({"/A"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError,
-        "Varnel: no run log at this start: the path in L of [Log] is longer than 40 characters\n");
+        "Varnel: no run log at this start: the path in L of [Log] is longer than 40 characters\n"
+        "Varnel: not in the run log: D - File #1: big.log (19/0 bytes)\n");
     for (const auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename(), "VARNEL.INI"); // nothing else, the cut name included
     EXPECT_FALSE(fs::exists(dir / "big.log")); // the pass ran all the same
@@ -106,8 +107,10 @@ TEST_F(RunLogTest, RunLogHeldByAnotherProcessIsLeftAloneAndThePassRuns)
         ASSERT_TRUE(viewer.holding());
         const ProgramResult result = runVarnel({"/A"});
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(
-            result.standardError, "Varnel: no run log at this start: .\\VARNEL.LOG is held open by another program\n");
+        EXPECT_EQ(result.standardError,
+            "Varnel: no run log at this start: " + (dir / "VARNEL.LOG").string()
+                + " is held open by another program\n"
+                  "Varnel: not in the run log: D - File #1: big.log (19/0 bytes)\n");
     }
     EXPECT_EQ(readFile(dir / "VARNEL.LOG"), earlier);
     EXPECT_FALSE(fs::exists(dir / "big.log"));
@@ -402,7 +405,8 @@ TEST_F(RunLogTest, FileSizeLimitLeavesOnlyWholeLines)
         EXPECT_EQ(result.signal, 0);
         const std::string log = readFile(dir / "VARNEL.LOG");
         expectWholeLinesOf(log, earlier, block);
-        EXPECT_NE(result.standardError.find("Varnel: lines of this start are missing from the run log .\\VARNEL.LOG: "),
+        EXPECT_NE(result.standardError.find("Varnel: lines of this start are missing from the run log "
+                      + (dir / "VARNEL.LOG").string() + ": "),
             std::string::npos)
             << result.standardError;
         // The next start's block begins on a line of its own.
@@ -493,8 +497,8 @@ TEST_F(RunLogTest, RunLogOfAnotherUserIsNamedForWhatReallyKeepsItShut)
             dir.path(), noDisplay);
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.standardError,
-            std::string("Varnel: no run log at this start: cannot open .\\VARNEL.LOG for writing: ") + row.reason
-                + "\n");
+            "Varnel: no run log at this start: cannot open " + (dir / "VARNEL.LOG").string()
+                + " for writing: " + row.reason + "\n");
         EXPECT_EQ(readFile(dir / "VARNEL.LOG"), earlier);
     }
 }
@@ -504,8 +508,8 @@ TEST_F(RunLogTest, StartWithoutARunLogSaysWhy)
     writeFile(dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n[Log]\r\nL=missing\\VARNEL.LOG\r\n");
     const ProgramResult result = runVarnel({"/A"});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(
-        result.standardError.starts_with("Varnel: no run log at this start: cannot create missing\\VARNEL.LOG: "))
+    EXPECT_TRUE(result.standardError.starts_with(
+        "Varnel: no run log at this start: cannot create " + (dir / "missing" / "VARNEL.LOG").string() + ": "))
         << result.standardError;
     EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1);
 }

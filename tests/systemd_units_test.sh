@@ -11,7 +11,7 @@ if ! command -v systemd-analyze > /dev/null; then
 fi
 service="$source_dir/examples/varnel@.service"
 timer="$source_dir/examples/varnel@.timer"
-for expected in "WorkingDirectory=%f" "ExecStart=/usr/bin/varnel /A" "Nice=19" "CPUSchedulingPolicy=idle" \
+for expected in "WorkingDirectory=%f" "ExecStart=/usr/bin/varnel /A /E" "Nice=19" "CPUSchedulingPolicy=idle" \
   "IOSchedulingClass=idle"; do
   grep -qxF "$expected" "$service" || { echo "varnel@.service lacks $expected"; exit 1; }
 done

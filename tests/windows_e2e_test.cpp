@@ -1,6 +1,7 @@
 // varnel.exe started as Windows starts it, on real files, with files held
 // open by a second Windows process: what stays on disk, the run log and the
 // settings file, byte for byte, and the exit code.
+#include "platform/line_kind.hpp"
 #include "tests/support/run_log_e2e.hpp"
 #include "tests/support/win32/holding_process.hpp"
 
@@ -99,7 +100,16 @@ TEST_F(WindowsProgramTest, StatusLettersFollowTheTable)
                                  "F9=ro.log\r\nF10=.\\sub\\..\\less.log\r\nS10=2\r\n";
     writeFile(dir / "VARNEL.INI", settings);
 
-    runAutomatic();
+    const ProgramResult result = runVarnel({"/A"});
+    EXPECT_EQ(result.exitCode, 0);
+    // Each N for something that is there says why; a missing file does not.
+    const std::string at = "Varnel: " + dir.path().string() + "\\";
+    EXPECT_EQ(result.standardError,
+        "Varnel: \\\\.\\NUL is reported N: it is a device, not a file on a disk\r\n"
+        "Varnel: \\\\.\\CON is reported N: it is a device, not a file on a disk\r\n"
+        "Varnel: \\\\.\\COM1 is reported N: it is a device, not a file on a disk\r\n"
+            + at + "folder is reported N: it is a directory\r\n" + at
+            + "ro.log is reported N: it has the read-only attribute\r\n");
     EXPECT_EQ(reportLines(),
         crlfLines({
             "N - File #1: missing.log (0/5 bytes)",
@@ -145,7 +155,9 @@ TEST_F(WindowsProgramTest, FileHeldByAnotherProcessIsNeverDeleted)
             EXPECT_EQ(result.exitCode, 0);
             // Who holds it, as far as the Restart Manager tells (Wine's
             // tells nobody: then it is said to be a process).
-            EXPECT_TRUE(result.standardError.starts_with("Varnel: live.log is held open by ")) << result.standardError;
+            EXPECT_TRUE(
+                result.standardError.starts_with("Varnel: " + (dir / "live.log").string() + " is held open by "))
+                << result.standardError;
             EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1);
         }
         EXPECT_EQ(reportLines(), crlfLines({"N - File #1: live.log (0/0 bytes)"}));
@@ -164,8 +176,8 @@ TEST_F(WindowsProgramTest, HeldLogWithATrimSizeIsNotTrimmed)
         ASSERT_TRUE(service.holding());
         const ProgramResult result = runVarnel({"/A"});
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_TRUE(result.standardError.starts_with(
-            "Varnel: live.log is not trimmed: Windows cannot remove the first blocks of a file in place"))
+        EXPECT_TRUE(result.standardError.starts_with("Varnel: " + (dir / "live.log").string()
+            + " is not trimmed: Windows cannot remove the first blocks of a file in place"))
             << result.standardError;
     }
     EXPECT_EQ(reportLines(), crlfLines({"N - File #1: live.log (0/5 bytes)"}));
@@ -198,7 +210,9 @@ TEST_F(WindowsProgramTest, RunLogHeldByAnotherProcessIsLeftAloneAndThePassRuns)
         const ProgramResult result = runVarnel({"/A"});
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_TRUE(result.standardError.starts_with("Varnel: no run log at this start: ")) << result.standardError;
-        EXPECT_TRUE(result.standardError.ends_with(" held open by another program\r\n")) << result.standardError;
+        EXPECT_TRUE(result.standardError.ends_with(" held open by another program\r\n"
+                                                   "Varnel: not in the run log: D - File #1: a.log (1/0 bytes)\r\n"))
+            << result.standardError;
     }
     EXPECT_EQ(readFile(dir / "VARNEL.LOG"), "earlier\r\n");
     EXPECT_FALSE(fs::exists(dir / "a.log")) << "the pass still ran";
@@ -371,19 +385,111 @@ TEST_F(WindowsProgramTest, ThirtyTwoBitProgramSaysWhySystem32HidesAFile)
     fs::remove(native);
 }
 
-// The program's events carry one number whose text is the line itself: the
-// Event Viewer shows it from the program's message table.
-TEST(WindowsEventMessages, TheProgramHoldsTheTextOfItsEvents)
+// With /E the exit code, which Task Scheduler shows as the last result,
+// tells what kept the run from its job; without it, 0 as ever.
+TEST_F(WindowsProgramTest, ExitStatusTellsTheScheduler)
+{
+    fs::create_directory(dir / "folder");
+    writeFile(dir / "a.log", "0123456789");
+    struct Row {
+        const char* name;
+        std::string settings; // none written when empty
+        int status;
+    };
+    const Row rows[] = {
+        {"handled", "[Files]\r\nF1=a.log\r\nS1=100\r\n", 0},
+        {"a folder reported N", "[Files]\r\nF1=folder\r\n", 1},
+        {"refused", "[Number]\r\nNumber=16\r\n", 1},
+        {"no run log", "[Files]\r\nF1=a.log\r\nS1=100\r\n[Log]\r\nL=missing\\VARNEL.LOG\r\n", 2},
+        {"no settings", "", 3},
+    };
+    for (const Row& row : rows) {
+        for (const char* exitStatus : {"/E", "/e", "--exit-status", ""}) {
+            SCOPED_TRACE(std::string(row.name) + " with '" + exitStatus + "'");
+            fs::remove(dir / "VARNEL.INI");
+            if (!row.settings.empty())
+                writeFile(dir / "VARNEL.INI", row.settings);
+            const ProgramResult result
+                = runVarnel(*exitStatus ? std::vector<std::string>{"/A", exitStatus} : std::vector<std::string>{"/A"});
+            EXPECT_EQ(result.exitCode, *exitStatus ? row.status : 0) << result.standardError;
+        }
+    }
+}
+
+TEST_F(WindowsProgramTest, SettingsCheckAndATestRunThatPrints)
+{
+    const std::string ini = dir.path().string() + "\\VARNEL.INI";
+    const std::string settings = "[Files]\r\nF1=a.log\r\nSise1=10\r\n";
+    writeFile(dir / "VARNEL.INI", settings);
+    writeFile(dir / "a.log", "0123456789");
+    const ProgramResult check = runVarnel({"/check"});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.standardOutput,
+        "Varnel: " + ini
+            + ": Sise1 in [Files] is no key Varnel knows; did you mean S1?\r\n"
+              "Varnel: "
+            + ini
+            + ": definition 1 (F1=a.log) has no size limit (S1 reads 0): every non-empty file is "
+              "deleted\r\n");
+    EXPECT_EQ(readFile(dir / "VARNEL.INI"), settings);
+    EXPECT_FALSE(fs::exists(dir / "VARNEL.LOG"));
+    // A test run where no window can be shown prints its block.
+    writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=a.log\r\nS1=3\r\n");
+    const ProgramResult dry = runVarnel({"/T"});
+    EXPECT_EQ(dry.exitCode, 0);
+    EXPECT_EQ(dry.standardOutput, readFile(dir / "VARNEL.LOG"));
+    EXPECT_NE(dry.standardOutput.find("\r\n  - File #1: a.log (10/3 bytes)\r\n"), std::string::npos)
+        << dry.standardOutput;
+    EXPECT_EQ(readFile(dir / "a.log"), "0123456789");
+}
+
+// The metrics file, read back as windows_exporter's textfile collector reads it.
+TEST_F(WindowsProgramTest, MetricsFileIsWrittenWhole)
+{
+    fs::create_directory(dir / "textfile");
+    writeFile(dir / "VARNEL.INI",
+        "[Number]\r\nNumber=2\r\n[Files]\r\nF1=a.log\r\nS1=3\r\nF2=b.log\r\nS2=100\r\n"
+        "[Report]\r\nMetrics=textfile\\varnel.prom\r\n");
+    writeFile(dir / "a.log", "0123456789");
+    writeFile(dir / "b.log", "b");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        writeFile(dir / "a.log", "0123456789");
+        const ProgramResult result = runVarnel({"/A"});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.standardError, "");
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir / "textfile"))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"varnel.prom"}) << "replaced, no temporary left";
+        const std::string text = readFile(dir / "textfile" / "varnel.prom");
+        for (const char* line : {"\nvarnel_last_run_success 1\n", "\nvarnel_last_run_deleted_files 1\n",
+                 "\nvarnel_last_run_freed_bytes 10\n",
+                 "\nvarnel_definition_size_bytes{definition=\"1\",name=\"a.log\",letter=\"D\"} 10\n",
+                 "\nvarnel_definition_limit_bytes{definition=\"2\",name=\"b.log\",letter=\"O\"} 100\n"}) {
+            EXPECT_NE(text.find(line), std::string::npos) << line << text;
+        }
+        EXPECT_EQ(text.find('\r'), std::string::npos) << "the format's own line ends";
+    }
+}
+
+// Each kind of line has its event ID, and each ID's text is the line itself:
+// the Event Viewer shows it from the program's message table.
+TEST(WindowsEventMessages, TheProgramHoldsTheTextOfEachKindOfEvent)
 {
     const HMODULE program = LoadLibraryExA(
         varnelProgram().string().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(program, nullptr);
     const char* line = "Invalid number of files to check! (max. 15)";
-    DWORD_PTR arguments[] = {reinterpret_cast<DWORD_PTR>(line)};
-    char text[256] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY, program, 1,
-        MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, reinterpret_cast<va_list*>(arguments));
-    EXPECT_EQ(std::string(text, length), std::string(line) + "\r\n");
+    for (const platform::LineKindEntry& entry : platform::lineKinds) {
+        SCOPED_TRACE(entry.eventIdentifier);
+        DWORD_PTR arguments[] = {reinterpret_cast<DWORD_PTR>(line)};
+        char text[256] = {};
+        const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY, program,
+            entry.eventIdentifier, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text,
+            reinterpret_cast<va_list*>(arguments));
+        EXPECT_EQ(std::string(text, length), std::string(line) + "\r\n");
+    }
     FreeLibrary(program);
 }
 

@@ -63,7 +63,7 @@ for name in win32 win64; do
         xmllint --noout --schema "$source_dir/tests/task_scheduler_schema.xsd" "$scratch/task.xml" 2>"$scratch/xml.errors" ||
             fail "$name $file does not follow the Task Scheduler schema: $(cat "$scratch/xml.errors")"
         task="$(iconv -f UTF-16 -t UTF-8 "$scratch/task.xml")"
-        [[ "$task" == *"<Arguments>/A</Arguments>"* && "$task" == *"<WorkingDirectory>"* ]] ||
+        [[ "$task" == *"<Arguments>/A /E</Arguments>"* && "$task" == *"<WorkingDirectory>"* ]] ||
             fail "$name $file lacks /A or its working folder"
     done
     # The server's task: SYSTEM, whether anyone is logged on or not, with

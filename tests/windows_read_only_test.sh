@@ -48,7 +48,10 @@ code=$?
 as_user "$wine_run" --server stop "$prefix"
 
 [[ $code == 0 ]] || fail "the program ended with $code"
-[[ -s "$scratch/stderr" ]] && fail "the program said: $(cat "$scratch/stderr")"
+# The read-only file's N says why, and nothing else is said.
+said="$(tr -d '\r' <"$scratch/stderr")"
+[[ $said == 'Varnel: '*'\work\kept.log is reported N: it has the read-only attribute' ]] ||
+    fail "the program said: $said"
 cmp -s "$work/VARNEL.INI" "$scratch/VARNEL.INI.before" || fail "the read-only settings file was written"
 [[ -e "$work/big.log" ]] && fail "the check did not run"
 [[ "$(cat "$work/kept.log")" == 0123456789 ]] || fail "a read-only log was touched"

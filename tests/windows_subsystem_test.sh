@@ -69,6 +69,29 @@ printf '[Log]\r\nL=missing\\VARNEL.LOG\r\n' >VARNEL.INI
 logged="$(events /A)"
 [[ $logged == *'ReportEventW L"Varnel: '*'missing\\VARNEL.LOG'* ]] ||
     fail "a start without a run log gave the event log: $logged"
+# Each kind of line has its own event ID and level (readme.txt lists them):
+# Wine's stub shows the type and ID it was given, its channel the level.
+event_of() {
+    VARNEL_WINE_DEBUG=-all,+eventlog,fixme+advapi "$wine_run" "$prefix" "$bare_starter" "$program" "$@" \
+        </dev/null 2>&1 >/dev/null | tr -d '\r' | grep 'ReportEventW' |
+        sed -n 's/.*fixme:advapi:ReportEventW ([^,]*,\(0x[0-9a-f]*\),[^,]*,\(0x[0-9a-f]*\),.*/\1 \2/p;
+                s/.*:\(err\|warn\|trace\):eventlog:ReportEventW .*/\1/p' | tr '\n' ' '
+}
+mkdir -p folder
+while IFS='|' read -r kind settings args expected; do
+    printf '%b' "$settings" >VARNEL.INI
+    [[ -n $settings ]] || rm -f VARNEL.INI
+    # The starter hands its one parameter over as the rest of the line.
+    got="$(event_of "$args")"
+    [[ $got == "$expected " ]] || fail "$kind gave the event: $got (expected $expected)"
+done <<'KINDS'
+refusal|[Number]\r\nNumber=16\r\n|/A|0x0001 0x00000001 err
+settings not readable||/A /E|0x0001 0x00000002 err
+no run log|[Log]\r\nL=missing\\VARNEL.LOG\r\n|/A|0x0001 0x00000003 err
+definition not handled|[Files]\r\nF1=folder\r\n|/A|0x0002 0x00000004 warn
+information|[Files]\r\nF1=a.log\r\n||0x0004 0x00000005 trace
+KINDS
+rm -rf folder
 printf '[Files]\r\nF1=a.log\r\n' >VARNEL.INI
 logged="$(events /A)"
 [[ -z $logged ]] || fail "an ordinary run wrote to the event log: $logged"

@@ -149,6 +149,17 @@ std::string SystemProfile::read(
     return std::move(*value);
 }
 
+std::optional<Profile::Text> SystemProfile::text(std::string_view fileName)
+{
+    const Index* index = m_state->lookUp(m_state->pathOf(fileName));
+    if (!index)
+        return std::nullopt;
+    Text text{index->content(), {}};
+    for (const Index::SectionText& section : index->sections())
+        text.sections.push_back({section.name, section.body});
+    return text;
+}
+
 bool SystemProfile::write(
     std::string_view fileName, std::string_view section, std::string_view key, std::string_view value)
 {

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnel::platform {
 
@@ -25,6 +27,27 @@ public:
     [[nodiscard]] virtual bool write(
         std::string_view fileName, std::string_view section, std::string_view key, std::string_view value)
         = 0;
+
+    // A settings file as its reads see it (a UTF-16 file's text as UTF-8):
+    // the whole text and each section header's name with the lines up to the
+    // next one, in file order. Views into the reads' own parse, valid until
+    // the next read or write.
+    struct Section {
+        std::string_view name;
+        std::string_view body;
+    };
+    struct Text {
+        std::string_view whole;
+        std::vector<Section> sections;
+    };
+
+    // The text of `fileName`, for a look at every section and key; nullopt
+    // when the file is missing or cannot be read.
+    [[nodiscard]] virtual std::optional<Text> text(std::string_view fileName)
+    {
+        (void)fileName;
+        return std::nullopt;
+    }
 
     // Names the version of the file that the last read of `fileName` was
     // answered from, for writeBack.
@@ -84,6 +107,7 @@ public:
         std::string_view defaultValue) override;
     [[nodiscard]] bool write(
         std::string_view fileName, std::string_view section, std::string_view key, std::string_view value) override;
+    [[nodiscard]] std::optional<Text> text(std::string_view fileName) override;
     [[nodiscard]] ReadMark readMark(std::string_view fileName) override;
     [[nodiscard]] bool writeBack(const ReadMark& mark, std::string_view fileName, std::string_view section,
         std::string_view key, std::string_view value) override;

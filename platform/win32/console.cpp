@@ -84,12 +84,12 @@ bool writeLine(DWORD which, std::string_view text)
 
 } // namespace
 
-void printErrorLine(std::string_view text)
+void printErrorLine(std::string_view text, LineKind kind)
 {
     // A scheduled task's standard error goes nowhere: what kept the run from
     // its job is written where an administrator looks for it.
     if (!writeLine(STD_ERROR_HANDLE, text))
-        reportToEventLog(text);
+        reportToEventLog(text, kind);
 }
 
 void printOutputLine(std::string_view text) { (void)writeLine(STD_OUTPUT_HANDLE, text); }

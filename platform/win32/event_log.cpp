@@ -4,7 +4,20 @@
 
 namespace varnel::platform {
 
-void reportToEventLog(std::string_view text)
+WORD eventTypeOf(LineLevel level)
+{
+    switch (level) {
+    case LineLevel::error:
+        return EVENTLOG_ERROR_TYPE;
+    case LineLevel::warning:
+        return EVENTLOG_WARNING_TYPE;
+    case LineLevel::information:
+        break;
+    }
+    return EVENTLOG_INFORMATION_TYPE;
+}
+
+void reportToEventLog(std::string_view text, LineKind kind)
 {
     // Loaded only here: an ordinary run never needs the library.
     const HMODULE advapi = LoadLibraryA("advapi32.dll");
@@ -22,7 +35,8 @@ void reportToEventLog(std::string_view text)
         if (const HANDLE source = registerSource(nullptr, eventSourceName)) {
             const std::string line(text);
             LPCSTR strings[] = {line.c_str()};
-            report(source, EVENTLOG_ERROR_TYPE, 0, eventIdentifier, nullptr, 1, 0, strings, nullptr);
+            const LineKindEntry& entry = entryOf(kind);
+            report(source, eventTypeOf(entry.level), 0, entry.eventIdentifier, nullptr, 1, 0, strings, nullptr);
             deregister(source);
         }
     }
