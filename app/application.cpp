@@ -58,6 +58,13 @@ void Application::run(std::string_view commandLine)
         // scheduled run skip a window that it would never show.
         windowWanted = !isAutomaticSwitch(fetchFirstParameter(commandLine)) || ui::placementShowsWindow(m_settings);
     }
+    if (const std::optional<std::string>& why = m_settings.unreadable()) {
+        // Defaults in place of settings that are there but unknown: no pass
+        // may delete by them, and no window may write them over the file.
+        platform::printErrorLineAndLog("Varnel: cannot read " + m_settings.fileName() + ": " + *why
+            + "; no check pass is run and no setting is written");
+        return;
+    }
     if (windowWanted)
         openMainWindow();
     resetRunValues();

@@ -12,6 +12,11 @@ namespace varnel::platform {
 // pipe) is given up silently.
 void printErrorLine(std::string_view text);
 
+// The same, and also where the system keeps what kept a program from its
+// job for an administrator to look at (Windows' Application log; on Linux a
+// service's standard error is its journal already).
+void printErrorLineAndLog(std::string_view text);
+
 // The same on standard output.
 void printOutputLine(std::string_view text);
 

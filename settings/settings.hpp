@@ -33,6 +33,15 @@ public:
     // of `Log`, into the program-wide values.
     void readSettings(ProgramValues& values);
 
+    // Why the settings file, which is there, could not be read by the last
+    // readSettings: its values are then defaults the file may not hold, and
+    // no pass may run on them nor any of them be written. nullopt when it
+    // was read or is missing.
+    [[nodiscard]] const std::optional<std::string>& unreadable() const { return m_unreadable; }
+
+    // The settings file's name, as the program names it.
+    [[nodiscard]] const std::string& fileName() const { return m_fileName; }
+
     // Writes `Number`, `S`n and `Y`n for n = 1 to 15, `L` and `S` of `Log`.
     // Values that were cut on reading are left in the file as they stood, so
     // a long value is never lost by writing its cut form back.
@@ -55,6 +64,7 @@ private:
     platform::Profile& m_profile;
     std::string m_fileName;
     std::optional<platform::Profile::ReadMark> m_readMark; // of the version readSettings read
+    std::optional<std::string> m_unreadable;
 };
 
 // Whether the number in use passes the start check: its real-number reading,

@@ -26,6 +26,8 @@ void writeLine(int fd, std::string_view text)
 
 void printErrorLine(std::string_view text) { writeLine(STDERR_FILENO, text); }
 
+void printErrorLineAndLog(std::string_view text) { printErrorLine(text); }
+
 void printOutputLine(std::string_view text) { writeLine(STDOUT_FILENO, text); }
 
 // The program never sets a locale, so these are the C library's English texts.
