@@ -92,6 +92,13 @@ TEST_F(SettingsFileTest, HeldSettingsFileIsWaitedForAndNeverTakenForDefaults)
             const ProgramResult result = runVarnel({"/A"});
             if (releaser.joinable())
                 releaser.join();
+            if (!releasedSoon) {
+                // A start with the window stops before it too: a window
+                // shown with defaults would write them back at Close.
+                const ProgramResult windowStart = runVarnel({});
+                EXPECT_EQ(windowStart.exitCode, 0);
+                EXPECT_TRUE(std::regex_match(windowStart.standardError, stopped)) << windowStart.standardError;
+            }
             holder.reset();
             EXPECT_EQ(result.exitCode, 0);
             if (releasedSoon) {
