@@ -9,7 +9,7 @@ namespace varnel::platform {
 
 // Anyone may keep the settings file open for writing or hold its lock, so
 // each wait is bounded and, once it has run out, not waited again by the
-// same object: a run says so once on standard error and goes on.
+// same object: a run says so once on standard error.
 
 // Reads the whole settings file once no other program holds it (open for
 // writing, under a lease, not shared for reading): an editor saving in place
