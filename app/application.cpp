@@ -71,6 +71,15 @@ int Application::run(std::string_view commandLine)
         // scheduled run skip a window that it would never show.
         windowWanted = !isAutomaticSwitch(fetchFirstParameter(commandLine)) || ui::placementShowsWindow(m_settings);
     }
+    if (const std::optional<std::string>& why = m_settings.unreadable()) {
+        // Defaults in place of settings that are there but unknown: no pass
+        // may delete by them, and no window may write them over the file.
+        platform::printErrorLineAndLog("Varnel: cannot read " + m_settings.fileName() + ": " + *why
+                + "; no check pass is run and no setting is written",
+            platform::LineKind::settingsUnreadable);
+        m_outcome.settingsUnreadable = true;
+        return exitCode();
+    }
     if (windowWanted)
         openMainWindow();
     resetRunValues();
@@ -172,7 +181,8 @@ void Application::checkSettings()
                 platform::printErrorLine(settingsProblemLine(problem), platform::LineKind::notHandled);
         return;
     }
-    if (!m_exitStatusWanted)
+    // A file that is there but unreadable gets its own line at the start.
+    if (!m_exitStatusWanted || m_settings.unreadable())
         return;
     m_outcome.settingsUnreadable = true;
     platform::printErrorLine(unreadableSettingsLine(), platform::LineKind::settingsUnreadable);

@@ -16,6 +16,11 @@ namespace varnel::platform {
 // level. Anywhere else the text goes out as it is.
 void printErrorLine(std::string_view text, LineKind kind = LineKind::notHandled);
 
+// The same, and also where the system keeps what kept a program from its
+// job for an administrator to look at (Windows' Application log; on Linux a
+// service's standard error is its journal already).
+void printErrorLineAndLog(std::string_view text, LineKind kind = LineKind::notHandled);
+
 // The same on standard output.
 void printOutputLine(std::string_view text);
 

@@ -180,8 +180,14 @@ namespace {
 FileUpdate textUpdate(
     std::string_view bytes, Encoding encoding, std::string_view section, std::string_view key, std::string_view value)
 {
-    if (!isUtf16(encoding))
-        return {true, updatedContent(bytes, section, key, value)};
+    if (!isUtf16(encoding)) {
+        std::optional<std::string> updated = updatedContent(bytes, section, key, value);
+        // Bytes that are no UTF-8 would leave a UTF-8 file's text read
+        // another way (a file without the mark, as bytes throughout).
+        if (updated && encoding == Encoding::utf8 && !(isUtf8(value) && isUtf8(section) && isUtf8(key)))
+            return {false, std::nullopt};
+        return {true, std::move(updated)};
+    }
     const std::string text = textOfUtf16(bytes, encoding);
     if (utf16Of(text, encoding) != bytes)
         return {false, std::nullopt};

@@ -111,6 +111,37 @@ TEST(Encoding, IsTakenFromTheMarkOrTheBytes)
     }
 }
 
+// A UTF-8 file stays UTF-8 text: bytes that are no UTF-8 are never written
+// into it, as they are not into a UTF-16 file; a byte file takes any bytes.
+TEST(FileUpdate, NoBytesThatAreNoUtf8GoIntoAUtf8File)
+{
+    struct Row {
+        const char* name;
+        std::string before;
+        std::string key;
+        std::string value;
+        FileUpdate expected;
+    };
+    const Row rows[] = {
+        {"a code-page byte into UTF-8 without the mark", "[S]\r\nF1=caf\xC3\xA9\r\n", "F2", "caf\xE9",
+            {false, std::nullopt}},
+        {"a code-page byte into UTF-8 with the mark", "\xEF\xBB\xBF[S]\r\n", "F1", "\xE9", {false, std::nullopt}},
+        {"a lone lead byte", "[S]\r\nF1=\xC3\xA9\r\n", "F1", "\xC3", {false, std::nullopt}},
+        {"a key that is no UTF-8", "[S]\r\nF1=\xC3\xA9\r\n", "F\xE9", "a", {false, std::nullopt}},
+        {"UTF-8 into UTF-8", "[S]\r\nF1=\xC3\xA9\r\n", "F1", "d\xC3\xA9j\xC3\xA0",
+            {true, "[S]\r\nF1=d\xC3\xA9j\xC3\xA0\r\n"}},
+        {"ASCII into UTF-8", "\xEF\xBB\xBF[S]\r\n", "F1", "a.log", {true, "\xEF\xBB\xBF[S]\r\nF1=a.log\r\n"}},
+        {"a code-page byte into a byte file", "[S]\r\nF1=\xE9\r\n", "F2", "\xE8",
+            {true, "[S]\r\nF1=\xE9\r\nF2=\xE8\r\n"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const FileUpdate update = fileUpdate(row.before, "S", row.key, row.value);
+        EXPECT_EQ(update.possible, row.expected.possible);
+        EXPECT_EQ(update.bytes, row.expected.bytes);
+    }
+}
+
 TEST(FileUpdate, ConvertsTheProgramsTextsAndNeverRewritesWhatItCannotHold)
 {
     const std::string cyrillic = "\xD0\xB6\xD1\x83\xD1\x80.log"; // three letters Latin-1 lacks

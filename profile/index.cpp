@@ -107,7 +107,7 @@ std::optional<std::string> Index::find(std::string_view section, std::string_vie
     const auto value = keys->find(trimmedName(key));
     if (value == keys->end())
         return std::nullopt;
-    return readForm(text(value->second));
+    return readForm(text(value->second), m_content);
 }
 
 } // namespace varnel::profile

@@ -1,5 +1,7 @@
 #include "profile/lines.hpp"
 
+#include "profile/encoding.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -156,10 +158,26 @@ std::string wholeReadForm(std::string_view rawValue)
     return std::string(value);
 }
 
-std::string readForm(std::string_view rawValue)
+std::string readForm(std::string_view rawValue, std::string_view content)
 {
     std::string value = wholeReadForm(rawValue);
-    value.resize(std::min(value.size(), maxValueLength));
+    if (value.size() <= maxValueLength)
+        return value; // short enough in any encoding, and the common case: the file is not looked at
+    // A UTF-16 file's text, held as UTF-8, reads as UTF-8 (or as ASCII,
+    // which counts the same either way).
+    if (encodingOf(content) != Encoding::utf8) {
+        value.resize(maxValueLength);
+        return value;
+    }
+    // Characters start at every byte that is not a UTF-8 continuation byte:
+    // the cut goes before the first byte of the one past the last kept.
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        if ((static_cast<unsigned char>(value[at]) & 0xC0) != 0x80 && characters++ == maxValueLength) {
+            value.resize(at);
+            break;
+        }
+    }
     return value;
 }
 

@@ -65,9 +65,11 @@ private:
 // Longest value a profile read gives back.
 inline constexpr std::size_t maxValueLength = 1023;
 
-// What a reader gives for a raw value: cut at NUL, trimmed, one pair of
-// matching quotes removed, at most 1023 characters.
-[[nodiscard]] std::string readForm(std::string_view rawValue);
+// What a reader gives for a raw value of `content`, a settings file's text:
+// cut at NUL, trimmed, one pair of matching quotes removed, at most 1023
+// characters of the file's own encoding (whose text is UTF-8: characters,
+// never a piece of one; any other: bytes).
+[[nodiscard]] std::string readForm(std::string_view rawValue, std::string_view content);
 
 // The same without the cut at 1023 characters: what tells two values apart.
 [[nodiscard]] std::string wholeReadForm(std::string_view rawValue);

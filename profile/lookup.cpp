@@ -32,7 +32,7 @@ std::optional<std::string> lookup(std::string_view content, std::string_view sec
     const KeyPlace place = findKey(content, trimmedName(section), trimmedName(key));
     if (!place.keyFound)
         return std::nullopt;
-    return readForm(place.keyLine.rawValue);
+    return readForm(place.keyLine.rawValue, content);
 }
 
 } // namespace varnel::profile

@@ -1,3 +1,4 @@
+#include "profile/encoding.hpp"
 #include "profile/index.hpp"
 #include "profile/lookup.hpp"
 
@@ -11,6 +12,14 @@ namespace varnel::profile {
 namespace {
 
 using namespace std::string_literals;
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
 
 struct LookupRow {
     const char* name;
@@ -56,6 +65,18 @@ const std::vector<LookupRow> lookupRows = {
     {"NUL ends the key", "[S]\r\nA\0junk=1\r\n"s, "S", "A", "1"},
     {"NUL ends the asked name", "[S]\r\nA=1\r\n", "S", "A\0B"s, "1"},
     {"at most 1023 characters", "[S]\r\nA=" + std::string(2000, 'x') + "\r\n", "S", "A", std::string(1023, 'x')},
+    {"a UTF-8 file's characters count, not its bytes", "[S]\r\nA=" + repeated("\xC3\xA9", 600) + "\r\n", "S", "A",
+        repeated("\xC3\xA9", 600)},
+    {"a UTF-8 file is cut at 1023 characters, never inside one", "[S]\r\nA=" + repeated("\xC3\xA9", 1100) + "\r\n", "S",
+        "A", repeated("\xC3\xA9", 1023)},
+    {"three-byte and four-byte characters after the mark",
+        "\xEF\xBB\xBF[S]\r\nA=" + repeated("\xE2\x82\xAC", 1000) + repeated("\xF0\x9F\x98\x80", 100) + "\r\n", "S", "A",
+        repeated("\xE2\x82\xAC", 1000) + repeated("\xF0\x9F\x98\x80", 23)},
+    {"a UTF-16 file's text counts characters too",
+        fileText(*utf16Of("[S]\r\nA=" + repeated("\xC3\xA9", 1100), Encoding::utf16LittleEndian)), "S", "A",
+        repeated("\xC3\xA9", 1023)},
+    {"a byte file counts bytes", "[S]\r\nB=\xE9\r\nA=" + repeated("\xC3\xA9", 600) + "\r\n", "S", "A",
+        repeated("\xC3\xA9", 511) + "\xC3"},
     {"high bytes unchanged", "[S]\r\nA=\xC3\xA9\xFF\x80\r\n", "S", "A", "\xC3\xA9\xFF\x80"},
     {"byte-order mark skipped", "\xEF\xBB\xBF[S]\r\nA=1\r\n", "S", "A", "1"},
     {"byte-order mark inside is data",

@@ -67,6 +67,7 @@ void Settings::readSettings(ProgramValues& values)
     values.runLogPathWasCut = longerThanItsField(key::runLogPath, path);
     values.runLogSizeLimit = readWholeNumber(key::runLogSizeLimit);
     m_readMark = m_profile.readMark(m_fileName);
+    m_unreadable = m_profile.unreadable(m_fileName);
 }
 
 void Settings::readDatedFamily(DatedFamily& dated, int n)

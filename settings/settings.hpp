@@ -44,6 +44,12 @@ public:
     // program-wide values.
     void readSettings(ProgramValues& values);
 
+    // Why the settings file, which is there, could not be read by the last
+    // readSettings: its values are then defaults the file may not hold, and
+    // no pass may run on them nor any of them be written. nullopt when it
+    // was read or is missing.
+    [[nodiscard]] const std::optional<std::string>& unreadable() const { return m_unreadable; }
+
     // Writes `Number`, `S`n and `Y`n for n = 1 to 15, `L` and `S` of `Log`.
     // Values that were cut on reading are left in the file as they stood, so
     // a long value is never lost by writing its cut form back.
@@ -73,6 +79,7 @@ private:
     std::string m_fileName;
     std::optional<platform::Profile::ReadMark> m_readMark; // of the version readSettings read
     bool m_writeFailed = false;
+    std::optional<std::string> m_unreadable;
 };
 
 // Whether the number in use passes the start check: its real-number reading,

@@ -257,7 +257,7 @@ private:
             auto seen = m_seen[k * (definitionCount + 1) + static_cast<std::size_t>(*n)];
             const bool numeric = key.fieldWidth == 0 || &key == &key::numberInUse;
             if (!seen && numeric) {
-                const std::string value = profile::readForm(line.rawValue);
+                const std::string value = profile::wholeReadForm(line.rawValue);
                 if (!value.empty())
                     checkNumber(key, keyName(key, *n), value);
             }

@@ -85,5 +85,28 @@ TEST_F(SettingsTest, EditorSavingInPlaceDuringRunsLosesNoSetting)
     EXPECT_EQ(changedRuns, 0) << "of " << runs << " runs";
 }
 
+// A settings file this user may not read is not taken for a missing one:
+// the start says why and deletes nothing by defaults it does not hold.
+TEST_F(SettingsTest, SettingsFileThisUserMayNotReadStopsTheStart)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the program as another user";
+    fs::permissions(dir.path(), fs::perms::all);
+    const std::string settings = "[Files]\r\nF1=big.log\r\nS1=5\r\n";
+    writeFile(dir / "VARNEL.INI", settings);
+    fs::permissions(dir / "VARNEL.INI", fs::perms(0600));
+    writeFile(dir / "big.log", "0123456789");
+    fs::permissions(dir / "big.log", fs::perms::all);
+    const ProgramResult result
+        = runProgram({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", varnelProgram().string(), "/A"},
+            dir.path(), noDisplay);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError,
+        "Varnel: cannot read .\\VARNEL.INI: Permission denied; no check pass is run and no setting is written\n");
+    EXPECT_EQ(readFile(dir / "big.log"), "0123456789");
+    EXPECT_FALSE(fs::exists(dir / "VARNEL.LOG"));
+    EXPECT_EQ(readFile(dir / "VARNEL.INI"), settings);
+}
+
 } // namespace
 } // namespace varnel::test

@@ -1,9 +1,16 @@
 // The settings file across runs of the real program: what one start writes
 // back is what the next one reads, so both measure the same file.
+#include "tests/support/holding_process.hpp"
 #include "tests/support/run_log_e2e.hpp"
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <regex>
 #include <string>
+#include <thread>
 
 namespace varnel::test {
 namespace {
@@ -42,6 +49,69 @@ TEST_F(SettingsFileTest, QuotedNamesNameTheSameFileAtTheNextStart)
             EXPECT_EQ(readFile(dir / "VARNEL.INI"), settings) << "the line stands as the user wrote it";
         }
         fs::remove(dir / row.other);
+    }
+}
+
+// Settings that are there are read, or the run says why: a program holding
+// VARNEL.INI is waited for, up to a bound, and then the file is read; one
+// that holds it longer stops the start with a line, and no defaults that the
+// file may not hold delete a file or are written over it.
+TEST_F(SettingsFileTest, HeldSettingsFileIsWaitedForAndNeverTakenForDefaults)
+{
+    using Start = std::function<std::unique_ptr<HoldingProcess>(const fs::path&)>;
+    struct Hold {
+        const char* name;
+        Start start;
+    };
+    const Hold holds[] = {
+        // On Windows not shared for reading; on Linux under a write lease.
+        {"not shared for reading",
+            [](const fs::path& file) { return std::make_unique<HoldingProcess>(file, "rw", "-"); }},
+#ifndef _WIN32
+        // Windows' readers share writing, as Notepad needs: only Linux waits.
+        {"open for writing", [](const fs::path& file) { return std::make_unique<HoldingProcess>(file, O_WRONLY); }},
+#endif
+    };
+    const std::string settings = "[Files]\r\nF1=big.log\r\nS1=5\r\n";
+    const std::regex stopped(
+        R"(Varnel: cannot read \.\\VARNEL\.INI: another program .*; no check pass is run and no setting is written\r?\n)");
+    for (const Hold& hold : holds) {
+        for (const bool releasedSoon : {true, false}) {
+            SCOPED_TRACE(std::string(hold.name) + (releasedSoon ? ", released after a second" : ", held throughout"));
+            writeFile(dir / "VARNEL.INI", settings);
+            writeFile(dir / "big.log", "0123456789");
+            fs::remove(dir / "VARNEL.LOG");
+            std::unique_ptr<HoldingProcess> holder = hold.start(dir / "VARNEL.INI");
+            ASSERT_TRUE(holder->holding());
+            std::thread releaser;
+            if (releasedSoon)
+                releaser = std::thread([&holder] {
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                    holder.reset();
+                });
+            const ProgramResult result = runVarnel({"/A"});
+            if (releaser.joinable())
+                releaser.join();
+            if (!releasedSoon) {
+                // A start with the window stops before it too: a window
+                // shown with defaults would write them back at Close.
+                const ProgramResult windowStart = runVarnel({});
+                EXPECT_EQ(windowStart.exitCode, 0);
+                EXPECT_TRUE(std::regex_match(windowStart.standardError, stopped)) << windowStart.standardError;
+            }
+            holder.reset();
+            EXPECT_EQ(result.exitCode, 0);
+            if (releasedSoon) {
+                EXPECT_EQ(result.standardError, "");
+                EXPECT_EQ(reportLines(), crlfLines({"D - File #1: big.log (10/5 bytes)"}));
+                EXPECT_FALSE(fs::exists(dir / "big.log"));
+            } else {
+                EXPECT_TRUE(std::regex_match(result.standardError, stopped)) << result.standardError;
+                EXPECT_TRUE(fs::exists(dir / "big.log"));
+                EXPECT_FALSE(fs::exists(dir / "VARNEL.LOG")) << "no pass, no block";
+            }
+            EXPECT_EQ(readFile(dir / "VARNEL.INI"), settings);
+        }
     }
 }
 

@@ -68,6 +68,8 @@ void printErrorLine(std::string_view text, LineKind kind)
     writeLine(STDERR_FILENO, line);
 }
 
+void printErrorLineAndLog(std::string_view text, LineKind kind) { printErrorLine(text, kind); }
+
 void printOutputLine(std::string_view text) { writeLine(STDOUT_FILENO, text); }
 
 // The program never sets a locale, so these are the C library's English texts.

@@ -21,14 +21,13 @@ ProfileFileRead WriterWait::read(const std::string& path)
     const auto deadline = std::chrono::steady_clock::now() + writerWait;
     for (;;) {
         ProfileFileRead file = profile_file::readWholeFile(path, Writers::refused);
-        if (file.outcome != ProfileReadOutcome::beingWritten)
+        if (file.outcome != ProfileReadOutcome::held)
             return file;
         if (m_ranOut || std::chrono::steady_clock::now() >= deadline) {
             if (!m_ranOut)
-                printErrorLine("Varnel: another program has kept " + path
-                    + " open for writing for 5 seconds; the settings are read as they stand");
+                file.why += " (waited for 5 seconds)";
             m_ranOut = true;
-            return profile_file::readWholeFile(path, Writers::ignored);
+            return file;
         }
         std::this_thread::sleep_for(writerPoll);
     }

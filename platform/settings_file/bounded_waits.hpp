@@ -9,11 +9,14 @@ namespace varnel::platform {
 
 // Anyone may keep the settings file open for writing or hold its lock, so
 // each wait is bounded and, once it has run out, not waited again by the
-// same object: a run says so once on standard error and goes on.
+// same object: a run says so once on standard error.
 
-// Reads the whole settings file once no other program has it open for
-// writing: an editor saving in place has an empty or half-written file on
-// disk. After the wait, the file is read as it stands.
+// Reads the whole settings file once no other program holds it (open for
+// writing, under a lease, not shared for reading): an editor saving in place
+// has an empty or half-written file on disk. A file still held when the wait
+// has run out is not read: its outcome stays `held`, so its settings are
+// unknown rather than taken from a half-written save, and nothing is written
+// over it.
 class WriterWait {
 public:
     [[nodiscard]] ProfileFileRead read(const std::string& path);

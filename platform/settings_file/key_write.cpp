@@ -36,7 +36,9 @@ bool isBasis(const WriteBasis& basis, const ProfileFileVersion* before, std::uin
 Round writeRound(const KeyWrite& write, WriterWait& writers, ProfileCache& cache)
 {
     const ProfileFileRead file = writers.read(write.target);
-    if (file.outcome == ProfileReadOutcome::failed)
+    // Only over a file read whole, or where there is none: a file that
+    // could not be read is never replaced by one made without it.
+    if (file.outcome != ProfileReadOutcome::read && file.outcome != ProfileReadOutcome::missing)
         return Round::refused;
     const bool exists = file.outcome == ProfileReadOutcome::read;
     const ProfileFileVersion* before = exists ? &file.content.version : nullptr;

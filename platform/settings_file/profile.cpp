@@ -40,10 +40,22 @@ struct SystemProfile::State {
         return lastPath;
     }
 
+    // Why the file last read could not be read, when it was there.
+    std::string unreadPath;
+    std::optional<std::string> unreadWhy;
+
     const Index* lookUp(const std::string& path)
     {
         return cache.lookUp(
-            path, [this](const std::string& name) { return writers.read(name); },
+            path,
+            [this](const std::string& name) {
+                ProfileFileRead file = writers.read(name);
+                const bool there
+                    = file.outcome == ProfileReadOutcome::held || file.outcome == ProfileReadOutcome::unreadable;
+                unreadPath = name;
+                unreadWhy = there ? std::optional(std::move(file.why)) : std::nullopt;
+                return file;
+            },
             [this](const std::string& name) { return recoverIfMissing(name, locks); });
     }
 
@@ -164,6 +176,11 @@ bool SystemProfile::write(
     std::string_view fileName, std::string_view section, std::string_view key, std::string_view value)
 {
     return m_state->write(m_state->pathOf(fileName), section, key, value, std::nullopt);
+}
+
+std::optional<std::string> SystemProfile::unreadable(std::string_view fileName)
+{
+    return m_state->unreadPath == m_state->pathOf(fileName) ? m_state->unreadWhy : std::nullopt;
 }
 
 Profile::ReadMark SystemProfile::readMark(std::string_view fileName)

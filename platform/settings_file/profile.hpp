@@ -49,6 +49,16 @@ public:
         return std::nullopt;
     }
 
+    // Why `fileName`, which is there, could not be read at the last look
+    // (another program held it past the bounded wait, no read access); its
+    // reads then gave defaults that the file may not hold. nullopt when it
+    // was read, or there is no such file.
+    [[nodiscard]] virtual std::optional<std::string> unreadable(std::string_view fileName)
+    {
+        (void)fileName;
+        return std::nullopt;
+    }
+
     // Names the version of the file that the last read of `fileName` was
     // answered from, for writeBack.
     struct ReadMark {
@@ -108,6 +118,7 @@ public:
     [[nodiscard]] bool write(
         std::string_view fileName, std::string_view section, std::string_view key, std::string_view value) override;
     [[nodiscard]] std::optional<Text> text(std::string_view fileName) override;
+    [[nodiscard]] std::optional<std::string> unreadable(std::string_view fileName) override;
     [[nodiscard]] ReadMark readMark(std::string_view fileName) override;
     [[nodiscard]] bool writeBack(const ReadMark& mark, std::string_view fileName, std::string_view section,
         std::string_view key, std::string_view value) override;

@@ -47,15 +47,24 @@ inline constexpr std::int64_t maxSettingsFileSize = std::int64_t{256} << 20;
 enum class ProfileReadOutcome {
     read,
     missing,
-    // Another program has the file open for writing: what is on disk may be
-    // an editor's half-written save.
-    beingWritten,
+    // Another program holds the file so that it cannot be read as a whole
+    // now: it has it open for writing (what is on disk may be an editor's
+    // half-written save), holds a lease on it, or does not share it for
+    // reading. Worth waiting for.
+    held,
+    // The file is there but cannot be read (no read access): its settings
+    // are unknown, which is not the same as defaults.
+    unreadable,
+    // No settings file: a directory, a device, a file too large.
     failed,
 };
 
 struct ProfileFileRead {
     ProfileReadOutcome outcome = ProfileReadOutcome::failed;
     ProfileFileContent content; // when read
+    // What kept a file that is there from being read (held, unreadable), in
+    // words that go on after "cannot read FILE: ".
+    std::string why;
 };
 
 enum class TemporaryOutcome { written, nameTaken, failed };
@@ -88,7 +97,7 @@ public:
 };
 
 // Whether a read refuses a file that another program has open for writing
-// (`beingWritten`). Where the system cannot tell, it reads.
+// (`held`). Where the system cannot tell, it reads.
 enum class Writers { refused, ignored };
 
 // A checksum (FNV-1a) of a file's whole content: enough to tell a torn file

@@ -92,6 +92,12 @@ void printErrorLine(std::string_view text, LineKind kind)
         reportToEventLog(text, kind);
 }
 
+void printErrorLineAndLog(std::string_view text, LineKind kind)
+{
+    (void)writeLine(STD_ERROR_HANDLE, text);
+    reportToEventLog(text, kind);
+}
+
 void printOutputLine(std::string_view text) { (void)writeLine(STD_OUTPUT_HANDLE, text); }
 
 std::string systemErrorText(unsigned long code)

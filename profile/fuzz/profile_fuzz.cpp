@@ -42,9 +42,12 @@ Input split(std::string_view data)
     return {parts[0], parts[1], parts[2], data};
 }
 
-// What a read gives back after `value` was written: all of it, as far as a
-// read gives values back.
-std::string readBackOf(std::string_view value) { return std::string(writeForm(value).substr(0, maxValueLength)); }
+// What a read of `content` gives back after `value` was written into it:
+// all of it, as far as a read gives values back.
+std::string readBackOf(std::string_view value, std::string_view content)
+{
+    return readForm(storedForm(writeForm(value)), content);
+}
 
 std::vector<std::string> linesOf(std::string_view content)
 {
@@ -132,7 +135,8 @@ void checkUtf16(const Input& in, Encoding byteOrder, std::string_view mark)
     if (!update.possible || !update.bytes)
         return;
     require(encodingOf(*update.bytes) == byteOrder);
-    require(lookup(fileText(*update.bytes), in.section, in.key) == readBackOf(in.value));
+    const std::string text = fileText(*update.bytes);
+    require(lookup(text, in.section, in.key) == readBackOf(in.value, text));
 }
 
 // The program's texts in Latin-1 (as on Windows in the code page): after a
@@ -157,7 +161,7 @@ void checkConverted(const Input& in)
         ? lookup(fileText(after), latin1.unicodeOf(in.section), latin1.unicodeOf(in.key))
         : lookup(after, in.section, in.key);
     require(value.has_value());
-    require((isUnicode(now) ? latin1.programTextOf(*value) : *value) == readBackOf(in.value));
+    require((isUnicode(now) ? latin1.programTextOf(*value) : *value) == readBackOf(in.value, std::string_view()));
 }
 
 } // namespace
@@ -176,7 +180,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [section, key] : entriesOf(in.content))
         require(index.find(section, key) == lookup(in.content, section, key));
     require(index.find(in.section, in.key) == found);
-    require(!found || found->size() <= maxValueLength);
+    // At most 1023 characters, and in a UTF-8 file never a piece of one.
+    require(!found || found->size() <= 4 * maxValueLength);
+    if (found && found->size() > maxValueLength && encodingOf(in.content) == Encoding::utf8 && isUtf8(in.content))
+        require(isUtf8(*found));
 
     const auto updated = updatedContent(in.content, in.section, in.key, in.value);
     if (!namesWritable(in.section, in.key)) {
@@ -184,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string_view after = updated ? std::string_view(*updated) : in.content;
-    require(lookup(after, in.section, in.key) == readBackOf(in.value));
+    require(lookup(after, in.section, in.key) == readBackOf(in.value, after));
     if (!updated)
         return 0;
     require(!updatedContent(after, in.section, in.key, in.value));

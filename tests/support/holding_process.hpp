@@ -23,7 +23,9 @@ public:
     // Holds `file` with the access "r", "w" or "rw" and the share mode
     // `share`: any of "r", "w", "d" (others may read, write, delete) or "-"
     // for none. Share modes are Windows' own; POSIX has none and holds the
-    // file with that access alone.
+    // file with that access alone, except that a writer that does not share
+    // reading holds a write lease on it (for which the test must own the
+    // file): every other open then fails, or waits, until it is released.
     HoldingProcess(const std::filesystem::path& file, const std::string& access, const std::string& share);
 
     ~HoldingProcess();

@@ -1,5 +1,6 @@
 #include "platform/settings_file/posix/profile_file.hpp"
 
+#include "platform/error_text.hpp"
 #include "platform/posix/exclusive_open.hpp"
 #include "platform/posix/owned_fd.hpp"
 #include "platform/settings_file/profile_files.hpp"
@@ -68,26 +69,36 @@ std::optional<ProfileFileVersion> versionOf(const std::string& path)
     return versionFrom(status);
 }
 
-// A file that another process has open for writing is `beingWritten` when
-// writers are refused.
+// A file that another process has open for writing is `held` when writers
+// are refused; one under another process's write lease is `held` always.
 ProfileFileRead readWholeFile(const std::string& path, Writers writers)
 {
-    // Non-blocking, so a FIFO put in the file's place cannot hang the program.
+    // Non-blocking, so a FIFO put in the file's place cannot hang the program,
+    // nor a write lease for the time the kernel gives its holder (the open
+    // asks the holder to give it up; the next open may succeed).
     OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd.valid())
-        return {errno == ENOENT ? ProfileReadOutcome::missing : ProfileReadOutcome::failed, {}};
+    if (!fd.valid()) {
+        const int error = errno;
+        if (error == ENOENT)
+            return {ProfileReadOutcome::missing, {}, {}};
+        if (error == EWOULDBLOCK || error == EAGAIN)
+            return {ProfileReadOutcome::held, {}, "another program holds a lease on it"};
+        if (error == EACCES || error == EPERM)
+            return {ProfileReadOutcome::unreadable, {}, errorCodeText(error)};
+        return {ProfileReadOutcome::failed, {}, {}};
+    }
     struct stat status { };
     if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maxSettingsFileSize)
-        return {ProfileReadOutcome::failed, {}};
+        return {ProfileReadOutcome::failed, {}, {}};
     const Lease lease = writers == Writers::refused ? takeReadLease(fd.get()) : Lease::unavailable;
     if (lease == Lease::refusedForWriter)
-        return {ProfileReadOutcome::beingWritten, {}};
-    ProfileFileRead result{ProfileReadOutcome::read, {}};
+        return {ProfileReadOutcome::held, {}, "another program has it open for writing"};
+    ProfileFileRead result{ProfileReadOutcome::read, {}, {}};
     // The lease goes with the descriptor's close, right after the read.
     const bool read
         = readAll(fd.get(), result.content.bytes, static_cast<std::size_t>(status.st_size), lease == Lease::taken);
     if (!read)
-        return {ProfileReadOutcome::failed, {}};
+        return {ProfileReadOutcome::unreadable, {}, errorCodeText(errno)};
     result.content.version = versionFrom(status);
     result.content.attributes = status.st_mode;
     result.content.owner = status.st_uid;

@@ -265,7 +265,8 @@ TEST(ProfileRobustness, DirectoryLockedByAnotherProgramDelaysWritesOnlyOnce)
 
 // A program that keeps the settings file open for writing (an editor in the
 // middle of a save that never ends) delays reads by the bounded wait, once:
-// then the file is read as it stands, and later reads do not wait again.
+// then the file is not taken (what stands may be half a save), the reads say
+// why, later reads do not wait again, and nothing is written over it.
 TEST(ProfileRobustness, WriterKeepingTheFileOpenDelaysReadsOnlyOnce)
 {
     TempDir dir;
@@ -281,16 +282,21 @@ TEST(ProfileRobustness, WriterKeepingTheFileOpenDelaysReadsOnlyOnce)
     });
     SystemProfile profile;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "1");
+    EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "d");
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::seconds(4));
     EXPECT_LT(waited, std::chrono::seconds(20));
+    EXPECT_EQ(profile.unreadable(file.string()), "another program has it open for writing (waited for 5 seconds)");
     writeFile(file, "[S]\r\nk=22\r\n"); // a new version, still held open by the writer
     const auto again = std::chrono::steady_clock::now();
-    EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "22");
+    EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "d");
+    EXPECT_FALSE(profile.write(file.string(), "S", "k", "3"));
     EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::seconds(2)) << "the wait is not made twice";
+    EXPECT_EQ(readFile(file), "[S]\r\nk=22\r\n");
     ::kill(writer, SIGKILL);
     waitFor(writer);
+    EXPECT_EQ(profile.read(file.string(), "S", "k", "d"), "22") << "read once the writer is gone";
+    EXPECT_EQ(profile.unreadable(file.string()), std::nullopt);
 }
 
 // While a writer has the file open, a read waits for it; one that closes

@@ -1,5 +1,6 @@
 #include "platform/settings_file/profile_files.hpp"
 #include "platform/settings_file/win32/code_page.hpp"
+#include "platform/win32/error_text.hpp"
 #include "platform/win32/file_handle.hpp"
 
 #include <windows.h>
@@ -44,12 +45,24 @@ std::optional<ProfileFileVersion> versionOf(const std::string& path)
 
 // Shared with everyone, so an editor that has the file open is no obstacle;
 // Notepad would fail its save if a read denied it writing, so writers are
-// not refused here.
+// not refused here. A program that does not share the file for reading
+// keeps it `held`.
 ProfileFileRead readWholeFile(const std::string& path, Writers)
 {
     const OwnedHandle file = openForReading(path);
-    if (!file.valid())
-        return {isMissing(GetLastError()) ? ProfileReadOutcome::missing : ProfileReadOutcome::failed, {}};
+    if (!file.valid()) {
+        const DWORD error = GetLastError();
+        if (isMissing(error))
+            return {ProfileReadOutcome::missing, {}, {}};
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+            return {ProfileReadOutcome::held, {}, "another program holds it without sharing it for reading"};
+        // A folder of that name is refused the same way, and is no file.
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES
+            && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return {ProfileReadOutcome::unreadable, {}, systemErrorText(error)};
+        return {ProfileReadOutcome::failed, {}, {}};
+    }
     BY_HANDLE_FILE_INFORMATION information{};
     if (!isDiskFile(file.get(), information))
         return {};
@@ -57,13 +70,18 @@ ProfileFileRead readWholeFile(const std::string& path, Writers)
     if (version.size > maxSettingsFileSize)
         return {};
     ProfileFileRead result{ProfileReadOutcome::read,
-        {std::string(static_cast<std::size_t>(version.size), '\0'), version, information.dwFileAttributes, 0, 0}};
+        {std::string(static_cast<std::size_t>(version.size), '\0'), version, information.dwFileAttributes, 0, 0}, {}};
     std::string& bytes = result.content.bytes;
     std::size_t done = 0;
     while (done < bytes.size()) {
         DWORD read = 0;
-        if (!ReadFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &read, nullptr))
-            return {};
+        if (!ReadFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &read, nullptr)) {
+            const DWORD error = GetLastError();
+            // Another program's lock on a range of it.
+            if (error == ERROR_LOCK_VIOLATION)
+                return {ProfileReadOutcome::held, {}, "another program has locked it"};
+            return {ProfileReadOutcome::unreadable, {}, systemErrorText(error)};
+        }
         if (read == 0)
             break; // shortened meanwhile: the version check before any replace catches it
         done += read;

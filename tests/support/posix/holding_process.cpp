@@ -1,6 +1,7 @@
 // The POSIX half of the holder: a forked child that opens the file.
 #include "tests/support/holding_process.hpp"
 
+#include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <sys/prctl.h>
@@ -12,41 +13,57 @@ namespace varnel::test {
 struct HoldingProcess::Child {
     pid_t pid = -1;
     int release = -1; // closing it lets the child end
+
+    // Forks the child; true once it holds the file (with a write lease
+    // when `lease`).
+    bool start(const std::filesystem::path& file, int openFlags, std::optional<unsigned> user, bool lease)
+    {
+        // Close-on-exec, so a program the test starts meanwhile does not
+        // keep the release end open, nor the holder waiting for its end.
+        int ready[2], releasePipe[2];
+        if (pipe2(ready, O_CLOEXEC) != 0)
+            return false;
+        if (pipe2(releasePipe, O_CLOEXEC) != 0) {
+            close(ready[0]);
+            close(ready[1]);
+            return false;
+        }
+        pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            close(releasePipe[1]);
+            // Changing user clears the dumpable flag, which would hide the
+            // child's /proc entries from that same user; set it again.
+            if (user && (setgid(*user) != 0 || setuid(*user) != 0 || prctl(PR_SET_DUMPABLE, 1) != 0))
+                _exit(1);
+            // A lease holder is told of each open by SIGIO, which would end
+            // it: it keeps the lease until released (or the kernel's break
+            // time is over).
+            if (lease)
+                signal(SIGIO, SIG_IGN);
+            const int fd = open(file.c_str(), openFlags);
+            const bool held = fd >= 0 && (!lease || fcntl(fd, F_SETLEASE, F_WRLCK) == 0);
+            const char state = held ? 'y' : 'n';
+            if (write(ready[1], &state, 1) != 1)
+                _exit(1);
+            char ignored;
+            while (read(releasePipe[0], &ignored, 1) > 0) { }
+            _exit(0);
+        }
+        close(ready[1]);
+        close(releasePipe[0]);
+        release = releasePipe[1];
+        char state = 'n';
+        const bool holding = pid > 0 && read(ready[0], &state, 1) == 1 && state == 'y';
+        close(ready[0]);
+        return holding;
+    }
 };
 
 HoldingProcess::HoldingProcess(const std::filesystem::path& file, int openFlags, std::optional<unsigned> user)
     : m_child(std::make_unique<Child>())
 {
-    int ready[2], release[2];
-    if (pipe(ready) != 0)
-        return;
-    if (pipe(release) != 0) {
-        close(ready[0]);
-        close(ready[1]);
-        return;
-    }
-    m_child->pid = fork();
-    if (m_child->pid == 0) {
-        close(ready[0]);
-        close(release[1]);
-        // Changing user clears the dumpable flag, which would hide the
-        // child's /proc entries from that same user; set it again.
-        if (user && (setgid(*user) != 0 || setuid(*user) != 0 || prctl(PR_SET_DUMPABLE, 1) != 0))
-            _exit(1);
-        const int fd = open(file.c_str(), openFlags);
-        const char state = fd >= 0 ? 'y' : 'n';
-        if (write(ready[1], &state, 1) != 1)
-            _exit(1);
-        char ignored;
-        while (read(release[0], &ignored, 1) > 0) { }
-        _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    m_child->release = release[1];
-    char state = 'n';
-    m_holding = m_child->pid > 0 && read(ready[0], &state, 1) == 1 && state == 'y';
-    close(ready[0]);
+    m_holding = m_child->start(file, openFlags, user, false);
 }
 
 namespace {
@@ -61,9 +78,13 @@ int openFlagsFor(const std::string& access)
 
 } // namespace
 
-HoldingProcess::HoldingProcess(const std::filesystem::path& file, const std::string& access, const std::string&)
-    : HoldingProcess(file, openFlagsFor(access))
+// A writer that shares no reading holds a write lease, POSIX's nearest to
+// a file nobody else may open meanwhile.
+HoldingProcess::HoldingProcess(const std::filesystem::path& file, const std::string& access, const std::string& share)
+    : m_child(std::make_unique<Child>())
 {
+    const int flags = openFlagsFor(access);
+    m_holding = m_child->start(file, flags, std::nullopt, flags != O_RDONLY && share.find('r') == std::string::npos);
 }
 
 HoldingProcess::~HoldingProcess()
