@@ -277,8 +277,59 @@ protected:
             key(ini, "XPosit"), key(ini, "YPosit")};
     }
 
+    // One start, moved to `x`, `y` as another program moves it, to its close.
+    test::StoodWindow moveAndClose(int x, int y)
+    {
+        SystemDpi dpi(GetParam());
+        Program program(m_dir.path());
+        const HWND window = program.started() ? waitForWindow(program, 60) : nullptr;
+        dpi.release();
+        if (!window) {
+            ADD_FAILURE() << "no window";
+            return {};
+        }
+        SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        const RECT outer = standingStill(window);
+        RECT client{};
+        GetClientRect(window, &client);
+        const DialogBase base = baseOf(window);
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.waitForExit(30), std::optional<int>(0));
+        const std::string ini = test::readFile(m_dir / "VARNEL.INI");
+        // Saved as the place the move left it at, rounded to the nearest unit.
+        EXPECT_EQ(key(ini, "XPosit"), rounded(x * 4, base.width));
+        EXPECT_EQ(key(ini, "YPosit"), rounded(y * 8, base.height));
+        return {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top, client.right, client.bottom,
+            key(ini, "XPosit"), key(ini, "YPosit")};
+    }
+
+    // The window's outer rectangle once it has not changed for half a second.
+    static RECT standingStill(HWND window)
+    {
+        RECT last{}, now{};
+        GetWindowRect(window, &last);
+        for (int still = 0, waited = 0; still < 10 && waited < 400; ++waited) {
+            Sleep(50);
+            GetWindowRect(window, &now);
+            still = EqualRect(&now, &last) ? still + 1 : 0;
+            last = now;
+        }
+        return last;
+    }
+
+    // a / b rounded to the nearest, halves away from zero.
+    static int rounded(int a, int b) { return a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b); }
+
     test::TempDir m_dir;
 };
+
+TEST_P(Win32ScaledProgramTest, MovedAnywhereItReopensOnThePixelWhereItWasLeft)
+{
+    test::expectMovedWindowReopensWhereItWasLeft(
+        [this](const std::string& main) { test::writeFile(m_dir / "VARNEL.INI", "[Number]\r\nNumber=0\r\n" + main); },
+        [this](int x, int y) { return moveAndClose(x, y); }, [this] { return startAndClose(); },
+        test::movesOnAnyScreen(), 0);
+}
 
 TEST_P(Win32ScaledProgramTest, ClosedAndReopenedTenTimesItStandsWhereItWas)
 {

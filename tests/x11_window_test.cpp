@@ -295,7 +295,61 @@ protected:
         closeAndWait(*program, window);
         return {outer.x, outer.y, outer.width, outer.height, client.width, client.height, key("XPosit"), key("YPosit")};
     }
+
+    // One start, moved by the window manager to `x`, `y` (the screen's
+    // pixels), to its close.
+    test::StoodWindow moveAndClose(int x, int y)
+    {
+        auto program = start();
+        const xcb_window_t window = waitForWindow();
+        if (window == 0) {
+            ADD_FAILURE() << "no window";
+            return {};
+        }
+        s_session->requestMove(window, x, y);
+        const ScreenRect outer = standingStill(window), client = s_session->clientRect(window);
+        closeAndWait(*program, window);
+        if (GetParam().ratio == 1.0) {
+            // Saved as the place the move left it at, rounded to the nearest
+            // unit.
+            EXPECT_EQ(key("XPosit"), toUnits(x, baseWidth(client)));
+            EXPECT_EQ(key("YPosit"), rounded(y * 8, baseHeight(client)));
+        }
+        return {outer.x, outer.y, outer.width, outer.height, client.width, client.height, key("XPosit"), key("YPosit")};
+    }
+
+    // The window's outer rectangle once it has moved and then not changed
+    // for a second.
+    static ScreenRect standingStill(xcb_window_t window)
+    {
+        const ScreenRect before = s_session->outerRect(window);
+        s_session->waitFor([&] { return !sameRect(s_session->outerRect(window), before); }, 5);
+        ScreenRect last = s_session->outerRect(window);
+        for (int still = 0, waited = 0; still < 20 && waited < 400; ++waited) {
+            test::sleepSeconds(0.05);
+            const ScreenRect now = s_session->outerRect(window);
+            still = sameRect(now, last) ? still + 1 : 0;
+            last = now;
+        }
+        return last;
+    }
+    static bool sameRect(const ScreenRect& a, const ScreenRect& b)
+    {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    }
 };
+
+TEST_P(X11ScaledWindowTest, MovedAnywhereItReopensOnThePixelWhereItWasLeft)
+{
+    std::vector<test::MovedTo> moves = test::movesOnAnyScreen();
+    moves.push_back({"333, 217", 333, 217});
+    moves.push_back({"1001, 777", 1001, 777});
+    test::expectMovedWindowReopensWhereItWasLeft([this](const std::string& main) { writeIni(main); },
+        [this](int x, int y) { return moveAndClose(x, y); }, [this] { return startAndClose(); }, moves,
+        // The toolkit reports the place a move left it at rounded to its own
+        // pixels, `ratio` device pixels wide, and settles from there.
+        GetParam().ratio == 1.0 ? 0 : GetParam().ratio);
+}
 
 TEST_P(X11ScaledWindowTest, ClosedAndReopenedTenTimesItStandsWhereItWas)
 {

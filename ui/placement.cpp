@@ -57,6 +57,18 @@ void centreWindow(PlacedWindow& window)
     window.moveFrame(placed.x, placed.y);
 }
 
+bool settleMovedWindow(PlacedWindow& window)
+{
+    if (window.isMaximized() || window.isMinimized())
+        return false;
+    const WindowFrame frame = window.frame();
+    const ScreenArea settled = settledFrame(frame.units, frame.outer);
+    if (settled.x == frame.outer.x && settled.y == frame.outer.y)
+        return false;
+    window.moveFrame(settled.x, settled.y);
+    return true;
+}
+
 bool placementShowsWindow(settings::Settings& settings)
 {
     if (settings.readWholeNumber(key::xPosit) == 0)
@@ -73,14 +85,19 @@ ScreenArea restoredFrame(
 
 ScreenArea centredFrame(const DialogUnits& units, const ScreenArea& screen, int frameWidth, int frameHeight)
 {
+    return settledFrame(units,
+        {screen.x + (screen.width - frameWidth) / 2, screen.y + (screen.height - frameHeight) / 2, frameWidth,
+            frameHeight});
+}
+
+ScreenArea settledFrame(const DialogUnits& units, const ScreenArea& frame)
+{
     // With units of a pixel or more (every font the window is drawn in), a
     // place of whole units read back from the pixels it stands at gives the
-    // same units: saved and restored, the window stays put from its first
-    // start on.
-    const int x = screen.x + (screen.width - frameWidth) / 2;
-    const int y = screen.y + (screen.height - frameHeight) / 2;
-    return {units.toPixelsX(units.positionToUnitsX(x)), units.toPixelsY(units.positionToUnitsY(y)), frameWidth,
-        frameHeight};
+    // same units: the pixel a unit restores to lies less than half a unit
+    // from the unit's exact place.
+    return {units.toPixelsX(units.positionToUnitsX(frame.x)), units.toPixelsY(units.positionToUnitsY(frame.y)),
+        frame.width, frame.height};
 }
 
 } // namespace varnel::ui

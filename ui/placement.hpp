@@ -55,6 +55,14 @@ void saveWindowPlacement(settings::Settings& settings, PlacedWindow& window);
 // screen (see centredFrame); nothing without a screen.
 void centreWindow(PlacedWindow& window);
 
+// Called when a move of the window has ended (the user let go of it, or
+// another program or the window manager moved it): puts its frame on the
+// nearest place of whole dialog units (see settledFrame), so that a close
+// and the next start show it on the very pixel where it was left. Nothing
+// when it already stands there, or is maximized or minimized. Whether it
+// moved the window.
+bool settleMovedWindow(PlacedWindow& window);
+
 // Whether restoring the window placement from section `Main` would show the
 // window at once: a non-zero `XPosit` and `Maximize` "Yes" (exact case).
 // An automatic run opens the window only then; a hidden window that is never
@@ -71,5 +79,16 @@ void centreWindow(PlacedWindow& window);
 // opens it again exactly there.
 [[nodiscard]] ScreenArea centredFrame(
     const DialogUnits& units, const ScreenArea& screen, int frameWidth, int frameHeight);
+
+// Where a frame that a move left at `frame`'s place settles: at the place of
+// whole dialog units nearest to it, within half a unit, which is the place
+// saving records for it (the same rounding) and the pixel restoring that
+// place gives back. A place of whole units settles where it is.
+//
+// Settling is what makes a close and a reopen stand on the same pixel: a
+// unit is wider than a pixel, so a whole number of units cannot name every
+// pixel, and a window left between two units' pixels cannot be put back
+// there by any restore.
+[[nodiscard]] ScreenArea settledFrame(const DialogUnits& units, const ScreenArea& frame);
 
 } // namespace varnel::ui

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <optional>
@@ -20,7 +21,7 @@ class FakeWindow final : public PlacedWindow {
 public:
     WindowFrame frame() const override
     {
-        return {DialogUnits(4, 8), {m_x, m_y, m_w + 2, m_h + 21}, m_w, m_h, {}, {0, 0, 1280, 1024}};
+        return {units, {m_x, m_y, m_w + 2, m_h + 21}, m_w, m_h, {}, {0, 0, 1280, 1024}};
     }
     void moveFrame(int x, int y) override
     {
@@ -31,6 +32,7 @@ public:
     void setMaximized(bool on) override { maximized = on; }
     bool isMinimized() const override { return minimized; }
 
+    DialogUnits units{4, 8};
     int m_x = 100, m_y = 80, m_w = 415, m_h = 224;
     int positionChanges = 0;
     bool maximized = false;
@@ -175,6 +177,101 @@ TEST(FramePlaceTest, RestoredPlacesInPixels)
         const ScreenArea placed = restoredFrame(units, row.x, row.y, 625, 385, screens);
         EXPECT_EQ(placed.x, row.expectedX);
         EXPECT_EQ(placed.y, row.expectedY);
+    }
+}
+
+// A move that ends between two units' pixels settles on the nearer one,
+// once; one that ends on a unit's pixel, or a maximized or minimized
+// window, is left as it is.
+TEST_F(PlacementTest, AMovedWindowSettlesOnTheNearestWholeUnit)
+{
+    struct Row {
+        const char* name;
+        int x, y;
+        bool maximized, minimized;
+        std::optional<std::array<int, 2>> settled; // nullopt: left as it is
+    };
+    // 1.5 pixels a unit each way.
+    const Row rows[] = {
+        {"between units", 101, 100, false, false, std::array<int, 2>{101, 101}},
+        {"on whole units", 101, 101, false, false, std::nullopt},
+        {"negative, between units", -1, -31, false, false, std::array<int, 2>{-2, -32}},
+        {"maximized", 101, 100, true, false, std::nullopt},
+        {"minimized", 101, 100, false, true, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeWindow moved;
+        moved.units = DialogUnits(6, 12);
+        moved.m_x = row.x, moved.m_y = row.y;
+        moved.maximized = row.maximized, moved.minimized = row.minimized;
+        EXPECT_EQ(settleMovedWindow(moved), row.settled.has_value());
+        EXPECT_EQ(moved.positionChanges, row.settled ? 1 : 0);
+        EXPECT_EQ((std::array<int, 2>{moved.m_x, moved.m_y}), row.settled.value_or(std::array<int, 2>{row.x, row.y}));
+        EXPECT_FALSE(settleMovedWindow(moved)); // settled for good
+    }
+}
+
+// Fonts of the window at each scale: whole pixels per four horizontal and
+// per eight vertical units, around what each resolution gives.
+struct FontAtScale {
+    const char* name;
+    int charWidthFrom, charWidthTo;
+    int charHeightFrom, charHeightTo;
+};
+const FontAtScale fontsAtScales[] = {
+    {"scale 1, 96 dpi", 4, 8, 10, 15},
+    {"scale 1.5, 144 dpi", 7, 11, 16, 22},
+    {"scale 2, 192 dpi", 10, 14, 22, 29},
+    {"scale 3, 288 dpi", 16, 20, 34, 42},
+};
+
+// Over every pixel of a screen range, at every scale: where a move ends, the
+// window settles within half a unit, on a place that saving rounds to the
+// same units as the place the move left (saving rounds as ever) and that
+// restoring those units gives back to the pixel; a settled place stays put.
+TEST(FramePlaceTest, EveryPixelSettlesWhereSaveAndRestoreAgree)
+{
+    for (const FontAtScale& font : fontsAtScales) {
+        for (int charWidth = font.charWidthFrom; charWidth <= font.charWidthTo; ++charWidth) {
+            for (int charHeight = font.charHeightFrom; charHeight <= font.charHeightTo; ++charHeight) {
+                SCOPED_TRACE(
+                    std::string(font.name) + ": " + std::to_string(charWidth) + " x " + std::to_string(charHeight));
+                const DialogUnits units(charWidth, charHeight);
+                int failures = 0;
+                for (int pixel = -2000; pixel <= 4000 && failures < 5; ++pixel) {
+                    const ScreenArea settled = settledFrame(units, {pixel, pixel, 600, 400});
+                    const int savedX = units.positionToUnitsX(settled.x), savedY = units.positionToUnitsY(settled.y);
+                    const ScreenArea again = settledFrame(units, settled);
+                    // Half a unit and the pixel's own rounding.
+                    const bool ok = 8 * std::abs(settled.x - pixel) <= charWidth + 4
+                        && 16 * std::abs(settled.y - pixel) <= charHeight + 8 && savedX == units.positionToUnitsX(pixel)
+                        && savedY == units.positionToUnitsY(pixel) && units.toPixelsX(savedX) == settled.x
+                        && units.toPixelsY(savedY) == settled.y && again.x == settled.x && again.y == settled.y
+                        && settled.width == 600 && settled.height == 400;
+                    if (!ok) {
+                        ++failures;
+                        ADD_FAILURE() << "pixel " << pixel << " settles at " << settled.x << ", " << settled.y;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Why a move must settle: with units wider than a pixel, no restore of whole
+// units can give back every pixel a window can be left at. Within any four
+// horizontal units there are more pixels than places of whole units, so the
+// rounded place saved for some pixel reopens the window on another.
+TEST(FramePlaceTest, WholeUnitsCannotNameEveryPixel)
+{
+    for (const FontAtScale& font : fontsAtScales) {
+        SCOPED_TRACE(font.name);
+        const DialogUnits units(font.charWidthTo, font.charHeightTo);
+        int reopenedElsewhere = 0;
+        for (int pixel = 0; pixel < font.charWidthTo; ++pixel)
+            reopenedElsewhere += units.toPixelsX(units.positionToUnitsX(pixel)) != pixel;
+        EXPECT_EQ(reopenedElsewhere, font.charWidthTo - 4);
     }
 }
 

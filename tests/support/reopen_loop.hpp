@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace varnel::test {
 
@@ -56,6 +57,48 @@ inline void expectReopenedWhereItStood(const std::function<void(const std::strin
         ASSERT_EQ(again.y, corner.y);
         ASSERT_EQ(again.savedX, -1);
         ASSERT_EQ(again.savedY, -20);
+    }
+}
+
+// A pixel that a move in the tests leaves a window at.
+struct MovedTo {
+    const char* name;
+    int x, y;
+};
+
+// Pixels where a window of any scale stands on a screen of 1280 x 1024:
+// between units and on them, both ways, and partly off the top-left corner.
+inline std::vector<MovedTo> movesOnAnyScreen()
+{
+    return {
+        {"101, 100", 101, 100}, {"102, 101", 102, 101}, {"7, 9", 7, 9}, {"partly off the top-left corner", -37, -29}};
+}
+
+// After any move, a close and the next start stand on the same pixel: a
+// move that ends between two units' pixels settles on the nearest place of
+// whole units (within half a unit and a pixel of where it was left, and
+// `slack` pixels more where the toolkit places the window in pixels of its
+// own that are coarser than the screen's), that place is saved, and the next
+// start opens the window there, to the pixel, and saves it again.
+// `moveAndClose` starts the program, moves its window to the given pixel,
+// waits until it stands still and closes it; `startAndClose` starts and
+// closes it without a move.
+inline void expectMovedWindowReopensWhereItWasLeft(const std::function<void(const std::string& main)>& writeMain,
+    const std::function<StoodWindow(int x, int y)>& moveAndClose, const std::function<StoodWindow()>& startAndClose,
+    const std::vector<MovedTo>& moves, double slack)
+{
+    for (const MovedTo& to : moves) {
+        SCOPED_TRACE(std::string("moved to ") + to.name);
+        writeMain("");
+        const StoodWindow moved = moveAndClose(to.x, to.y);
+        const double perUnitX = moved.clientWidth / 415.0, perUnitY = moved.clientHeight / 224.0;
+        EXPECT_LE(std::abs(moved.x - to.x), perUnitX / 2 + 1 + slack);
+        EXPECT_LE(std::abs(moved.y - to.y), perUnitY / 2 + 1 + slack);
+        const StoodWindow reopened = startAndClose();
+        EXPECT_EQ(reopened.x, moved.x);
+        EXPECT_EQ(reopened.y, moved.y);
+        EXPECT_EQ(reopened.savedX, moved.savedX);
+        EXPECT_EQ(reopened.savedY, moved.savedY);
     }
 }
 

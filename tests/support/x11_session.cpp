@@ -212,6 +212,15 @@ void X11Session::requestIconify(xcb_window_t window)
     sendToRoot(window, atom("WM_CHANGE_STATE"), 3 /* IconicState */, 0, 0);
 }
 
+void X11Session::requestMove(xcb_window_t window, int x, int y)
+{
+    // _NET_MOVERESIZE_WINDOW from a pager (source 2), x and y given, north-west
+    // gravity: the frame's corner goes there.
+    constexpr std::uint32_t northWest = 1, xGiven = 1u << 8, yGiven = 1u << 9, fromPager = 2u << 12;
+    sendToRoot(window, atom("_NET_MOVERESIZE_WINDOW"), northWest | xGiven | yGiven | fromPager,
+        static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+}
+
 std::vector<std::uint32_t> X11Session::grab(xcb_window_t window, ScreenRect& rect)
 {
     rect = outerRect(window);

@@ -44,6 +44,9 @@ public:
     void requestClose(xcb_window_t window);
     // Asks the window manager to minimize it.
     void requestIconify(xcb_window_t window);
+    // Asks the window manager to move it, as a pager or the user's drag does:
+    // the outer frame's top-left corner to `x`, `y`.
+    void requestMove(xcb_window_t window, int x, int y);
     // The pixels of the window's outer rectangle as 32-bit BGRX rows.
     std::vector<std::uint32_t> grab(xcb_window_t window, ScreenRect& rect);
     // Waits until `condition` holds or `seconds` pass.

@@ -73,14 +73,50 @@ bool readExtents(xcb_connection_t* connection, xcb_window_t window, const Atoms&
     return true;
 }
 
+xcb_connection_t* connectionOf()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
 } // namespace
+
+std::optional<QPoint> deviceClientPosition(QWidget& widget)
+{
+    xcb_connection_t* connection = connectionOf();
+    if (!connection)
+        return std::nullopt;
+    const auto window = static_cast<xcb_window_t>(widget.winId());
+    const Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+    if (!tree)
+        return std::nullopt;
+    const Reply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, tree->root, 0, 0), nullptr));
+    if (!place)
+        return std::nullopt;
+    return QPoint(place->dst_x, place->dst_y);
+}
+
+void moveClientToDevicePixel(QWidget& widget, QPoint place)
+{
+    xcb_connection_t* connection = connectionOf();
+    if (!connection)
+        return;
+    // A managed window's request goes to the window manager, which takes it
+    // in the screen's coordinates; the toolkit's size hints ask for the
+    // client area's own corner (static gravity).
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(place.x()), static_cast<std::uint32_t>(place.y())};
+    xcb_configure_window(
+        connection, static_cast<xcb_window_t>(widget.winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(connection);
+}
 
 QMargins expectedFrameMargins(QWidget& widget)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t* connection = connectionOf();
+    if (!connection)
         return {};
-    xcb_connection_t* connection = x11->connection();
     const auto window = static_cast<xcb_window_t>(widget.winId());
     const Reply<xcb_query_tree_reply_t> tree(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QMargins>
+#include <QPoint>
+
+#include <optional>
 
 class QWidget;
 
@@ -14,5 +17,14 @@ namespace varnel::ui::qt {
 // without a window manager, on other window systems, or when the answer does
 // not come within a short wait.
 [[nodiscard]] QMargins expectedFrameMargins(QWidget& window);
+
+// The top-left corner of `window`'s client area in the screen's own
+// (device) pixels, as the X server has it: at a scale, the toolkit reports
+// it only rounded to its own pixels. Nothing off X11.
+[[nodiscard]] std::optional<QPoint> deviceClientPosition(QWidget& window);
+
+// Asks the window manager, as the toolkit asks it, to put `window`'s client
+// area's corner on the device pixel `place`; nothing off X11.
+void moveClientToDevicePixel(QWidget& window, QPoint place);
 
 } // namespace varnel::ui::qt

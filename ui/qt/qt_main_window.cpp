@@ -18,14 +18,19 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace varnel::ui::qt {
 
 namespace {
 
 constexpr const char* fieldProperty = "varnelField";
+// A window manager's drag moves the window many times a second; a window
+// that stood still this long has been let go.
+constexpr int moveEndMilliseconds = 300;
 
 QString fromBytes(const std::string& text)
 {
@@ -74,6 +79,9 @@ DialogUnits dialogUnitsOf(const QFont& font)
 QtMainWindow::QtMainWindow(WindowContext& context, std::function<void()> beep)
     : WindowView(context, std::move(beep)), m_font(windowFont()), m_units(dialogUnitsOf(m_font)), m_shapes(m_font)
 {
+    m_moveEnd.setSingleShot(true);
+    m_moveEnd.setInterval(moveEndMilliseconds);
+    connect(&m_moveEnd, &QTimer::timeout, this, &QtMainWindow::settleMove);
     build();
     connect(qApp, &QApplication::focusChanged, this, &QtMainWindow::onFocusChanged);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -409,8 +417,11 @@ void QtMainWindow::setMaximized(bool maximized)
 bool QtMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window.get() && event->type() == QEvent::Move && m_window->isVisible()
-        && m_window->windowState() == Qt::WindowNoState)
+        && m_window->windowState() == Qt::WindowNoState) {
         m_normalPosition = m_window->pos();
+        if (m_normalPosition != m_settledAt)
+            m_moveEnd.start();
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -428,9 +439,48 @@ QSize QtMainWindow::frameSize() const
     return m_window->size().grownBy(*m_frameMargins);
 }
 
+void QtMainWindow::settleMove()
+{
+    if (!m_window || !m_window->isVisible())
+        return;
+    const QPoint now = normalPosition();
+    if (now == m_settledAt)
+        return;
+    const QSize outer = frameSize();
+    const ScreenArea settled = settledFrame(m_units, {now.x(), now.y(), outer.width(), outer.height()});
+    if (m_settledAt == QPoint(settled.x, settled.y)) {
+        // Put there once and placed beside it by the window manager: asked
+        // again, it would answer the same.
+        m_settledAt = now;
+        return;
+    }
+    if (settleMovedWindow(*this))
+        return;
+    m_settledAt = now;
+    standOnDevicePixelOfPlace();
+}
+
+void QtMainWindow::standOnDevicePixelOfPlace()
+{
+    // At a scale the toolkit places the window on the device pixels its own
+    // pixels map to, and reports a window that the window manager moved
+    // between them as standing on the nearest: put there, it reopens there.
+    const QWindow* handle = m_window->windowHandle();
+    const std::optional<QPoint> device = deviceClientPosition(*m_window);
+    if (!handle || !device)
+        return;
+    const qreal ratio = handle->devicePixelRatio();
+    const QPoint client = m_window->geometry().topLeft();
+    const QPoint placed(
+        static_cast<int>(std::floor(client.x() * ratio + 0.5)), static_cast<int>(std::floor(client.y() * ratio + 0.5)));
+    if (placed != *device)
+        moveClientToDevicePixel(*m_window, placed);
+}
+
 void QtMainWindow::moveFrame(int x, int y)
 {
     m_normalPosition = QPoint(x, y);
+    m_settledAt = m_normalPosition;
     // Placed by its client area: a move of the frame's corner would depend
     // on whether the toolkit has learnt the frame's size yet.
     const QMargins margins = m_frameMargins.value_or(QMargins());

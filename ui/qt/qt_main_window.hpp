@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -91,6 +92,8 @@ private:
     [[nodiscard]] QSize frameSize() const;
     void fixSize();
     [[nodiscard]] QPoint normalPosition() const;
+    void settleMove();
+    void standOnDevicePixelOfPlace();
 
     QFont m_font;
     DialogUnits m_units;
@@ -102,6 +105,12 @@ private:
     QPoint m_normalPosition;
     mutable std::optional<QMargins> m_frameMargins; // of the window manager's frame, asked once
     bool m_dispatchScheduled = false;
+    // The window system says when a move began and ended on no platform:
+    // a move has ended when the window has stood still for a moment.
+    QTimer m_moveEnd;
+    // Where placement last put the frame's corner: a move elsewhere, once
+    // shown, settles it.
+    std::optional<QPoint> m_settledAt;
 };
 
 } // namespace varnel::ui::qt

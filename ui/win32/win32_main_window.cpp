@@ -53,6 +53,16 @@ BOOL CALLBACK addWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM screens)
     return TRUE;
 }
 
+// Posted when a move has ended, to settle the window where it was left.
+constexpr UINT settleMessage = WM_APP + 1;
+
+POINT outerCorner(HWND window)
+{
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    return {outer.left, outer.top};
+}
+
 std::string windowText(HWND window)
 {
     std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
@@ -204,6 +214,22 @@ bool Win32MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, 
         if (wParam && IsWindowVisible(m_dialog))
             raise(Event::gainFocus, field::window);
         return false;
+    case WM_ENTERSIZEMOVE:
+        m_inSizeMove = true;
+        return false;
+    case WM_EXITSIZEMOVE:
+        m_inSizeMove = false;
+        settleMove();
+        return false;
+    case WM_WINDOWPOSCHANGED:
+        if (!(reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_NOMOVE))
+            onMoved();
+        return false;
+    case settleMessage:
+        m_settlePosted = false;
+        settleMove();
+        result = TRUE;
+        return true;
     case WM_PAINT:
         paint();
         result = TRUE;
@@ -374,6 +400,7 @@ void Win32MainWindow::handleMessages(Handling handling)
 
 void Win32MainWindow::start()
 {
+    m_settledAt = outerCorner(m_dialog);
     ShowWindow(m_dialog, SW_SHOW);
     SetForegroundWindow(m_dialog);
     raise(Event::openWindow, field::window);
@@ -462,6 +489,30 @@ WindowFrame Win32MainWindow::frame() const
 void Win32MainWindow::moveFrame(int x, int y)
 {
     SetWindowPos(m_dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_settledAt = outerCorner(m_dialog);
+}
+
+void Win32MainWindow::onMoved()
+{
+    // A move by another program, or by a window manager that drags the
+    // window itself (Wine under X11 then sends no end of a drag), ends with
+    // the move: it settles once the messages in hand are through. A drag of
+    // the user's own settles when it ends.
+    if (m_inSizeMove || m_settlePosted || !IsWindowVisible(m_dialog))
+        return;
+    m_settlePosted = PostMessageA(m_dialog, settleMessage, 0, 0) != 0;
+}
+
+void Win32MainWindow::settleMove()
+{
+    if (!m_dialog || !IsWindowVisible(m_dialog))
+        return;
+    const POINT corner = outerCorner(m_dialog);
+    // Where placement put it, on a screen's edge too, stays.
+    if (m_settledAt && m_settledAt->x == corner.x && m_settledAt->y == corner.y)
+        return;
+    settleMovedWindow(*this);
+    m_settledAt = outerCorner(m_dialog);
 }
 
 bool Win32MainWindow::isMaximized() const { return IsZoomed(m_dialog); }

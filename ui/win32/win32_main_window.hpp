@@ -93,6 +93,9 @@ private:
     int measureText(const ControlDesign& design, const std::string& text) override;
     std::string typedText(int fieldNumber) const override;
     RECT normalRect() const;
+    // Where a move that ended leaves the window.
+    void onMoved();
+    void settleMove();
 
     DialogUnits m_units{1, 1};
     HWND m_dialog = nullptr;
@@ -103,6 +106,12 @@ private:
     HICON m_smallIcon = nullptr;
     std::string m_failure;
     bool m_puttingText = false;
+    // The user is dragging the window: it settles when the drag ends.
+    bool m_inSizeMove = false;
+    bool m_settlePosted = false;
+    // The outer corner where the window last stood settled (or where
+    // placement put it): a move elsewhere, once shown, settles it.
+    std::optional<POINT> m_settledAt;
 };
 
 // The main window's font as the dialog manager made it from the template.
