@@ -103,7 +103,18 @@ status=0
   mount --bind "$1" "$1"
   mount --bind /run/varnel /run/varnel
   mount -o remount,bind,ro /
+  # A build folder under /tmp (a clone made there) is put back into the
+  # private /tmp: the program first, then the instance folder inside it.
+  exec 4< "${3%/*}" 3< "$1"
   mount -t tmpfs -o mode=1777 tmpfs /tmp
+  for fd in 4 3; do
+    dir=$(readlink "/proc/self/fd/$fd")
+    if [[ $dir == /tmp/* ]]; then
+      mkdir -p "$dir"
+      mount --no-canonicalize --bind "/proc/self/fd/$fd" "$dir"
+    fi
+  done
+  exec 3<&- 4<&-
   # Only now: a folder entered before its bind mount would stay read-only.
   cd "$1"
   exec strace -f -qq -o "$1/.trace" setpriv --bounding-set="$2" --no-new-privs -- "$3" /A' \
