@@ -4,6 +4,7 @@
 #include "pass/held_file.hpp"
 #include "pass/status_letter.hpp"
 #include "platform/console.hpp"
+#include "platform/error_text.hpp"
 
 #include <charconv>
 #include <cstdint>
@@ -24,6 +25,17 @@ void appendNumber(std::string& text, std::int64_t value)
 {
     char digits[24];
     text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+// A name that leads through someone else's link is neither opened for
+// writing, set aside, trimmed nor deleted; the scheduled run's mail says
+// which link stood in the way.
+void sayUntrustedLink(std::string_view path)
+{
+    const std::string link = platform::describeUntrustedLink(path);
+    platform::printErrorLine("Varnel: " + std::string(path) + " is not followed: "
+        + (link.empty() ? std::string("its way leads through a symbolic link of another user") : link)
+        + ", which belongs neither to " + std::string(platform::trustedLinkOwner()) + " nor to this user");
 }
 
 } // namespace
@@ -149,6 +161,8 @@ CheckPass::Probe CheckPass::probeSize(settings::FileDefinition& definition, bool
             // Doubt counts as held: a holder that cannot be seen is one.
             probe.held = file.error().isHeldByOtherProcess()
                 || file.error().kind == platform::SystemError::Kind::holdersUnknown;
+            if (file.error().kind == platform::SystemError::Kind::untrustedLink)
+                sayUntrustedLink(m_values.probedPath.trimmed());
         }
     }
     definition.currentSize = probe.size;

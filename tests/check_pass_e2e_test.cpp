@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <poll.h>
 #include <regex>
 #include <sstream>
@@ -205,6 +206,51 @@ TEST_F(CheckPassTest, NameThatIsASymbolicLinkIsMeasuredButNothingIsDeleted)
     EXPECT_EQ(reportLines(), crlfLines({"  - File #1: link.log (10/3 bytes)"}));
     EXPECT_TRUE(fs::is_symlink(dir / "link.log"));
     EXPECT_EQ(readFile(dir / "real.log"), "0123456789");
+}
+
+TEST_F(CheckPassTest, LinkThatAnotherUserMadeOnTheWayStopsARootRun)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to let another user make a link";
+    // pub belongs to nobody, who makes sub a link to root's own folder.
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::create_directory(dir / "pub");
+    ASSERT_EQ(chown((dir / "pub").c_str(), 65534, 65534), 0);
+    fs::create_directory(dir / "root-only");
+    fs::permissions(dir / "root-only", fs::perms::owner_all);
+    const ProgramResult planted = runProgram({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "ln",
+                                                 "-s", (dir / "root-only").string(), (dir / "pub" / "sub").string()},
+        dir.path(), noDisplay);
+    ASSERT_EQ(planted.exitCode, 0) << planted.standardError;
+    std::string lines;
+    for (int n = 0; n < 1000; ++n)
+        lines += "root's own line " + std::to_string(n) + "\n";
+    writeFile(dir / "root-only" / "f.log", lines);
+    const std::string configured = (dir / "pub" / "sub" / "f.log").string();
+    const std::string line = "Varnel: " + configured + " is not followed: " + (dir / "pub" / "sub").string()
+        + ", a symbolic link of user nobody (UID 65534), which belongs neither to root nor to this user\n";
+    struct Row {
+        const char* name;
+        std::string trim;
+        bool held;
+    };
+    const Row rows[] = {
+        {"deleting", "", false},
+        {"trimming a held log", "[Trim]\r\nT1=100\r\n", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeSettings("[Files]\r\nF1=" + configured + "\r\nS1=1000\r\n" + row.trim);
+        std::optional<HoldingProcess> writer;
+        if (row.held)
+            writer.emplace(dir / "root-only" / "f.log", O_WRONLY | O_APPEND);
+        const ProgramResult result = runVarnel({"/A"});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.standardError, line);
+        EXPECT_EQ(reportLines(), crlfLines({"N - File #1: " + configured + " (0/1000 bytes)"}));
+        EXPECT_EQ(readFile(dir / "root-only" / "f.log"), lines);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "root-only"), fs::directory_iterator()), 1);
+    }
 }
 
 // The sizes that `pattern`'s first group finds in `text`, added up.

@@ -7,6 +7,7 @@
 #include "platform/posix/file_handle.hpp"
 #include "platform/posix/file_identity.hpp"
 #include "platform/posix/late_lines.hpp"
+#include "platform/posix/path_walk.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -21,10 +22,10 @@ namespace varnel::platform {
 
 namespace {
 
-bool isRegularFile(const std::string& path)
+bool isRegularFileAt(int folder, const std::string& name)
 {
     struct stat status { };
-    return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode);
 }
 
 using DeletionHook = std::function<void(DeletionMoment, const std::string&, int)>;
@@ -46,25 +47,31 @@ void stepInto(DeletionMoment moment, const std::string& aside, const OwnedFd& de
 // write lease an opener that found the file by its name before it was
 // renamed shows as a lease break and keeps it; without a lease (refused) the
 // processes' descriptors are looked at on the renamed file.
-Status deleteAside(const std::string& path, const OwnedFd& descriptor, FileIdentity measured, bool leaseHeld)
+// Every name is taken in the folder walked at the measurement, so the folder
+// checked is the folder acted in.
+Status deleteAside(const MeasuredFile& file, const OwnedFd& opened, FileIdentity measured)
 {
-    const std::string aside = asideName(path);
-    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0)
+    const int folder = file.folder.get();
+    const std::string aside = asideName(file.name);
+    const std::string shownAside = asideName(file.path);
+    if (renameat2(folder, file.name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) != 0)
         return lastError();
-    stepInto(DeletionMoment::setAside, aside, descriptor);
+    stepInto(DeletionMoment::setAside, shownAside, opened);
     // Another file may have taken the name between the open and the rename.
-    Status result = !sameFile(aside, measured) ? Status(swappedMeanwhile)
-        : leaseHeld                            ? (leaseBroken(descriptor.get()) ? Status(heldByOtherProcess) : Status())
-                                               : testOtherDescriptors(measured, descriptor.get());
-    if (result && unlink(aside.c_str()) == 0) {
-        stepInto(DeletionMoment::unlinked, aside, descriptor);
+    const int descriptor = opened.get();
+    Status result = !sameFileAt(folder, aside, measured) ? Status(swappedMeanwhile)
+        : file.leaseHeld ? (leaseBroken(descriptor) ? Status(heldByOtherProcess) : Status())
+                         : testOtherDescriptors(measured, descriptor);
+    if (result && unlinkat(folder, aside.c_str(), 0) == 0) {
+        stepInto(DeletionMoment::unlinked, shownAside, opened);
         return {};
     }
     if (result)
         result = lastError();
     // Kept: back under its name, never over a file made there meanwhile.
-    if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0)
-        printErrorLine("Varnel: a new file took the name of " + path + " while it was checked; kept as " + aside);
+    if (renameat2(folder, aside.c_str(), folder, file.name.c_str(), RENAME_NOREPLACE) != 0)
+        printErrorLine(
+            "Varnel: a new file took the name of " + file.path + " while it was checked; kept as " + shownAside);
     return result;
 }
 
@@ -77,23 +84,24 @@ Status File::deleteMeasured()
     if (!m_handle)
         return SystemError::fromCode(EBADF);
     const std::unique_ptr<Handle> handle(static_cast<Handle*>(m_handle.release()));
-    if (handle->throughLink)
+    const MeasuredFile& found = handle->found;
+    if (found.throughLink)
         return namedThroughLink;
     // Without a lease a writer may have opened, written and closed at any
     // time since the measurement: its lines would be lost. Under one, the
     // size was measured under it and a writer shows as its break.
-    if (!handle->leaseHeld) {
+    if (!found.leaseHeld) {
         struct stat status { };
         if (fstat(handle->descriptor.get(), &status) != 0)
             return lastError();
         if (status.st_size != m_size)
             return swappedMeanwhile;
     }
-    Status result = deleteAside(handle->path, handle->descriptor, m_identity, handle->leaseHeld);
-    if (result && handle->leaseHeld && leaseBroken(handle->descriptor.get())) {
+    Status result = deleteAside(found, handle->descriptor, m_identity);
+    if (result && found.leaseHeld && leaseBroken(handle->descriptor.get())) {
         // Let go, so that the writer's open goes on and it can finish.
         dropLease(handle->descriptor.get());
-        keepLateLines(handle->path, handle->descriptor, m_size, handle->measured);
+        keepLateLines(found, handle->descriptor, m_size);
     }
     return result;
 }
@@ -111,23 +119,31 @@ Status deleteMeasuredFile(std::string_view name, FileIdentity measured, std::int
 SetAsideLeftover settleSetAsideLeftover(std::string_view name, LeftoverAction action)
 {
     const std::string path = hostPath(name);
-    const std::string aside = asideName(path);
+    // Only in the folder a deletion would act in: never through a link that
+    // belongs to someone else.
+    const Result<WalkedPath> walked = walkPath(path, Links::followTrusted, LastName::keep);
+    if (!walked)
+        return {};
+    const int folder = walked->folder.get();
+    const std::string aside = asideName(walked->name);
     struct stat status { };
-    if (lstat(aside.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (fstatat(folder, aside.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
         return {};
     // A run deleting the file right now holds it open: it is left to that run.
-    const OwnedFd descriptor(::open(aside.c_str(), O_RDWR | O_NOFOLLOW | openFlags));
+    const OwnedFd descriptor(openat(folder, aside.c_str(), O_RDWR | O_NOFOLLOW | openFlags));
     if (!descriptor.valid() || fstat(descriptor.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return {};
     const FileIdentity identity = identityOf(status);
     const Result<bool> lease = takeWriteLease(descriptor.get());
     if (!lease || (!*lease && !testOtherDescriptors(identity, descriptor.get())))
         return {};
-    SetAsideLeftover settled{SetAsideLeftover::Outcome::none, aside, static_cast<std::int64_t>(status.st_size)};
-    if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+    SetAsideLeftover settled{
+        SetAsideLeftover::Outcome::none, asideName(path), static_cast<std::int64_t>(status.st_size)};
+    if (renameat2(folder, aside.c_str(), folder, walked->name.c_str(), RENAME_NOREPLACE) == 0)
         settled.outcome = SetAsideLeftover::Outcome::putBack;
-    else if (errno == EEXIST && action == LeftoverAction::putBackOrDelete && isRegularFile(path)
-        && !(*lease && leaseBroken(descriptor.get())) && sameFile(aside, identity) && unlink(aside.c_str()) == 0)
+    else if (errno == EEXIST && action == LeftoverAction::putBackOrDelete && isRegularFileAt(folder, walked->name)
+        && !(*lease && leaseBroken(descriptor.get())) && sameFileAt(folder, aside, identity)
+        && unlinkat(folder, aside.c_str(), 0) == 0)
         settled.outcome = SetAsideLeftover::Outcome::deleted;
     if (*lease)
         dropLease(descriptor.get());

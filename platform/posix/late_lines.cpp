@@ -22,8 +22,9 @@ void pauseBriefly()
 
 // Appends the bytes `descriptor` holds from `from` on to the file at `path`,
 // made as `old` was when there is none.
-std::int64_t appendTail(const std::string& path, const OwnedFd& descriptor, std::int64_t from, const struct stat& old)
+std::int64_t appendTail(const MeasuredFile& file, const OwnedFd& descriptor, std::int64_t from)
 {
+    const struct stat& old = file.status;
     struct stat now { };
     if (fstat(descriptor.get(), &now) != 0 || now.st_size <= from)
         return 0;
@@ -32,8 +33,8 @@ std::int64_t appendTail(const std::string& path, const OwnedFd& descriptor, std:
     if (read <= 0)
         return 0;
     tail.resize(static_cast<std::size_t>(read));
-    const OwnedFd target(
-        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, old.st_mode & 07777));
+    const OwnedFd target(openat(file.folder.get(), file.name.c_str(),
+        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, old.st_mode & 07777));
     if (!target.valid())
         return 0;
     struct stat made { };
@@ -46,9 +47,10 @@ std::int64_t appendTail(const std::string& path, const OwnedFd& descriptor, std:
 
 } // namespace
 
-void keepLateLines(
-    const std::string& path, const OwnedFd& descriptor, std::int64_t measuredSize, const struct stat& old)
+void keepLateLines(const MeasuredFile& file, const OwnedFd& descriptor, std::int64_t measuredSize)
 {
+    const struct stat& old = file.status;
+    const std::string& path = file.path;
     // Its open goes on once the lease is dropped: first it shows among the
     // open files, then it lets go again.
     const auto othersHoldIt = [&] { return !testOtherDescriptors(identityOf(old), descriptor.get()).ok(); };
@@ -57,7 +59,7 @@ void keepLateLines(
         pauseBriefly();
     for (; waited < 1000 && othersHoldIt(); ++waited)
         pauseBriefly();
-    const std::int64_t kept = appendTail(path, descriptor, measuredSize, old);
+    const std::int64_t kept = appendTail(file, descriptor, measuredSize);
     printErrorLine("Varnel: a program opened " + path + " while it was deleted; the " + std::to_string(kept)
         + " bytes it wrote to it then were added to " + path);
 }

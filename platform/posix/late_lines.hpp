@@ -1,10 +1,8 @@
 #pragma once
 
-#include "platform/posix/owned_fd.hpp"
+#include "platform/posix/file_handle.hpp"
 
 #include <cstdint>
-#include <string>
-#include <sys/stat.h>
 
 namespace varnel::platform {
 
@@ -13,7 +11,6 @@ namespace varnel::platform {
 // for the name, and its lines go into the deleted file. Once it has let go
 // (a bounded wait) they are added to the file now under the name, so none
 // is lost.
-void keepLateLines(
-    const std::string& path, const OwnedFd& descriptor, std::int64_t measuredSize, const struct stat& old);
+void keepLateLines(const MeasuredFile& file, const OwnedFd& descriptor, std::int64_t measuredSize);
 
 } // namespace varnel::platform
