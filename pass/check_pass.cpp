@@ -128,23 +128,33 @@ void CheckPass::storeProbedPath(settings::FileDefinition& definition)
 // A file that an earlier run set aside for deletion and did not delete (it
 // was killed in between) is put back under its name when the name is free,
 // and then measured as usual; when a newer file has taken the name it is
-// deleted. Either way the scheduled run's mail says so.
+// deleted. Either way the scheduled run's mail says so, as it does for
+// anything else found under that name, which is left alone.
 void CheckPass::settleLeftover(DeleteMode mode)
 {
     const auto action = mode == DeleteMode::deleteOversized ? platform::LeftoverAction::putBackOrDelete
                                                             : platform::LeftoverAction::putBackOnly;
     const std::string_view path = m_values.probedPath.trimmed();
-    const platform::SetAsideLeftover leftover = platform::settleSetAsideLeftover(path, action);
-    if (leftover.outcome == platform::SetAsideLeftover::Outcome::none)
-        return;
-    const std::string size = std::to_string(leftover.size);
-    if (leftover.outcome == platform::SetAsideLeftover::Outcome::putBack)
-        platform::printErrorLine("Varnel: put " + leftover.leftoverName + " (" + size + " bytes) back as "
-            + std::string(path) + ": an earlier run ended before deleting it");
-    else if (leftover.outcome == platform::SetAsideLeftover::Outcome::deleted)
-        platform::printErrorLine("Varnel: deleted " + leftover.leftoverName + " (" + size
-            + " bytes), left by an earlier run that ended before deleting it; a newer " + std::string(path)
-            + " has taken its name");
+    for (const platform::SetAsideLeftover& leftover : platform::settleSetAsideLeftovers(path, action)) {
+        const std::string size = std::to_string(leftover.size);
+        switch (leftover.outcome) {
+        case platform::SetAsideLeftover::Outcome::putBack:
+            platform::printErrorLine("Varnel: put " + leftover.leftoverName + " (" + size + " bytes) back as "
+                + std::string(path) + ": an earlier run ended before deleting it");
+            break;
+        case platform::SetAsideLeftover::Outcome::deleted:
+            platform::printErrorLine("Varnel: deleted " + leftover.leftoverName + " (" + size
+                + " bytes), left by an earlier run that ended before deleting it; a newer " + std::string(path)
+                + " has taken its name");
+            break;
+        case platform::SetAsideLeftover::Outcome::leftAlone:
+            platform::printErrorLine("Varnel: left " + leftover.leftoverName + " alone: it is " + leftover.reason
+                + ", not a file that Varnel set aside");
+            break;
+        case platform::SetAsideLeftover::Outcome::none:
+            break;
+        }
+    }
 }
 
 // Measures the file, kept open (and, where the system can, unopened by

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnel::platform {
 
@@ -122,24 +123,32 @@ private:
 [[nodiscard]] std::string describeUntrustedLink(std::string_view name);
 
 // What became of a file that an earlier run set aside for deletion from
-// `name` and did not delete (it was killed in between).
+// `name` and did not delete (it was killed in between), or of something
+// else found under a set-aside name.
 struct SetAsideLeftover {
     enum class Outcome {
-        none, // nothing left behind, or one that another process holds (a run deleting it right now)
+        none, // one that another process holds (a run deleting it right now)
         putBack, // the name was free: the file is under its name again
         deleted, // a newer file has taken the name; nobody held the leftover
+        leftAlone, // not the program's own set-aside file; `reason` says what it is
     };
     Outcome outcome = Outcome::none;
     std::string leftoverName;
     std::int64_t size = 0;
+    std::string reason; // for leftAlone: "a symbolic link", "a FIFO"...
 };
 
 // Whether a leftover whose name a newer file has taken may be deleted (not
 // in a run that deletes nothing).
 enum class LeftoverAction { putBackOrDelete, putBackOnly };
 
-// Settles what an earlier run left set aside from `name`, so that no such
-// file stays for good. Only a regular file that nobody holds open is touched.
-[[nodiscard]] SetAsideLeftover settleSetAsideLeftover(std::string_view name, LeftoverAction action);
+// Settles what earlier runs left set aside from `name`, so that no such
+// file stays for good: one entry for each set-aside name where something
+// is. Only the program's own set-aside file is touched: a regular file with
+// one link, owned by the owner of the file under `name` (of its folder
+// while the name is free) or by the program's own user, and held by nobody.
+// Anything else there is left alone (and a deletion sets the file aside
+// under another of the names).
+[[nodiscard]] std::vector<SetAsideLeftover> settleSetAsideLeftovers(std::string_view name, LeftoverAction action);
 
 } // namespace varnel::platform

@@ -16,6 +16,7 @@
 #include <regex>
 #include <sstream>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -251,6 +252,21 @@ TEST_F(CheckPassTest, LinkThatAnotherUserMadeOnTheWayStopsARootRun)
         EXPECT_EQ(readFile(dir / "root-only" / "f.log"), lines);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir / "root-only"), fs::directory_iterator()), 1);
     }
+}
+
+TEST_F(CheckPassTest, WhatIsNotVarnelsOwnUnderTheSetAsideNameIsLeftAloneAndTheFileStillDeleted)
+{
+    writeSettings("[Files]\r\nF1=f.log\r\nS1=5\r\n");
+    writeFile(dir / "f.log", "0123456789");
+    ASSERT_EQ(mkfifo((dir / "f.log.varnel-deleting").c_str(), 0666), 0);
+    const ProgramResult result = runVarnel({"/A"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError,
+        "Varnel: left f.log.varnel-deleting alone: it is a FIFO, not a file that Varnel set aside\n");
+    EXPECT_EQ(reportLines(), crlfLines({"D - File #1: f.log (10/5 bytes)"}));
+    EXPECT_FALSE(fs::exists(dir / "f.log"));
+    EXPECT_TRUE(fs::is_fifo(dir / "f.log.varnel-deleting"));
+    EXPECT_FALSE(fs::exists(dir / "f.log.varnel-deleting-2"));
 }
 
 // The sizes that `pattern`'s first group finds in `text`, added up.

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -43,6 +44,19 @@ void stepInto(DeletionMoment moment, const std::string& aside, const OwnedFd& de
         deletionHook()(moment, aside, descriptor.get());
 }
 
+// Renames `name` to the first set-aside name that is free (another's file,
+// link or folder may have one); which one it took.
+Result<int> setAside(int folder, const std::string& name)
+{
+    for (int choice = 0; choice < asideNames; ++choice) {
+        if (renameat2(folder, name.c_str(), folder, asideName(name, choice).c_str(), RENAME_NOREPLACE) == 0)
+            return choice;
+        if (errno != EEXIST)
+            return lastError();
+    }
+    return SystemError::fromCode(EEXIST);
+}
+
 // Renames the file aside and unlinks it there, or renames it back. Under a
 // write lease an opener that found the file by its name before it was
 // renamed shows as a lease break and keeps it; without a lease (refused) the
@@ -52,10 +66,11 @@ void stepInto(DeletionMoment moment, const std::string& aside, const OwnedFd& de
 Status deleteAside(const MeasuredFile& file, const OwnedFd& opened, FileIdentity measured)
 {
     const int folder = file.folder.get();
-    const std::string aside = asideName(file.name);
-    const std::string shownAside = asideName(file.path);
-    if (renameat2(folder, file.name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) != 0)
-        return lastError();
+    const Result<int> choice = setAside(folder, file.name);
+    if (!choice)
+        return choice.error();
+    const std::string aside = asideName(file.name, *choice);
+    const std::string shownAside = asideName(file.path, *choice);
     stepInto(DeletionMoment::setAside, shownAside, opened);
     // Another file may have taken the name between the open and the rename.
     const int descriptor = opened.get();
@@ -73,6 +88,80 @@ Status deleteAside(const MeasuredFile& file, const OwnedFd& opened, FileIdentity
         printErrorLine(
             "Varnel: a new file took the name of " + file.path + " while it was checked; kept as " + shownAside);
     return result;
+}
+
+// Who may own the program's own set-aside file: whoever owns the file
+// under the name (the folder while the name is free), and this user.
+bool ownerOfOwnLeftover(const WalkedPath& walked, uid_t owner)
+{
+    if (owner == effectiveUser())
+        return true;
+    struct stat named { };
+    if (fstatat(walked.folder.get(), walked.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0)
+        return owner == named.st_uid;
+    return errno == ENOENT && fstat(walked.folder.get(), &named) == 0 && owner == named.st_uid;
+}
+
+// What `status` is, when it is not what a run sets aside: a regular file
+// with one link of the right owner. A link, a FIFO or a folder was never a
+// set-aside file; another user's file in a shared folder is not this
+// program's to delete, though only its owner could have removed it.
+std::optional<std::string> notOwnLeftover(const WalkedPath& walked, const struct stat& status)
+{
+    if (S_ISLNK(status.st_mode))
+        return "a symbolic link";
+    if (S_ISFIFO(status.st_mode))
+        return "a FIFO";
+    if (S_ISDIR(status.st_mode))
+        return "a folder";
+    if (!S_ISREG(status.st_mode))
+        return "not a regular file";
+    if (status.st_nlink != 1)
+        return "a file with " + std::to_string(status.st_nlink) + " links";
+    if (!ownerOfOwnLeftover(walked, status.st_uid))
+        return "another user's file (UID " + std::to_string(status.st_uid) + ")";
+    return std::nullopt;
+}
+
+SetAsideLeftover leftAlone(std::string reason)
+{
+    return {SetAsideLeftover::Outcome::leftAlone, {}, 0, std::move(reason)};
+}
+
+// Puts the leftover `aside` back under its name when the name is free, or
+// deletes it when a newer file has the name and nobody holds it.
+SetAsideLeftover settleOne(const WalkedPath& walked, const std::string& aside, LeftoverAction action)
+{
+    const int folder = walked.folder.get();
+    // Looked at through a descriptor that opens nothing, and opened for
+    // writing through that same descriptor, so what was looked at is what
+    // is opened.
+    OwnedFd looked(openat(folder, aside.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status { };
+    if (!looked.valid() || fstat(looked.get(), &status) != 0)
+        return {};
+    if (std::optional<std::string> why = notOwnLeftover(walked, status))
+        return leftAlone(std::move(*why));
+    // A run deleting the file right now holds it open: it is left to that run.
+    const OwnedFd descriptor(::open(("/proc/self/fd/" + std::to_string(looked.get())).c_str(), O_RDWR | openFlags));
+    // Gone before the held-open test, which would count it as a holder.
+    (void)looked.close();
+    if (!descriptor.valid() || fstat(descriptor.get(), &status) != 0)
+        return {};
+    const FileIdentity identity = identityOf(status);
+    const Result<bool> lease = takeWriteLease(descriptor.get());
+    if (!lease || (!*lease && !testOtherDescriptors(identity, descriptor.get())))
+        return {};
+    SetAsideLeftover settled{SetAsideLeftover::Outcome::none, {}, static_cast<std::int64_t>(status.st_size), {}};
+    if (renameat2(folder, aside.c_str(), folder, walked.name.c_str(), RENAME_NOREPLACE) == 0)
+        settled.outcome = SetAsideLeftover::Outcome::putBack;
+    else if (errno == EEXIST && action == LeftoverAction::putBackOrDelete && isRegularFileAt(folder, walked.name)
+        && !(*lease && leaseBroken(descriptor.get())) && sameFileAt(folder, aside, identity)
+        && unlinkat(folder, aside.c_str(), 0) == 0)
+        settled.outcome = SetAsideLeftover::Outcome::deleted;
+    if (*lease)
+        dropLease(descriptor.get());
+    return settled;
 }
 
 } // namespace
@@ -116,7 +205,7 @@ Status deleteMeasuredFile(std::string_view name, FileIdentity measured, std::int
     return file->deleteMeasured();
 }
 
-SetAsideLeftover settleSetAsideLeftover(std::string_view name, LeftoverAction action)
+std::vector<SetAsideLeftover> settleSetAsideLeftovers(std::string_view name, LeftoverAction action)
 {
     const std::string path = hostPath(name);
     // Only in the folder a deletion would act in: never through a link that
@@ -124,29 +213,18 @@ SetAsideLeftover settleSetAsideLeftover(std::string_view name, LeftoverAction ac
     const Result<WalkedPath> walked = walkPath(path, Links::followTrusted, LastName::keep);
     if (!walked)
         return {};
-    const int folder = walked->folder.get();
-    const std::string aside = asideName(walked->name);
-    struct stat status { };
-    if (fstatat(folder, aside.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
-        return {};
-    // A run deleting the file right now holds it open: it is left to that run.
-    const OwnedFd descriptor(openat(folder, aside.c_str(), O_RDWR | O_NOFOLLOW | openFlags));
-    if (!descriptor.valid() || fstat(descriptor.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        return {};
-    const FileIdentity identity = identityOf(status);
-    const Result<bool> lease = takeWriteLease(descriptor.get());
-    if (!lease || (!*lease && !testOtherDescriptors(identity, descriptor.get())))
-        return {};
-    SetAsideLeftover settled{
-        SetAsideLeftover::Outcome::none, asideName(path), static_cast<std::int64_t>(status.st_size)};
-    if (renameat2(folder, aside.c_str(), folder, walked->name.c_str(), RENAME_NOREPLACE) == 0)
-        settled.outcome = SetAsideLeftover::Outcome::putBack;
-    else if (errno == EEXIST && action == LeftoverAction::putBackOrDelete && isRegularFileAt(folder, walked->name)
-        && !(*lease && leaseBroken(descriptor.get())) && sameFileAt(folder, aside, identity)
-        && unlinkat(folder, aside.c_str(), 0) == 0)
-        settled.outcome = SetAsideLeftover::Outcome::deleted;
-    if (*lease)
-        dropLease(descriptor.get());
+    std::vector<SetAsideLeftover> settled;
+    for (int choice = 0; choice < asideNames; ++choice) {
+        struct stat status { };
+        const std::string aside = asideName(walked->name, choice);
+        if (fstatat(walked->folder.get(), aside.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        SetAsideLeftover leftover = settleOne(*walked, aside, action);
+        if (leftover.outcome != SetAsideLeftover::Outcome::none) {
+            leftover.leftoverName = asideName(path, choice);
+            settled.push_back(std::move(leftover));
+        }
+    }
     return settled;
 }
 

@@ -27,10 +27,16 @@ inline constexpr int openFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 // (a test's child) must not go on with its old one.
 [[nodiscard]] inline uid_t effectiveUser() { return geteuid(); }
 
-// The name beside `name` for the moment between the last check and the
-// unlink. One name for every run, so that the next run that visits the file
-// finds what a run killed in that moment left, with one look.
-[[nodiscard]] inline std::string asideName(const std::string& name) { return name + ".varnel-deleting"; }
+// The names beside `name` for the moment between the last check and the
+// unlink, the first one free taken. Few and the same for every run, so that
+// the next run that visits the file finds what a run killed in that moment
+// left; the others are there only for when something that is not the
+// program's own has the first.
+inline constexpr int asideNames = 4;
+[[nodiscard]] inline std::string asideName(const std::string& name, int choice = 0)
+{
+    return name + ".varnel-deleting" + (choice == 0 ? std::string() : "-" + std::to_string(choice + 1));
+}
 
 // For a file opened to be measured: where it was found (the folder as
 // walked, the name in it, the path for messages), whether the name is a link

@@ -142,12 +142,11 @@ TEST_F(PathWalkTest, LeftoverBehindALinkOfAnotherUserIsNeitherPutBackNorDeleted)
     fs::rename(dir / "root-only" / "f.log", dir / "root-only" / "f.log.varnel-deleting");
     const std::string configured = (dir / "pub" / "sub" / "f.log").string();
     for (const LeftoverAction action : {LeftoverAction::putBackOnly, LeftoverAction::putBackOrDelete}) {
-        EXPECT_EQ(settleSetAsideLeftover(configured, action).outcome, SetAsideLeftover::Outcome::none);
+        EXPECT_TRUE(settleSetAsideLeftovers(configured, action).empty());
         EXPECT_FALSE(fs::exists(dir / "root-only" / "f.log"));
     }
     writeFile(dir / "root-only" / "f.log", "newer");
-    EXPECT_EQ(
-        settleSetAsideLeftover(configured, LeftoverAction::putBackOrDelete).outcome, SetAsideLeftover::Outcome::none);
+    EXPECT_TRUE(settleSetAsideLeftovers(configured, LeftoverAction::putBackOrDelete).empty());
     EXPECT_EQ(readFile(dir / "root-only" / "f.log.varnel-deleting"), rootLines());
 }
 

@@ -333,6 +333,6 @@ std::string describeUntrustedLink(std::string_view name)
 }
 
 // The deletion marks the measured handle itself and never sets a file aside.
-SetAsideLeftover settleSetAsideLeftover(std::string_view, LeftoverAction) { return {}; }
+std::vector<SetAsideLeftover> settleSetAsideLeftovers(std::string_view, LeftoverAction) { return {}; }
 
 } // namespace varnel::platform
