@@ -87,6 +87,9 @@ Status deleteAside(const MeasuredFile& file, const OwnedFd& opened, FileIdentity
     if (renameat2(folder, aside.c_str(), folder, file.name.c_str(), RENAME_NOREPLACE) != 0)
         printErrorLine(
             "Varnel: a new file took the name of " + file.path + " while it was checked; kept as " + shownAside);
+    // An opener waiting for the lease goes on at once, into the file kept.
+    if (file.leaseHeld)
+        dropLease(descriptor);
     return result;
 }
 

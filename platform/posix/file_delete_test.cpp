@@ -1,14 +1,22 @@
 // The deletion's set-aside names and what a later run finds under them, on
 // real files, links, FIFOs and folders, with other users' files as root.
 #include "platform/file.hpp"
+#include "platform/posix/deletion_seam.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <regex>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace varnel::platform {
 namespace {
@@ -152,6 +160,157 @@ TEST_F(SetAsideTest, LeftoversUnderEveryNameAreSettled)
     EXPECT_EQ(found[1].leftoverName, aside("-2").string());
     EXPECT_EQ(readFile(named()), "left lines\n");
     EXPECT_TRUE(fs::is_fifo(aside()));
+}
+
+// A writer in a process of its own that opens `path` (blocked until the
+// lease on it goes) and appends numbered whole lines, each with one write,
+// `lines` of them or, with 0, until it is told to stop.
+class LateWriter {
+public:
+    // `inherited`: our descriptor of the file, which the child must not keep
+    // (its lease would stay with the copy).
+    LateWriter(const std::string& path, int lines, int inherited)
+    {
+        if (pipe(m_stop) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid != 0)
+            return;
+        close(m_stop[1]);
+        close(inherited);
+        const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+        if (fd < 0)
+            _exit(1);
+        fcntl(m_stop[0], F_SETFL, O_NONBLOCK);
+        char stop = 0;
+        for (int n = 0; lines == 0 || n < lines; ++n) {
+            char line[32] = "line ";
+            int at = 5;
+            char digits[12];
+            int count = 0;
+            for (int value = n; count == 0 || value > 0; value /= 10)
+                digits[count++] = static_cast<char>('0' + value % 10);
+            while (count > 0)
+                line[at++] = digits[--count];
+            line[at++] = '\n';
+            if (write(fd, line, static_cast<std::size_t>(at)) != at)
+                _exit(2);
+            if (lines == 0 && read(m_stop[0], &stop, 1) == 1)
+                break;
+            usleep(2000);
+        }
+        _exit(0);
+    }
+    ~LateWriter() { (void)finish(); }
+
+    // Tells it to stop and waits for it; whether it ended well.
+    bool finish()
+    {
+        if (m_pid <= 0)
+            return false;
+        (void)!write(m_stop[1], "s", 1);
+        int status = 0;
+        waitpid(std::exchange(m_pid, -1), &status, 0);
+        close(m_stop[0]);
+        close(m_stop[1]);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    [[nodiscard]] pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+    int m_stop[2] = {-1, -1};
+};
+
+// Whether `text` is "line 0\n" ... "line N\n", every line whole, none left out.
+bool numberedLinesFromZero(const std::string& text)
+{
+    std::string expected;
+    for (int n = 0; expected.size() < text.size(); ++n)
+        expected += "line " + std::to_string(n) + "\n";
+    return expected == text;
+}
+
+// Runs `act` while the deletion hook, at `moment`, starts `writer` on the
+// file (its set-aside name, or the deleted file through our descriptor) and
+// waits until its open shows as the lease's break.
+template <typename Act>
+Status withWriterAt(DeletionMoment moment, std::optional<LateWriter>& writer, int lines, Act act)
+{
+    setDeletionHook([&](DeletionMoment now, const std::string& aside, int descriptor) {
+        if (now != moment)
+            return;
+        const std::string path = moment == DeletionMoment::setAside
+            ? aside
+            : "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(descriptor);
+        writer.emplace(path, lines, descriptor);
+        while (fcntl(descriptor, F_GETLEASE) == F_WRLCK)
+            usleep(100);
+    });
+    const Status result = act();
+    setDeletionHook({});
+    return result;
+}
+
+class LateWriterTest : public SetAsideTest { };
+
+TEST_F(LateWriterTest, OpenerWhileTheFileIsSetAsideUndoesTheDeletion)
+{
+    writeFile(named(), "measured\n");
+    std::optional<LateWriter> writer;
+    const Status deleted = withWriterAt(DeletionMoment::setAside, writer, 50, [&] { return deleteNamed(); });
+    ASSERT_TRUE(writer.has_value());
+    EXPECT_TRUE(writer->finish());
+    ASSERT_FALSE(deleted.ok());
+    EXPECT_TRUE(deleted.error().isHeldByOtherProcess());
+    // Back under its name, with every line the writer wrote after it.
+    const std::string kept = readFile(named());
+    ASSERT_TRUE(kept.starts_with("measured\n"));
+    EXPECT_TRUE(numberedLinesFromZero(kept.substr(9)));
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 51);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(aside())));
+}
+
+TEST_F(LateWriterTest, WriterThatKeepsTheDeletedFileOpenIsNamedAndWhatItWroteByThenIsKept)
+{
+    writeFile(named(), "measured\n");
+    std::optional<LateWriter> writer;
+    testing::internal::CaptureStderr();
+    // Returns while the writer still writes: the wait for it is bounded.
+    const Status deleted = withWriterAt(DeletionMoment::unlinked, writer, 0, [&] { return deleteNamed(); });
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(writer.has_value());
+    const pid_t pid = writer->pid();
+    const std::string kept = readFile(named());
+    EXPECT_TRUE(writer->finish());
+    EXPECT_TRUE(deleted.ok());
+    EXPECT_TRUE(numberedLinesFromZero(kept)) << kept;
+    EXPECT_FALSE(kept.empty());
+    const std::string path = named().string();
+    EXPECT_EQ(said,
+        "Varnel: PID " + std::to_string(pid) + " (file_test) opened " + path
+            + " as it was deleted and still holds the deleted file; the " + std::to_string(kept.size())
+            + " bytes it wrote to it by then were added to " + path
+            + "; what it writes from now on goes into the deleted file until it opens " + path + " again\n");
+}
+
+TEST_F(LateWriterTest, WriterThatLetsGoOfTheDeletedFileLosesNoLine)
+{
+    writeFile(named(), "measured\n");
+    std::optional<LateWriter> writer;
+    testing::internal::CaptureStderr();
+    const Status deleted = withWriterAt(DeletionMoment::unlinked, writer, 3, [&] { return deleteNamed(); });
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(writer.has_value());
+    EXPECT_TRUE(writer->finish());
+    EXPECT_TRUE(deleted.ok());
+    EXPECT_EQ(readFile(named()), "line 0\nline 1\nline 2\n");
+    EXPECT_EQ(said,
+        "Varnel: a program opened " + named().string()
+            + " as it was deleted; the 21 bytes it wrote to it by then "
+              "were added to "
+            + named().string() + "\n");
 }
 
 } // namespace
