@@ -86,8 +86,7 @@ void CheckPass::visit(int n, DeleteMode mode)
     const bool opened = probe.file.has_value();
     const bool deleted = deleteIfOversized(definition, probe, mode);
     const UnopenedFileOutcome unopened = nameUsable && !opened
-        ? settleUnopenedFile(
-            definition, m_values.probedPath.trimmed(), mode, probe.held ? Holding::held : Holding::notHeld)
+        ? settleUnopenedFile(definition, m_values.probedPath.trimmed(), mode, probe.holding)
         : UnopenedFileOutcome{};
     if (unopened.trimmed)
         definition.currentSize = unopened.sizeBefore;
@@ -168,9 +167,11 @@ CheckPass::Probe CheckPass::probeSize(settings::FileDefinition& definition, bool
             probe.size = file->size();
             probe.file = std::move(*file);
         } else {
-            // Doubt counts as held: a holder that cannot be seen is one.
-            probe.held = file.error().isHeldByOtherProcess()
-                || file.error().kind == platform::SystemError::Kind::holdersUnknown;
+            // Doubt counts as held: a holder that cannot be seen may be one.
+            if (file.error().isHeldByOtherProcess())
+                probe.holding = Holding::held;
+            else if (file.error().kind == platform::SystemError::Kind::holdersUnknown)
+                probe.holding = Holding::unknown;
             if (file.error().kind == platform::SystemError::Kind::untrustedLink)
                 sayUntrustedLink(m_values.probedPath.trimmed());
         }

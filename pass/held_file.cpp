@@ -30,6 +30,9 @@ UnopenedFileOutcome settleUnopenedFile(
     }
     if (holding == Holding::held)
         platform::printErrorLine("Varnel: " + name + " is held open by " + platform::describeHolders(probedPath));
+    else if (holding == Holding::unknown)
+        platform::printErrorLine(
+            "Varnel: " + name + " is left alone: " + platform::errorText(platform::holdersUnknown));
     return {};
 }
 

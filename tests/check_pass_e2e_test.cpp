@@ -402,16 +402,17 @@ TEST_F(CheckPassTest, UserWhoCannotSeeOtherUsersProcessesDeletesNoFileOfTheirs)
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to run the program as another user";
     fs::permissions(dir.path(), fs::perms::all);
-    std::string settings = "[Number]\r\nNumber=4\r\n[Files]\r\n";
-    for (int n = 1; n <= 4; ++n)
+    std::string settings = "[Number]\r\nNumber=5\r\n[Files]\r\n";
+    for (int n = 1; n <= 5; ++n)
         settings += "F" + std::to_string(n) + "=f" + std::to_string(n) + ".log\r\n";
     writeSettings(settings);
     fs::permissions(dir / "VARNEL.INI", fs::perms::all);
-    for (int n = 1; n <= 4; ++n) {
+    for (int n = 1; n <= 5; ++n) {
         writeFile(dir / ("f" + std::to_string(n) + ".log"), "0123456789");
         fs::permissions(dir / ("f" + std::to_string(n) + ".log"), fs::perms::all);
     }
-    // f1 is held by root, f2 by a root writer, f3 by nobody; f4 is its own.
+    // f1 is held by root, f2 by a root writer, f3 by nobody; f4 is its own;
+    // f5 is root's and held by nobody at all.
     ASSERT_EQ(chown((dir / "f4.log").c_str(), 65534, 65534), 0);
     HoldingProcess reader(dir / "f1.log", O_RDONLY);
     HoldingProcess writer(dir / "f2.log", O_WRONLY | O_APPEND);
@@ -421,16 +422,40 @@ TEST_F(CheckPassTest, UserWhoCannotSeeOtherUsersProcessesDeletesNoFileOfTheirs)
         = runProgram({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", varnelProgram().string(), "/A"},
             dir.path(), noDisplay);
     EXPECT_EQ(result.exitCode, 0);
-    // Root's holders cannot be seen by nobody: said to be one all the same.
-    static const std::regex holders("Varnel: f1.log is held open by a process that cannot be looked at\n"
-                                    "Varnel: f2.log is held open by a process that cannot be looked at\n"
-                                    "Varnel: f3.log is held open by PID [0-9]+ \\(check_pass_e2e_\\)\n");
-    EXPECT_TRUE(std::regex_match(result.standardError, holders)) << result.standardError;
+    // Root's holders cannot be seen by nobody, nor whether the file is held
+    // at all: that is what is said, not that someone holds it.
+    const std::string unknown = " is left alone: whether another program holds it open cannot be told: it is not this "
+                                "user's own, and this user may not look at every other program's open files\n";
+    static const std::regex holders("Varnel: f3.log is held open by PID [0-9]+ \\(check_pass_e2e_\\)\n");
+    const std::string said = result.standardError;
+    const std::size_t third = said.find("Varnel: f3.log");
+    ASSERT_NE(third, std::string::npos) << said;
+    const std::size_t fourth = said.find('\n', third) + 1;
+    EXPECT_EQ(said.substr(0, third), "Varnel: f1.log" + unknown + "Varnel: f2.log" + unknown);
+    EXPECT_TRUE(std::regex_match(said.substr(third, fourth - third), holders)) << said;
+    EXPECT_EQ(said.substr(fourth), "Varnel: f5.log" + unknown);
     EXPECT_EQ(reportLines(),
         crlfLines({"N - File #1: f1.log (0/0 bytes)", "N - File #2: f2.log (0/0 bytes)",
-            "N - File #3: f3.log (0/0 bytes)", "D - File #4: f4.log (10/0 bytes)"}));
-    for (int n = 1; n <= 3; ++n)
+            "N - File #3: f3.log (0/0 bytes)", "D - File #4: f4.log (10/0 bytes)", "N - File #5: f5.log (0/0 bytes)"}));
+    for (const int n : {1, 2, 3, 5})
         EXPECT_EQ(readFile(dir / ("f" + std::to_string(n) + ".log")), "0123456789");
+}
+
+TEST_F(CheckPassTest, RootRunNamesEveryHolderEvenItself)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to hold a file as another user";
+    // The run log named as a file to clean is held by the run itself.
+    writeSettings("[Number]\r\nNumber=2\r\n[Files]\r\nF1=VARNEL.LOG\r\nS1=1\r\nF2=held.log\r\n");
+    writeFile(dir / "VARNEL.LOG", "");
+    writeFile(dir / "held.log", "0123456789");
+    HoldingProcess otherUser(dir / "held.log", O_RDONLY, 65534);
+    ASSERT_TRUE(otherUser.holding());
+    const ProgramResult result = runVarnel({"/A"});
+    EXPECT_EQ(result.exitCode, 0);
+    static const std::regex holders("Varnel: VARNEL.LOG is held open by PID [0-9]+ \\(varnel\\)\n"
+                                    "Varnel: held.log is held open by PID [0-9]+ \\(check_pass_e2e_\\)\n");
+    EXPECT_TRUE(std::regex_match(result.standardError, holders)) << result.standardError;
 }
 
 // Waits until something in the watched directory is deleted; false after
