@@ -1,7 +1,9 @@
 #include "platform/win32/links_on_the_way.hpp"
 
+#include "platform/dynamic_library.hpp"
 #include "platform/win32/file_handle.hpp"
 
+#include <memory>
 #include <vector>
 #include <windows.h>
 // After windows.h, which these need.
@@ -38,40 +40,79 @@ struct LocalMemory {
     }
 };
 
+// The calls of advapi32.dll that the owner's look needs, loaded only when a
+// link is met, so that an ordinary run never maps the library.
+struct SecurityCalls {
+    std::unique_ptr<DynamicLibrary> library;
+    decltype(&OpenProcessToken) openProcessToken = nullptr;
+    decltype(&GetTokenInformation) getTokenInformation = nullptr;
+    decltype(&IsWellKnownSid) isWellKnownSid = nullptr;
+    decltype(&EqualSid) equalSid = nullptr;
+    decltype(&GetSecurityInfo) getSecurityInfo = nullptr;
+    decltype(&LookupAccountSidA) lookupAccountSid = nullptr;
+    decltype(&ConvertSidToStringSidA) convertSidToStringSid = nullptr;
+
+    template <typename Call> void find(Call& call, const char* name)
+    {
+        call = reinterpret_cast<Call>(reinterpret_cast<void (*)()>(library->symbol(name)));
+    }
+
+    // Loaded and complete, or nullopt.
+    static std::optional<SecurityCalls> load()
+    {
+        auto library = DynamicLibrary::load("advapi32.dll");
+        if (!library)
+            return std::nullopt;
+        SecurityCalls calls;
+        calls.library = std::move(*library);
+        calls.find(calls.openProcessToken, "OpenProcessToken");
+        calls.find(calls.getTokenInformation, "GetTokenInformation");
+        calls.find(calls.isWellKnownSid, "IsWellKnownSid");
+        calls.find(calls.equalSid, "EqualSid");
+        calls.find(calls.getSecurityInfo, "GetSecurityInfo");
+        calls.find(calls.lookupAccountSid, "LookupAccountSidA");
+        calls.find(calls.convertSidToStringSid, "ConvertSidToStringSidA");
+        if (!calls.openProcessToken || !calls.getTokenInformation || !calls.isWellKnownSid || !calls.equalSid
+            || !calls.getSecurityInfo || !calls.lookupAccountSid || !calls.convertSidToStringSid)
+            return std::nullopt;
+        return calls;
+    }
+};
+
 // The account the program runs as, as its token says.
-std::vector<BYTE> runningAccount()
+std::vector<BYTE> runningAccount(const SecurityCalls& calls)
 {
     HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    if (!calls.openProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
         return {};
     const OwnedHandle owned(token);
     DWORD length = 0;
-    (void)GetTokenInformation(token, TokenUser, nullptr, 0, &length);
+    (void)calls.getTokenInformation(token, TokenUser, nullptr, 0, &length);
     std::vector<BYTE> user(length);
-    if (length == 0 || !GetTokenInformation(token, TokenUser, user.data(), length, &length))
+    if (length == 0 || !calls.getTokenInformation(token, TokenUser, user.data(), length, &length))
         return {};
     return user;
 }
 
-bool trustedOwner(PSID owner)
+bool trustedOwner(const SecurityCalls& calls, PSID owner)
 {
-    if (IsWellKnownSid(owner, WinLocalSystemSid) || IsWellKnownSid(owner, WinBuiltinAdministratorsSid))
+    if (calls.isWellKnownSid(owner, WinLocalSystemSid) || calls.isWellKnownSid(owner, WinBuiltinAdministratorsSid))
         return true;
-    const std::vector<BYTE> user = runningAccount();
-    return !user.empty() && EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid);
+    const std::vector<BYTE> user = runningAccount(calls);
+    return !user.empty() && calls.equalSid(owner, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid);
 }
 
-std::string accountWords(PSID account)
+std::string accountWords(const SecurityCalls& calls, PSID account)
 {
     char name[256];
     char domain[256];
     DWORD nameLength = sizeof name;
     DWORD domainLength = sizeof domain;
     SID_NAME_USE use{};
-    if (LookupAccountSidA(nullptr, account, name, &nameLength, domain, &domainLength, &use))
+    if (calls.lookupAccountSid(nullptr, account, name, &nameLength, domain, &domainLength, &use))
         return "account " + (domainLength > 0 ? std::string(domain) + "\\" : std::string()) + name;
     LPSTR text = nullptr;
-    if (!ConvertSidToStringSidA(account, &text))
+    if (!calls.convertSidToStringSid(account, &text))
         return "an account that cannot be named";
     std::string words = "account " + std::string(text);
     LocalFree(text);
@@ -95,16 +136,19 @@ std::optional<std::string> untrustedOwner(const std::string& path)
     if (!(tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         || (tag.ReparseTag != IO_REPARSE_TAG_MOUNT_POINT && tag.ReparseTag != IO_REPARSE_TAG_SYMLINK))
         return std::nullopt;
+    const std::optional<SecurityCalls> calls = SecurityCalls::load();
+    if (!calls)
+        return "an owner that cannot be read";
     PSID owner = nullptr;
     LocalMemory descriptor;
-    if (GetSecurityInfo(link.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-            reinterpret_cast<PSECURITY_DESCRIPTOR*>(&descriptor.memory))
+    if (calls->getSecurityInfo(link.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+            nullptr, reinterpret_cast<PSECURITY_DESCRIPTOR*>(&descriptor.memory))
             != ERROR_SUCCESS
         || owner == nullptr)
         return "an owner that cannot be read";
-    if (trustedOwner(owner))
+    if (trustedOwner(*calls, owner))
         return std::nullopt;
-    return accountWords(owner);
+    return accountWords(*calls, owner);
 }
 
 } // namespace
