@@ -103,10 +103,12 @@ TEST_F(SetAsideTest, WhatIsNotTheProgramsOwnIsLeftAloneAndTheFileStillDeleted)
         for (const char* other : {"-2", "-3", "-4"})
             EXPECT_FALSE(fs::exists(fs::symlink_status(aside(other)))) << other;
         // What the planted names lead to is untouched.
-        if (fs::exists(dir / "kept.log"))
+        if (fs::exists(dir / "kept.log")) {
             EXPECT_EQ(readFile(dir / "kept.log"), "kept elsewhere too");
-        if (fs::exists(dir / "elsewhere.log"))
+        }
+        if (fs::exists(dir / "elsewhere.log")) {
             EXPECT_EQ(readFile(dir / "elsewhere.log"), "another file");
+        }
     }
 }
 

@@ -128,8 +128,9 @@ TEST_F(PathWalkTest, LinkOfAnotherUserStopsMeasuringDeletingTrimmingAndCreating)
 
         // Nothing is created, emptied or put back behind the link either.
         const std::string sibling = fs::path(configured).parent_path() / "new.log";
-        if (std::string(row.link) == "pub/sub")
+        if (std::string(row.link) == "pub/sub") {
             EXPECT_EQ(createOrReplace(sibling).error().kind, SystemError::Kind::untrustedLink);
+        }
         EXPECT_EQ(createOrReplace(configured).error().kind, SystemError::Kind::untrustedLink);
         EXPECT_FALSE(fs::exists(dir / "root-only" / "new.log"));
         EXPECT_EQ(rootLog(), rootLines());
