@@ -294,7 +294,7 @@ TEST_F(LateWriterTest, WriterThatKeepsTheDeletedFileOpenIsNamedAndWhatItWroteByT
         "Varnel: PID " + std::to_string(pid) + " (file_test) opened " + path
             + " as it was deleted and still holds the deleted file; the " + std::to_string(kept.size())
             + " bytes it wrote to it by then were added to " + path
-            + "; what it writes from now on goes into the deleted file until it opens " + path + " again\n");
+            + "; what it may write from now on goes into the deleted file until it opens " + path + " again\n");
 }
 
 TEST_F(LateWriterTest, WriterThatLetsGoOfTheDeletedFileLosesNoLine)

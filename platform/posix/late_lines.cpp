@@ -123,7 +123,7 @@ void keepLateLines(const MeasuredFile& file, const OwnedFd& descriptor, std::int
     }
     printErrorLine("Varnel: " + stillHolding(descriptor, identity) + " opened " + file.path
         + " as it was deleted and still holds the deleted file; " + kept
-        + "; what it writes from now on goes into the deleted file until it opens " + file.path + " again");
+        + "; what it may write from now on goes into the deleted file until it opens " + file.path + " again");
 }
 
 } // namespace varnel::platform
