@@ -252,6 +252,14 @@ TEST_F(CheckPassTest, LinkThatAnotherUserMadeOnTheWayStopsARootRun)
         EXPECT_EQ(readFile(dir / "root-only" / "f.log"), lines);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir / "root-only"), fs::directory_iterator()), 1);
     }
+    // A set-aside file behind the link is neither put back nor deleted.
+    fs::rename(dir / "root-only" / "f.log", dir / "root-only" / "f.log.varnel-deleting");
+    writeSettings("[Files]\r\nF1=" + configured + "\r\nS1=1000\r\n");
+    const ProgramResult result = runVarnel({"/A"});
+    EXPECT_EQ(result.standardError, line);
+    EXPECT_EQ(reportLines(), crlfLines({"N - File #1: " + configured + " (0/1000 bytes)"}));
+    EXPECT_FALSE(fs::exists(dir / "root-only" / "f.log"));
+    EXPECT_EQ(readFile(dir / "root-only" / "f.log.varnel-deleting"), lines);
 }
 
 TEST_F(CheckPassTest, WhatIsNotVarnelsOwnUnderTheSetAsideNameIsLeftAloneAndTheFileStillDeleted)
