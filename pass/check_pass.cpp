@@ -5,6 +5,7 @@
 #include "pass/held_file.hpp"
 #include "pass/status_letter.hpp"
 #include "platform/console.hpp"
+#include "platform/error_text.hpp"
 #include "platform/folder_listing.hpp"
 #include "platform/shown_path.hpp"
 #include "platform/unopened_reason.hpp"
@@ -22,6 +23,17 @@ void appendNumber(std::string& text, std::int64_t value)
 {
     char digits[24];
     text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+// A name that leads through someone else's link is neither opened for
+// writing, set aside, trimmed nor deleted; the scheduled run's mail says
+// which link stood in the way.
+void sayUntrustedLink(std::string_view path)
+{
+    const std::string link = platform::describeUntrustedLink(path);
+    platform::printErrorLine("Varnel: " + std::string(path) + " is not followed: "
+        + (link.empty() ? std::string("its way leads through a symbolic link of another user") : link)
+        + ", which belongs neither to " + std::string(platform::trustedLinkOwner()) + " nor to this user");
 }
 
 } // namespace
@@ -101,8 +113,7 @@ void CheckPass::handleFile(int n, settings::FileDefinition& definition, bool nam
     const std::int64_t measured = probe.size;
     const bool deleted = deleteIfOversized(definition, probe, mode);
     const UnopenedFileOutcome unopened = nameUsable && !opened
-        ? settleUnopenedFile(
-            definition, m_values.probedPath.unpadded(), mode, probe.held ? Holding::held : Holding::notHeld)
+        ? settleUnopenedFile(definition, m_values.probedPath.unpadded(), mode, probe.holding)
         : UnopenedFileOutcome{};
     if (unopened.trimmed)
         definition.currentSize = unopened.sizeBefore;
@@ -183,25 +194,36 @@ void CheckPass::storeProbedPath(settings::FileDefinition& definition)
 // A file that an earlier run set aside for deletion and did not delete (it
 // was killed in between) is put back under its name when the name is free,
 // and then measured as usual; when a newer file has taken the name it is
-// deleted. Either way the scheduled run's mail says so.
+// deleted. Either way the scheduled run's mail says so, as it does for
+// anything else found under that name, which is left alone.
 void CheckPass::settleLeftover(DeleteMode mode)
 {
     const auto action = mode == DeleteMode::deleteOversized ? platform::LeftoverAction::putBackOrDelete
                                                             : platform::LeftoverAction::putBackOnly;
     const std::string_view path = m_values.probedPath.unpadded();
-    const platform::SetAsideLeftover leftover = platform::settleSetAsideLeftover(path, action);
-    if (leftover.outcome == platform::SetAsideLeftover::Outcome::none)
-        return;
-    const std::string size = std::to_string(leftover.size);
-    if (leftover.outcome == platform::SetAsideLeftover::Outcome::putBack)
-        platform::printErrorLine("Varnel: put " + leftover.leftoverName + " (" + size + " bytes) back as "
-                + std::string(path) + ": an earlier run ended before deleting it",
-            platform::LineKind::information);
-    else if (leftover.outcome == platform::SetAsideLeftover::Outcome::deleted)
-        platform::printErrorLine("Varnel: deleted " + leftover.leftoverName + " (" + size
-                + " bytes), left by an earlier run that ended before deleting it; a newer " + std::string(path)
-                + " has taken its name",
-            platform::LineKind::information);
+    for (const platform::SetAsideLeftover& leftover : platform::settleSetAsideLeftovers(path, action)) {
+        const std::string size = std::to_string(leftover.size);
+        switch (leftover.outcome) {
+        case platform::SetAsideLeftover::Outcome::putBack:
+            platform::printErrorLine("Varnel: put " + leftover.leftoverName + " (" + size + " bytes) back as "
+                    + std::string(path) + ": an earlier run ended before deleting it",
+                platform::LineKind::information);
+            break;
+        case platform::SetAsideLeftover::Outcome::deleted:
+            platform::printErrorLine("Varnel: deleted " + leftover.leftoverName + " (" + size
+                    + " bytes), left by an earlier run that ended before deleting it; a newer " + std::string(path)
+                    + " has taken its name",
+                platform::LineKind::information);
+            break;
+        case platform::SetAsideLeftover::Outcome::leftAlone:
+            platform::printErrorLine("Varnel: left " + leftover.leftoverName + " alone: it is " + leftover.reason
+                    + ", not a file that Varnel set aside",
+                platform::LineKind::information);
+            break;
+        case platform::SetAsideLeftover::Outcome::none:
+            break;
+        }
+    }
 }
 
 // Measures the file, kept open (and, where the system can, unopened by
@@ -215,9 +237,13 @@ CheckPass::Probe CheckPass::probeSize(settings::FileDefinition& definition, bool
             probe.size = file->size();
             probe.file = std::move(*file);
         } else {
-            // Doubt counts as held: a holder that cannot be seen is one.
-            probe.held = file.error().isHeldByOtherProcess()
-                || file.error().kind == platform::SystemError::Kind::holdersUnknown;
+            // Doubt counts as held: a holder that cannot be seen may be one.
+            if (file.error().isHeldByOtherProcess())
+                probe.holding = Holding::held;
+            else if (file.error().kind == platform::SystemError::Kind::holdersUnknown)
+                probe.holding = Holding::unknown;
+            if (file.error().kind == platform::SystemError::Kind::untrustedLink)
+                sayUntrustedLink(m_values.probedPath.unpadded());
             probe.failure = file.error();
         }
     }
@@ -253,7 +279,8 @@ void CheckPass::sayWhyNotOpened(int n, const settings::FileDefinition& definitio
             + " of [Files]), so it would name another file");
         return;
     }
-    if (!probe.failure || probe.held || platform::isMissingFile(*probe.failure))
+    if (!probe.failure || probe.holding != Holding::notHeld || platform::isMissingFile(*probe.failure)
+        || probe.failure->kind == platform::SystemError::Kind::untrustedLink)
         return;
     const std::string_view path = m_values.probedPath.unpadded();
     platform::printErrorLine(

@@ -21,6 +21,10 @@ namespace varnel::pass {
 // or only measured and reported.
 enum class DeleteMode { deleteOversized, measureOnly };
 
+// Whether the probe found the file held by another process, or could not
+// tell (then it counts as held, but is not said to be).
+enum class Holding { held, unknown, notHeld };
+
 // The report line of definition `n` (before the run log cuts it to 80).
 [[nodiscard]] std::string reportLine(int n, const settings::FileDefinition& definition);
 
@@ -43,7 +47,7 @@ private:
     // so it is deleted as it was measured.
     struct Probe {
         std::optional<platform::File> file;
-        bool held = false; // another process has it open
+        Holding holding = Holding::notHeld; // whether another process has it open
         std::optional<platform::SystemError> failure; // why the open failed, when it did
         std::int64_t size = 0;
     };

@@ -38,6 +38,10 @@ UnopenedFileOutcome settleUnopenedFile(
     if (holding == Holding::held) {
         platform::printErrorLine("Varnel: " + name + " is held open by " + platform::describeHolders(probedPath));
         outcome.explained = true;
+    } else if (holding == Holding::unknown) {
+        platform::printErrorLine(
+            "Varnel: " + name + " is left alone: " + platform::errorText(platform::holdersUnknown));
+        outcome.explained = true;
     }
     return outcome;
 }

@@ -22,14 +22,12 @@ struct UnopenedFileOutcome {
     bool explained = false; // a line on standard error has said why the file stays
 };
 
-// Whether the probe found the file held by another process.
-enum class Holding { held, notHeld };
-
 // A file the size probe could not open: trimmed when the definition asks
 // for it, it is over its limit and nothing rules a trim out; otherwise it
 // stays as it is ("N"), and a trim ruled out for a file over its limit says
 // why in one line on standard error. A held file that is not trimmed is
-// named with its holders in one more line.
+// named with its holders in one more line; one of which nobody can tell
+// whether it is held says so.
 [[nodiscard]] UnopenedFileOutcome settleUnopenedFile(
     const settings::FileDefinition& definition, std::string_view probedPath, DeleteMode mode, Holding holding);
 

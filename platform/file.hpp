@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnel::platform {
 
@@ -26,11 +27,11 @@ private:
     std::uint64_t m_fileNumber = 0;
 };
 
-// Which symbolic links a name may lead through. A file the program writes
-// (the run log) follows only links that belong to root or to the program's
-// own user, the rule of fs.protected_symlinks: whoever may write its
-// directory could otherwise make a root run write, empty or create any file.
-// A file that is only measured may be reached through any link.
+// Which symbolic links a name and the folders on its way may lead through.
+// A file the program writes, measures or deletes follows only links that
+// belong to root or to the program's own user, the rule of
+// fs.protected_symlinks: whoever may write a folder on the way could
+// otherwise make a root run write, empty, create or delete any file.
 enum class Links { followAny, followTrusted };
 
 // Whether closing commits the data to the storage device first.
@@ -47,8 +48,8 @@ public:
     // heldByOtherProcess for a file that another process has open in any mode.
     [[nodiscard]] static Result<File> openUnshared(std::string_view name, Links links);
 
-    // Opens an existing file to measure it (any link followed), as
-    // openUnshared does, and keeps it as it was found for deleteMeasured():
+    // Opens an existing file to measure it, as openUnshared does with
+    // Links::followTrusted for the name and every folder on its way, and keeps it as it was found for deleteMeasured():
     // where the system can, nobody else opens it unseen until the close.
     [[nodiscard]] static Result<File> openToMeasure(std::string_view name);
 
@@ -115,25 +116,39 @@ private:
 // the link would free nothing. Reports whether the file is gone.
 [[nodiscard]] Status deleteMeasuredFile(std::string_view name, FileIdentity measured, std::int64_t measuredSize);
 
+// The link that keeps `name` from being followed (a symbolic link, or on
+// Windows a junction, that belongs neither to root or an administrator nor
+// to the program's own user), in words for a person: "/srv/pub/sub, a
+// symbolic link of user nobody (UID 65534)"; empty when none does.
+[[nodiscard]] std::string describeUntrustedLink(std::string_view name);
+
 // What became of a file that an earlier run set aside for deletion from
-// `name` and did not delete (it was killed in between).
+// `name` and did not delete (it was killed in between), or of something
+// else found under a set-aside name.
 struct SetAsideLeftover {
     enum class Outcome {
-        none, // nothing left behind, or one that another process holds (a run deleting it right now)
+        none, // one that another process holds (a run deleting it right now)
         putBack, // the name was free: the file is under its name again
         deleted, // a newer file has taken the name; nobody held the leftover
+        leftAlone, // not the program's own set-aside file; `reason` says what it is
     };
     Outcome outcome = Outcome::none;
     std::string leftoverName;
     std::int64_t size = 0;
+    std::string reason; // for leftAlone: "a symbolic link", "a FIFO"...
 };
 
 // Whether a leftover whose name a newer file has taken may be deleted (not
 // in a run that deletes nothing).
 enum class LeftoverAction { putBackOrDelete, putBackOnly };
 
-// Settles what an earlier run left set aside from `name`, so that no such
-// file stays for good. Only a regular file that nobody holds open is touched.
-[[nodiscard]] SetAsideLeftover settleSetAsideLeftover(std::string_view name, LeftoverAction action);
+// Settles what earlier runs left set aside from `name`, so that no such
+// file stays for good: one entry for each set-aside name where something
+// is. Only the program's own set-aside file is touched: a regular file with
+// one link, owned by the owner of the file under `name` (of its folder
+// while the name is free) or by the program's own user, and held by nobody.
+// Anything else there is left alone (and a deletion sets the file aside
+// under another of the names).
+[[nodiscard]] std::vector<SetAsideLeftover> settleSetAsideLeftovers(std::string_view name, LeftoverAction action);
 
 } // namespace varnel::platform

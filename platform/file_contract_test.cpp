@@ -207,5 +207,20 @@ TEST_F(FileContract, DeleteRemovesOnlyTheFileMeasuredWhileNobodyHoldsIt)
     EXPECT_TRUE(fs::is_empty(dir.path())) << "nothing left aside";
 }
 
+TEST_F(FileContract, NoLinkOnTheWayMeansNothingToName)
+{
+    std::filesystem::create_directories(dir / "logs" / "app");
+    writeFile(dir / "logs" / "app" / "app.log", "lines");
+    for (const std::string& name : {path("logs/app/app.log"), path("logs/app/missing.log"), path("missing/x.log")}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(describeUntrustedLink(name), "");
+    }
+    Result<File> measured = File::openToMeasure(path("logs/app/app.log"));
+    ASSERT_TRUE(measured.ok());
+    EXPECT_EQ(measured->size(), 5);
+    EXPECT_TRUE(measured->deleteMeasured().ok());
+    EXPECT_FALSE(fs::exists(dir / "logs" / "app" / "app.log"));
+}
+
 } // namespace
 } // namespace varnel::platform

@@ -17,6 +17,12 @@ std::string holderWords(const std::vector<ProcessSeen>& seen)
     return words;
 }
 
-std::string describeHolders(std::string_view name) { return holderWords(processesHolding(name)); }
+std::string describeHolders(std::string_view name)
+{
+    const HoldersSeen seen = processesHolding(name);
+    if (seen.processes.empty() && !seen.someUnseen)
+        return "a program that has let go of it since";
+    return holderWords(seen.processes);
+}
 
 } // namespace varnel::platform

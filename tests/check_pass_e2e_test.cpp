@@ -11,10 +11,12 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <poll.h>
 #include <regex>
 #include <sstream>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -260,6 +262,74 @@ TEST_F(CheckPassTest, NameThatIsASymbolicLinkIsMeasuredButNothingIsDeleted)
     EXPECT_EQ(readFile(dir / "real.log"), "0123456789");
 }
 
+TEST_F(CheckPassTest, LinkThatAnotherUserMadeOnTheWayStopsARootRun)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to let another user make a link";
+    // pub belongs to nobody, who makes sub a link to root's own folder.
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::create_directory(dir / "pub");
+    ASSERT_EQ(chown((dir / "pub").c_str(), 65534, 65534), 0);
+    fs::create_directory(dir / "root-only");
+    fs::permissions(dir / "root-only", fs::perms::owner_all);
+    const ProgramResult planted = runProgram({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "ln",
+                                                 "-s", (dir / "root-only").string(), (dir / "pub" / "sub").string()},
+        dir.path(), noDisplay);
+    ASSERT_EQ(planted.exitCode, 0) << planted.standardError;
+    std::string lines;
+    for (int n = 0; n < 1000; ++n)
+        lines += "root's own line " + std::to_string(n) + "\n";
+    writeFile(dir / "root-only" / "f.log", lines);
+    const std::string configured = (dir / "pub" / "sub" / "f.log").string();
+    const std::string line = "Varnel: " + configured + " is not followed: " + (dir / "pub" / "sub").string()
+        + ", a symbolic link of user nobody (UID 65534), which belongs neither to root nor to this user\n";
+    struct Row {
+        const char* name;
+        std::string trim;
+        bool held;
+    };
+    const Row rows[] = {
+        {"deleting", "", false},
+        {"trimming a held log", "[Trim]\r\nT1=100\r\n", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeSettings("[Files]\r\nF1=" + configured + "\r\nS1=1000\r\n" + row.trim);
+        std::optional<HoldingProcess> writer;
+        if (row.held)
+            writer.emplace(dir / "root-only" / "f.log", O_WRONLY | O_APPEND);
+        const ProgramResult result = runVarnel({"/A"});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.standardError, line);
+        EXPECT_EQ(reportLines(), crlfLines({"N - File #1: " + configured + " (0/1000 bytes)"}));
+        EXPECT_EQ(readFile(dir / "root-only" / "f.log"), lines);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "root-only"), fs::directory_iterator()), 1);
+    }
+    // A set-aside file behind the link is neither put back nor deleted.
+    fs::rename(dir / "root-only" / "f.log", dir / "root-only" / "f.log.varnel-deleting");
+    writeSettings("[Files]\r\nF1=" + configured + "\r\nS1=1000\r\n");
+    const ProgramResult result = runVarnel({"/A"});
+    EXPECT_EQ(result.standardError, line);
+    EXPECT_EQ(reportLines(), crlfLines({"N - File #1: " + configured + " (0/1000 bytes)"}));
+    EXPECT_FALSE(fs::exists(dir / "root-only" / "f.log"));
+    EXPECT_EQ(readFile(dir / "root-only" / "f.log.varnel-deleting"), lines);
+}
+
+TEST_F(CheckPassTest, WhatIsNotVarnelsOwnUnderTheSetAsideNameIsLeftAloneAndTheFileStillDeleted)
+{
+    writeSettings("[Files]\r\nF1=f.log\r\nS1=5\r\n");
+    writeFile(dir / "f.log", "0123456789");
+    ASSERT_EQ(mkfifo((dir / "f.log.varnel-deleting").c_str(), 0666), 0);
+    const ProgramResult result = runVarnel({"/A"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError,
+        "Varnel: left f.log.varnel-deleting alone: it is a FIFO, not a file that Varnel set aside\n");
+    EXPECT_EQ(reportLines(), crlfLines({"D - File #1: f.log (10/5 bytes)"}));
+    EXPECT_FALSE(fs::exists(dir / "f.log"));
+    EXPECT_TRUE(fs::is_fifo(dir / "f.log.varnel-deleting"));
+    EXPECT_FALSE(fs::exists(dir / "f.log.varnel-deleting-2"));
+}
+
 // The sizes that `pattern`'s first group finds in `text`, added up.
 std::int64_t sumOfSizes(const std::string& text, const std::regex& pattern)
 {
@@ -398,16 +468,17 @@ TEST_F(CheckPassTest, UserWhoCannotSeeOtherUsersProcessesDeletesNoFileOfTheirs)
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to run the program as another user";
     fs::permissions(dir.path(), fs::perms::all);
-    std::string settings = "[Number]\r\nNumber=4\r\n[Files]\r\n";
-    for (int n = 1; n <= 4; ++n)
+    std::string settings = "[Number]\r\nNumber=5\r\n[Files]\r\n";
+    for (int n = 1; n <= 5; ++n)
         settings += "F" + std::to_string(n) + "=f" + std::to_string(n) + ".log\r\n";
     writeSettings(settings);
     fs::permissions(dir / "VARNEL.INI", fs::perms::all);
-    for (int n = 1; n <= 4; ++n) {
+    for (int n = 1; n <= 5; ++n) {
         writeFile(dir / ("f" + std::to_string(n) + ".log"), "0123456789");
         fs::permissions(dir / ("f" + std::to_string(n) + ".log"), fs::perms::all);
     }
-    // f1 is held by root, f2 by a root writer, f3 by nobody; f4 is its own.
+    // f1 is held by root, f2 by a root writer, f3 by nobody; f4 is its own;
+    // f5 is root's and held by nobody at all.
     ASSERT_EQ(chown((dir / "f4.log").c_str(), 65534, 65534), 0);
     HoldingProcess reader(dir / "f1.log", O_RDONLY);
     HoldingProcess writer(dir / "f2.log", O_WRONLY | O_APPEND);
@@ -417,17 +488,42 @@ TEST_F(CheckPassTest, UserWhoCannotSeeOtherUsersProcessesDeletesNoFileOfTheirs)
         = runProgram({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", varnelProgram().string(), "/A"},
             dir.path(), noDisplay);
     EXPECT_EQ(result.exitCode, 0);
-    // Root's holders cannot be seen by nobody: said to be one all the same.
+    // Root's holders cannot be seen by nobody, nor whether the file is held
+    // at all: that is what is said, not that someone holds it.
     const std::string at = "Varnel: " + dir.path().string() + "/";
-    const std::regex holders(at + "f1\\.log is held open by a process that cannot be looked at\n" + at
-        + "f2\\.log is held open by a process that cannot be looked at\n" + at
-        + "f3\\.log is held open by PID [0-9]+ \\(check_pass_e2e_\\)\n");
-    EXPECT_TRUE(std::regex_match(result.standardError, holders)) << result.standardError;
+    const std::string unknown = " is left alone: whether another program holds it open cannot be told: it is not this "
+                                "user's own, and this user may not look at every other program's open files\n";
+    const std::regex holders(at + "f3\\.log is held open by PID [0-9]+ \\(check_pass_e2e_\\)\n");
+    const std::string said = result.standardError;
+    const std::size_t third = said.find(at + "f3.log");
+    ASSERT_NE(third, std::string::npos) << said;
+    const std::size_t fourth = said.find('\n', third) + 1;
+    EXPECT_EQ(said.substr(0, third), at + "f1.log" + unknown + at + "f2.log" + unknown);
+    EXPECT_TRUE(std::regex_match(said.substr(third, fourth - third), holders)) << said;
+    EXPECT_EQ(said.substr(fourth), at + "f5.log" + unknown);
     EXPECT_EQ(reportLines(),
         crlfLines({"N - File #1: f1.log (0/0 bytes)", "N - File #2: f2.log (0/0 bytes)",
-            "N - File #3: f3.log (0/0 bytes)", "D - File #4: f4.log (10/0 bytes)"}));
-    for (int n = 1; n <= 3; ++n)
+            "N - File #3: f3.log (0/0 bytes)", "D - File #4: f4.log (10/0 bytes)", "N - File #5: f5.log (0/0 bytes)"}));
+    for (const int n : {1, 2, 3, 5})
         EXPECT_EQ(readFile(dir / ("f" + std::to_string(n) + ".log")), "0123456789");
+}
+
+TEST_F(CheckPassTest, RootRunNamesEveryHolderEvenItself)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to hold a file as another user";
+    // The run log named as a file to clean is held by the run itself.
+    writeSettings("[Number]\r\nNumber=2\r\n[Files]\r\nF1=VARNEL.LOG\r\nS1=1\r\nF2=held.log\r\n");
+    writeFile(dir / "VARNEL.LOG", "");
+    writeFile(dir / "held.log", "0123456789");
+    HoldingProcess otherUser(dir / "held.log", O_RDONLY, 65534);
+    ASSERT_TRUE(otherUser.holding());
+    const ProgramResult result = runVarnel({"/A"});
+    EXPECT_EQ(result.exitCode, 0);
+    const std::string at = "Varnel: " + dir.path().string() + "/";
+    const std::regex holders(at + "VARNEL\\.LOG is held open by PID [0-9]+ \\(varnel\\)\n" + at
+        + "held\\.log is held open by PID [0-9]+ \\(check_pass_e2e_\\)\n");
+    EXPECT_TRUE(std::regex_match(result.standardError, holders)) << result.standardError;
 }
 
 // Waits until something in the watched directory is deleted; false after

@@ -70,7 +70,7 @@ protected:
 TEST_F(KillDuringPassTest, KillAtAnyWriteOrDeletionLeavesNoDeletionWithoutItsLine)
 {
     // The run log's writes, the set-aside rename and the unlink.
-    for (const std::string syscall : {"pwrite64", "renameat2", "unlink"}) {
+    for (const std::string syscall : {"pwrite64", "renameat2", "unlinkat"}) {
         int kills = 0;
         for (int count = 1;; ++count) {
             SCOPED_TRACE(syscall + " #" + std::to_string(count));
@@ -122,7 +122,7 @@ TEST_F(KillDuringPassTest, LeftoverOfAKilledRunIsPutBackOrDeletedWhenANewerFileH
         SCOPED_TRACE(row.name);
         layOut();
         // Killed on entering its first unlink: file 1 stays set aside.
-        ASSERT_TRUE(runKilledAt("unlink", 1));
+        ASSERT_TRUE(runKilledAt("unlinkat", 1));
         ASSERT_TRUE(fs::exists(dir / setAsideName(1)));
         ASSERT_FALSE(fs::exists(dir / fileName(1)));
         if (row.newerFile)
@@ -151,7 +151,7 @@ TEST_F(KillDuringPassTest, LeftoverOfAKilledRunIsPutBackOrDeletedWhenANewerFileH
 TEST_F(KillDuringPassTest, LeftoverIsOnlyPutBackByARunThatDeletesNothing)
 {
     layOut();
-    ASSERT_TRUE(runKilledAt("unlink", 1));
+    ASSERT_TRUE(runKilledAt("unlinkat", 1));
     writeFile(dir / fileName(1), "new");
     const ProgramResult test = runVarnel({"/T"});
     EXPECT_EQ(test.exitCode, 0);

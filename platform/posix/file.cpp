@@ -5,11 +5,12 @@
 #include "platform/posix/file_handle.hpp"
 #include "platform/posix/file_identity.hpp"
 #include "platform/posix/kernel_file_system.hpp"
+#include "platform/posix/path_walk.hpp"
 
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -17,38 +18,6 @@
 namespace varnel::platform {
 
 namespace {
-
-constexpr int maxLinkHops = 40;
-
-// The path that `name` leads to through the links `links` allows in its last
-// component; a missing last name is given back as it is, for a creation.
-// `looked` gets what the last look at that path found, when one was made.
-Result<std::string> resolvedPath(std::string_view name, Links links, std::optional<struct stat>& looked)
-{
-    std::string current = hostPath(name);
-    looked.reset();
-    if (links == Links::followAny)
-        return current;
-    const uid_t self = effectiveUser();
-    for (int hop = 0; hop < maxLinkHops; ++hop) {
-        struct stat status { };
-        if (lstat(current.c_str(), &status) != 0)
-            return errno == ENOENT ? Result<std::string>(current) : lastError();
-        if (!S_ISLNK(status.st_mode)) {
-            looked = status;
-            return current;
-        }
-        if (status.st_uid != 0 && status.st_uid != self)
-            return untrustedLink;
-        char target[PATH_MAX];
-        const ssize_t length = readlink(current.c_str(), target, sizeof target);
-        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target)
-            return SystemError::fromCode(length < 0 ? errno : ENAMETOOLONG);
-        const std::string link(target, static_cast<std::size_t>(length));
-        current = link.front() == '/' ? link : splitPath(current, "/").directory + link;
-    }
-    return SystemError::fromCode(ELOOP);
-}
 
 // What may be opened for writing at all: a regular file, looked at before the
 // open, as opening a device or a FIFO for writing may do something by itself.
@@ -98,23 +67,24 @@ struct Checked {
     bool leaseHeld = false;
 };
 
-// Opens the existing file at `path` with `flags` and checks it; the
-// descriptor is closed on failure. `status` is what a look at the path
-// (lstat, or stat through links) found, or nothing yet.
-Result<Checked> openChecked(const std::string& path, int flags, Links links, std::optional<struct stat> looked,
-    LeaseUse use, struct stat& status)
+// Opens the existing file `at` names with `flags` and checks it; the
+// descriptor is closed on failure. `status` gets what the open file is.
+Result<Checked> openChecked(const WalkedPath& at, int flags, LeaseUse use, struct stat& status)
 {
-    const bool followsLast = links == Links::followAny;
-    if (looked)
-        status = *looked;
-    else if ((followsLast ? stat(path.c_str(), &status) : lstat(path.c_str(), &status)) != 0)
+    // Looked at first through a descriptor of the name itself, which opens
+    // nothing for reading or writing: opening a device or a FIFO for
+    // writing may do something by itself.
+    OwnedFd looked(openat(at.folder.get(), at.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!looked.valid() || fstat(looked.get(), &status) != 0)
         return lastError();
     if (Status type = checkType(status); !type)
         return type.error();
-    if (onKernelFileSystem(path, status))
+    if (onKernelFileSystem(looked.get(), status))
         return SystemError::fromCode(EPERM);
     const FileIdentity identity = identityOf(status);
-    OwnedFd descriptor(::open(path.c_str(), flags | openFlags | (followsLast ? 0 : O_NOFOLLOW)));
+    // Gone before the held-open test, which would count it as a holder.
+    (void)looked.close();
+    OwnedFd descriptor(openat(at.folder.get(), at.name.c_str(), flags | openFlags | O_NOFOLLOW));
     if (!descriptor.valid())
         return errno == EWOULDBLOCK ? heldByOtherProcess : errno == ELOOP ? namedThroughLink : lastError();
     // A kept lease is taken before the look, so the size seen is the size
@@ -132,10 +102,23 @@ Result<Checked> openChecked(const std::string& path, int flags, Links links, std
     return Checked{std::move(descriptor), *lease};
 }
 
-// A new, empty file; never through a link and never over anything there.
-Status createExclusively(const std::string& path)
+// A user for a person: "user nobody (UID 65534)", or the bare number.
+std::string userWords(uid_t user)
 {
-    OwnedFd descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | openFlags, 0666));
+    struct passwd entry { };
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    const std::string number = "UID " + std::to_string(user);
+    if (getpwuid_r(user, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
+        return number;
+    return "user " + std::string(found->pw_name) + " (" + number + ")";
+}
+
+// A new, empty file; never through a link and never over anything there.
+Status createExclusively(const WalkedPath& at)
+{
+    OwnedFd descriptor(
+        openat(at.folder.get(), at.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | openFlags, 0666));
     if (!descriptor.valid())
         return lastError();
     return descriptor.close();
@@ -145,15 +128,11 @@ Status createExclusively(const std::string& path)
 
 Result<File> File::openUnshared(std::string_view name, Links links)
 {
-    std::optional<struct stat> looked;
-    const Result<std::string> path = resolvedPath(name, links, looked);
-    if (!path)
-        return path.error();
-    // The look along the links found nothing there.
-    if (links == Links::followTrusted && !looked)
-        return SystemError::fromCode(ENOENT);
+    const Result<WalkedPath> walked = walkPath(hostPath(name), links, LastName::follow);
+    if (!walked)
+        return walked.error();
     struct stat status { };
-    Result<Checked> checked = openChecked(*path, O_RDWR, links, looked, LeaseUse::testOnly, status);
+    Result<Checked> checked = openChecked(*walked, O_RDWR, LeaseUse::testOnly, status);
     if (!checked)
         return checked.error();
     const auto size = static_cast<std::int64_t>(status.st_size);
@@ -163,21 +142,19 @@ Result<File> File::openUnshared(std::string_view name, Links links)
 Result<File> File::openToMeasure(std::string_view name)
 {
     std::string path = hostPath(name);
+    // Measured through a link of root or this user, but never deleted
+    // through one; the folders walked are the ones a deletion acts in.
+    Result<WalkedPath> walked = walkPath(path, Links::followTrusted, LastName::follow);
+    if (!walked)
+        return walked.error();
     struct stat status { };
-    if (lstat(path.c_str(), &status) != 0)
-        return lastError();
-    // Measured through a link, but never deleted through one.
-    const bool throughLink = S_ISLNK(status.st_mode);
-    const std::optional<struct stat> looked = throughLink ? std::nullopt : std::optional(status);
-    Result<Checked> checked = openChecked(path, O_RDWR, Links::followAny, looked, LeaseUse::keep, status);
+    Result<Checked> checked = openChecked(*walked, O_RDWR, LeaseUse::keep, status);
     if (!checked)
         return checked.error();
     const auto size = static_cast<std::int64_t>(status.st_size);
     auto handle = std::make_unique<Handle>(std::move(checked->descriptor), size);
-    handle->path = std::move(path);
-    handle->throughLink = throughLink;
-    handle->leaseHeld = checked->leaseHeld;
-    handle->measured = status;
+    handle->found = {std::move(walked->folder), std::move(walked->name), std::move(path), walked->throughLink,
+        checked->leaseHeld, status};
     return File(std::move(handle), size, identityOf(status));
 }
 
@@ -185,25 +162,32 @@ File::Handle& File::handle() const { return static_cast<Handle&>(*m_handle); }
 
 Status createOrReplace(std::string_view name)
 {
-    std::optional<struct stat> looked;
-    const Result<std::string> path = resolvedPath(name, Links::followTrusted, looked);
-    if (!path)
-        return path.error();
-    const Status created = createExclusively(*path);
+    const Result<WalkedPath> walked = walkPath(hostPath(name), Links::followTrusted, LastName::follow);
+    if (!walked)
+        return walked.error();
+    const Status created = createExclusively(*walked);
     if (created || created.error().code != EEXIST)
         return created;
     // Something is there: only a regular file that nobody holds is replaced.
     struct stat status { };
-    const Result<Checked> existing
-        = openChecked(*path, O_WRONLY, Links::followTrusted, std::nullopt, LeaseUse::testOnly, status);
+    const Result<Checked> existing = openChecked(*walked, O_WRONLY, LeaseUse::testOnly, status);
     if (!existing)
         return existing.error();
-    if (unlink(path->c_str()) == 0)
-        return createExclusively(*path);
+    if (unlinkat(walked->folder.get(), walked->name.c_str(), 0) == 0)
+        return createExclusively(*walked);
     // The name cannot go: the file is emptied instead.
     if (ftruncate(existing->descriptor.get(), 0) != 0)
         return lastError();
     return {};
+}
+
+std::string describeUntrustedLink(std::string_view name)
+{
+    RefusedLink refused;
+    const Result<WalkedPath> walked = walkPath(hostPath(name), Links::followTrusted, LastName::follow, &refused);
+    if (walked || walked.error().kind != SystemError::Kind::untrustedLink)
+        return {};
+    return refused.path + ", a symbolic link of " + userWords(refused.owner);
 }
 
 } // namespace varnel::platform

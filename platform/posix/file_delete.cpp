@@ -7,12 +7,14 @@
 #include "platform/posix/file_handle.hpp"
 #include "platform/posix/file_identity.hpp"
 #include "platform/posix/late_lines.hpp"
+#include "platform/posix/path_walk.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -21,10 +23,10 @@ namespace varnel::platform {
 
 namespace {
 
-bool isRegularFile(const std::string& path)
+bool isRegularFileAt(int folder, const std::string& name)
 {
     struct stat status { };
-    return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode);
 }
 
 using DeletionHook = std::function<void(DeletionMoment, const std::string&, int)>;
@@ -42,30 +44,127 @@ void stepInto(DeletionMoment moment, const std::string& aside, const OwnedFd& de
         deletionHook()(moment, aside, descriptor.get());
 }
 
+// Renames `name` to the first set-aside name that is free (another's file,
+// link or folder may have one); which one it took.
+Result<int> setAside(int folder, const std::string& name)
+{
+    for (int choice = 0; choice < asideNames; ++choice) {
+        if (renameat2(folder, name.c_str(), folder, asideName(name, choice).c_str(), RENAME_NOREPLACE) == 0)
+            return choice;
+        if (errno != EEXIST)
+            return lastError();
+    }
+    return SystemError::fromCode(EEXIST);
+}
+
 // Renames the file aside and unlinks it there, or renames it back. Under a
 // write lease an opener that found the file by its name before it was
 // renamed shows as a lease break and keeps it; without a lease (refused) the
 // processes' descriptors are looked at on the renamed file.
-Status deleteAside(const std::string& path, const OwnedFd& descriptor, FileIdentity measured, bool leaseHeld)
+// Every name is taken in the folder walked at the measurement, so the folder
+// checked is the folder acted in.
+Status deleteAside(const MeasuredFile& file, const OwnedFd& opened, FileIdentity measured)
 {
-    const std::string aside = asideName(path);
-    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0)
-        return lastError();
-    stepInto(DeletionMoment::setAside, aside, descriptor);
+    const int folder = file.folder.get();
+    const Result<int> choice = setAside(folder, file.name);
+    if (!choice)
+        return choice.error();
+    const std::string aside = asideName(file.name, *choice);
+    const std::string shownAside = asideName(file.path, *choice);
+    stepInto(DeletionMoment::setAside, shownAside, opened);
     // Another file may have taken the name between the open and the rename.
-    Status result = !sameFile(aside, measured) ? Status(swappedMeanwhile)
-        : leaseHeld                            ? (leaseBroken(descriptor.get()) ? Status(heldByOtherProcess) : Status())
-                                               : testOtherDescriptors(measured, descriptor.get());
-    if (result && unlink(aside.c_str()) == 0) {
-        stepInto(DeletionMoment::unlinked, aside, descriptor);
+    const int descriptor = opened.get();
+    Status result = !sameFileAt(folder, aside, measured) ? Status(swappedMeanwhile)
+        : file.leaseHeld ? (leaseBroken(descriptor) ? Status(heldByOtherProcess) : Status())
+                         : testOtherDescriptors(measured, descriptor);
+    if (result && unlinkat(folder, aside.c_str(), 0) == 0) {
+        stepInto(DeletionMoment::unlinked, shownAside, opened);
         return {};
     }
     if (result)
         result = lastError();
     // Kept: back under its name, never over a file made there meanwhile.
-    if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0)
-        printErrorLine("Varnel: a new file took the name of " + path + " while it was checked; kept as " + aside);
+    if (renameat2(folder, aside.c_str(), folder, file.name.c_str(), RENAME_NOREPLACE) != 0)
+        printErrorLine(
+            "Varnel: a new file took the name of " + file.path + " while it was checked; kept as " + shownAside);
+    // An opener waiting for the lease goes on at once, into the file kept.
+    if (file.leaseHeld)
+        dropLease(descriptor);
     return result;
+}
+
+// Who may own the program's own set-aside file: whoever owns the file
+// under the name (the folder while the name is free), and this user.
+bool ownerOfOwnLeftover(const WalkedPath& walked, uid_t owner)
+{
+    if (owner == effectiveUser())
+        return true;
+    struct stat named { };
+    if (fstatat(walked.folder.get(), walked.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0)
+        return owner == named.st_uid;
+    return errno == ENOENT && fstat(walked.folder.get(), &named) == 0 && owner == named.st_uid;
+}
+
+// What `status` is, when it is not what a run sets aside: a regular file
+// with one link of the right owner. A link, a FIFO or a folder was never a
+// set-aside file; another user's file in a shared folder is not this
+// program's to delete, though only its owner could have removed it.
+std::optional<std::string> notOwnLeftover(const WalkedPath& walked, const struct stat& status)
+{
+    if (S_ISLNK(status.st_mode))
+        return "a symbolic link";
+    if (S_ISFIFO(status.st_mode))
+        return "a FIFO";
+    if (S_ISDIR(status.st_mode))
+        return "a folder";
+    if (!S_ISREG(status.st_mode))
+        return "not a regular file";
+    if (status.st_nlink != 1)
+        return "a file with " + std::to_string(status.st_nlink) + " links";
+    if (!ownerOfOwnLeftover(walked, status.st_uid))
+        return "another user's file (UID " + std::to_string(status.st_uid) + ")";
+    return std::nullopt;
+}
+
+SetAsideLeftover leftAlone(std::string reason)
+{
+    return {SetAsideLeftover::Outcome::leftAlone, {}, 0, std::move(reason)};
+}
+
+// Puts the leftover `aside` back under its name when the name is free, or
+// deletes it when a newer file has the name and nobody holds it.
+SetAsideLeftover settleOne(const WalkedPath& walked, const std::string& aside, LeftoverAction action)
+{
+    const int folder = walked.folder.get();
+    // Looked at through a descriptor that opens nothing, and opened for
+    // writing through that same descriptor, so what was looked at is what
+    // is opened.
+    OwnedFd looked(openat(folder, aside.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status { };
+    if (!looked.valid() || fstat(looked.get(), &status) != 0)
+        return {};
+    if (std::optional<std::string> why = notOwnLeftover(walked, status))
+        return leftAlone(std::move(*why));
+    // A run deleting the file right now holds it open: it is left to that run.
+    const OwnedFd descriptor(::open(("/proc/self/fd/" + std::to_string(looked.get())).c_str(), O_RDWR | openFlags));
+    // Gone before the held-open test, which would count it as a holder.
+    (void)looked.close();
+    if (!descriptor.valid() || fstat(descriptor.get(), &status) != 0)
+        return {};
+    const FileIdentity identity = identityOf(status);
+    const Result<bool> lease = takeWriteLease(descriptor.get());
+    if (!lease || (!*lease && !testOtherDescriptors(identity, descriptor.get())))
+        return {};
+    SetAsideLeftover settled{SetAsideLeftover::Outcome::none, {}, static_cast<std::int64_t>(status.st_size), {}};
+    if (renameat2(folder, aside.c_str(), folder, walked.name.c_str(), RENAME_NOREPLACE) == 0)
+        settled.outcome = SetAsideLeftover::Outcome::putBack;
+    else if (errno == EEXIST && action == LeftoverAction::putBackOrDelete && isRegularFileAt(folder, walked.name)
+        && !(*lease && leaseBroken(descriptor.get())) && sameFileAt(folder, aside, identity)
+        && unlinkat(folder, aside.c_str(), 0) == 0)
+        settled.outcome = SetAsideLeftover::Outcome::deleted;
+    if (*lease)
+        dropLease(descriptor.get());
+    return settled;
 }
 
 } // namespace
@@ -77,23 +176,24 @@ Status File::deleteMeasured()
     if (!m_handle)
         return SystemError::fromCode(EBADF);
     const std::unique_ptr<Handle> handle(static_cast<Handle*>(m_handle.release()));
-    if (handle->throughLink)
+    const MeasuredFile& found = handle->found;
+    if (found.throughLink)
         return namedThroughLink;
     // Without a lease a writer may have opened, written and closed at any
     // time since the measurement: its lines would be lost. Under one, the
     // size was measured under it and a writer shows as its break.
-    if (!handle->leaseHeld) {
+    if (!found.leaseHeld) {
         struct stat status { };
         if (fstat(handle->descriptor.get(), &status) != 0)
             return lastError();
         if (status.st_size != m_size)
             return swappedMeanwhile;
     }
-    Status result = deleteAside(handle->path, handle->descriptor, m_identity, handle->leaseHeld);
-    if (result && handle->leaseHeld && leaseBroken(handle->descriptor.get())) {
+    Status result = deleteAside(found, handle->descriptor, m_identity);
+    if (result && found.leaseHeld && leaseBroken(handle->descriptor.get())) {
         // Let go, so that the writer's open goes on and it can finish.
         dropLease(handle->descriptor.get());
-        keepLateLines(handle->path, handle->descriptor, m_size, handle->measured);
+        keepLateLines(found, handle->descriptor, m_size);
     }
     return result;
 }
@@ -108,29 +208,26 @@ Status deleteMeasuredFile(std::string_view name, FileIdentity measured, std::int
     return file->deleteMeasured();
 }
 
-SetAsideLeftover settleSetAsideLeftover(std::string_view name, LeftoverAction action)
+std::vector<SetAsideLeftover> settleSetAsideLeftovers(std::string_view name, LeftoverAction action)
 {
     const std::string path = hostPath(name);
-    const std::string aside = asideName(path);
-    struct stat status { };
-    if (lstat(aside.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    // Only in the folder a deletion would act in: never through a link that
+    // belongs to someone else.
+    const Result<WalkedPath> walked = walkPath(path, Links::followTrusted, LastName::keep);
+    if (!walked)
         return {};
-    // A run deleting the file right now holds it open: it is left to that run.
-    const OwnedFd descriptor(::open(aside.c_str(), O_RDWR | O_NOFOLLOW | openFlags));
-    if (!descriptor.valid() || fstat(descriptor.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        return {};
-    const FileIdentity identity = identityOf(status);
-    const Result<bool> lease = takeWriteLease(descriptor.get());
-    if (!lease || (!*lease && !testOtherDescriptors(identity, descriptor.get())))
-        return {};
-    SetAsideLeftover settled{SetAsideLeftover::Outcome::none, aside, static_cast<std::int64_t>(status.st_size)};
-    if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
-        settled.outcome = SetAsideLeftover::Outcome::putBack;
-    else if (errno == EEXIST && action == LeftoverAction::putBackOrDelete && isRegularFile(path)
-        && !(*lease && leaseBroken(descriptor.get())) && sameFile(aside, identity) && unlink(aside.c_str()) == 0)
-        settled.outcome = SetAsideLeftover::Outcome::deleted;
-    if (*lease)
-        dropLease(descriptor.get());
+    std::vector<SetAsideLeftover> settled;
+    for (int choice = 0; choice < asideNames; ++choice) {
+        struct stat status { };
+        const std::string aside = asideName(walked->name, choice);
+        if (fstatat(walked->folder.get(), aside.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        SetAsideLeftover leftover = settleOne(*walked, aside, action);
+        if (leftover.outcome != SetAsideLeftover::Outcome::none) {
+            leftover.leftoverName = asideName(path, choice);
+            settled.push_back(std::move(leftover));
+        }
+    }
     return settled;
 }
 

@@ -23,17 +23,32 @@ inline constexpr int openFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 // What the system call that just failed said.
 [[nodiscard]] inline SystemError lastError() { return SystemError::fromCode(errno); }
 
-// The program's own user, asked once.
-[[nodiscard]] inline uid_t effectiveUser()
+// The program's own user, asked each time: a process that changes its user
+// (a test's child) must not go on with its old one.
+[[nodiscard]] inline uid_t effectiveUser() { return geteuid(); }
+
+// The names beside `name` for the moment between the last check and the
+// unlink, the first one free taken. Few and the same for every run, so that
+// the next run that visits the file finds what a run killed in that moment
+// left; the others are there only for when something that is not the
+// program's own has the first.
+inline constexpr int asideNames = 4;
+[[nodiscard]] inline std::string asideName(const std::string& name, int choice = 0)
 {
-    static const uid_t self = geteuid();
-    return self;
+    return name + ".varnel-deleting" + (choice == 0 ? std::string() : "-" + std::to_string(choice + 1));
 }
 
-// The name beside `path` for the moment between the last check and the
-// unlink. One name for every run, so that the next run that visits the file
-// finds what a run killed in that moment left, with one look.
-[[nodiscard]] inline std::string asideName(const std::string& path) { return path + ".varnel-deleting"; }
+// For a file opened to be measured: where it was found (the folder as
+// walked, the name in it, the path for messages), whether the name is a link
+// to it, whether the write lease is still held, and what it was.
+struct MeasuredFile {
+    OwnedFd folder;
+    std::string name;
+    std::string path;
+    bool throughLink = false;
+    bool leaseHeld = false;
+    struct stat status { };
+};
 
 // The descriptor with the lines not yet written. Going away, it writes them
 // and closes.
@@ -43,12 +58,7 @@ struct File::Handle : OpenFile {
     ~Handle() override { flush(); }
 
     OwnedFd descriptor;
-    // For a file opened to be measured: where it was found, whether the
-    // name is a link to it, and whether the write lease is still held.
-    std::string path;
-    bool throughLink = false;
-    bool leaseHeld = false;
-    struct stat measured { };
+    MeasuredFile found; // for a file opened to be measured
 
     Status commitToDevice() override { return fsync(descriptor.get()) == 0 ? Status() : lastError(); }
     Status closeHandle() override { return descriptor.close(); }

@@ -2,6 +2,7 @@
 
 #include "platform/file.hpp"
 
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -19,6 +20,14 @@ namespace varnel::platform {
 {
     struct stat status { };
     return lstat(path.c_str(), &status) == 0 && identityOf(status) == identity;
+}
+
+// Whether `name` in the folder open at `folder`, not followed through a
+// link, is the file `identity` names: false when nothing is there.
+[[nodiscard]] inline bool sameFileAt(int folder, const std::string& name, FileIdentity identity)
+{
+    struct stat status { };
+    return fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && identityOf(status) == identity;
 }
 
 } // namespace varnel::platform

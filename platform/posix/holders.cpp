@@ -8,14 +8,16 @@
 
 namespace varnel::platform {
 
-std::vector<ProcessSeen> processesHolding(std::string_view name)
+HoldersSeen processesHolding(std::string_view name)
 {
     struct stat file { };
     if (stat(hostPath(name).c_str(), &file) != 0)
         return {};
-    std::vector<ProcessSeen> seen;
-    for (ProcHolder& holder : findProcHolders(HolderQuestion{identityOf(file), HolderLook::who}).holders)
-        seen.push_back(std::move(holder.process));
+    // This process counts too: a configured name may be its own run log.
+    ProcHolders found = findProcHolders(HolderQuestion{identityOf(file), HolderLook::who, OwnProcess::othersCount});
+    HoldersSeen seen{{}, found.hidden > 0};
+    for (ProcHolder& holder : found.holders)
+        seen.processes.push_back(std::move(holder.process));
     return seen;
 }
 

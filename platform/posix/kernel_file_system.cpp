@@ -26,13 +26,13 @@ constexpr std::array kernelFileSystems = {
 
 } // namespace
 
-bool onKernelFileSystem(const std::string& path, const struct stat& status)
+bool onKernelFileSystem(int descriptor, const struct stat& status)
 {
     if (major(status.st_dev) != 0)
         return false;
     struct statfs fileSystem { };
     // A file system that cannot be asked is no proof of a disk.
-    return statfs(path.c_str(), &fileSystem) != 0 || isKernelFileSystem(fileSystem);
+    return fstatfs(descriptor, &fileSystem) != 0 || isKernelFileSystem(fileSystem);
 }
 
 bool isKernelFileSystem(const struct statfs& fileSystem)

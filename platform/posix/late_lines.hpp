@@ -1,19 +1,18 @@
 #pragma once
 
-#include "platform/posix/owned_fd.hpp"
+#include "platform/posix/file_handle.hpp"
 
 #include <cstdint>
-#include <string>
-#include <sys/stat.h>
 
 namespace varnel::platform {
 
 // A writer that looked the name up just before the file was set aside
 // reaches its open only after the unlink: its lease break shows it, too late
-// for the name, and its lines go into the deleted file. Once it has let go
-// (a bounded wait) they are added to the file now under the name, so none
-// is lost.
-void keepLateLines(
-    const std::string& path, const OwnedFd& descriptor, std::int64_t measuredSize, const struct stat& old);
+// for the name, and its lines go into the deleted file. With the lease
+// dropped, it is given a short, fixed time to finish and let go; then what
+// it wrote by then is added to the file now under the name, and one line on
+// standard error says what was kept and, when it still holds the deleted
+// file, who it is and that its later lines go there.
+void keepLateLines(const MeasuredFile& file, const OwnedFd& descriptor, std::int64_t measuredSize);
 
 } // namespace varnel::platform

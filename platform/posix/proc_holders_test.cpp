@@ -1,15 +1,18 @@
 // The one walk through /proc, against real second processes holding files.
 #include "platform/posix/proc_holders.hpp"
 
+#include "platform/holders.hpp"
 #include "platform/posix/file_identity.hpp"
 #include "tests/support/holding_process.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace varnel::platform {
@@ -117,6 +120,90 @@ TEST_F(ProcHoldersTest, AMappingShowsOnlyToTheQuestionThatAsksForIt)
     EXPECT_FALSE(withMaps.holders[0].open);
     EXPECT_TRUE(findProcHolders(HolderQuestion{file, HolderLook::how, OwnProcess::othersCount}).holders.empty());
     munmap(mapped, 5);
+}
+
+// A process that starts short-lived children until it is stopped, so that
+// processes end while a walk looks at them.
+class ProcessChurn {
+public:
+    ProcessChurn()
+    {
+        m_pid = fork();
+        if (m_pid != 0)
+            return;
+        for (;;) {
+            const pid_t child = fork();
+            if (child == 0)
+                _exit(0);
+            if (child > 0)
+                waitpid(child, nullptr, 0);
+        }
+    }
+    ~ProcessChurn()
+    {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    ProcessChurn(const ProcessChurn&) = delete;
+    ProcessChurn& operator=(const ProcessChurn&) = delete;
+
+private:
+    pid_t m_pid = -1;
+};
+
+TEST_F(ProcHoldersTest, RootSeesEveryProcessButThoseThatEndMeanwhile)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    const FileIdentity unheld = made("unheld.log");
+    const FileIdentity others = made("others.log");
+    ASSERT_EQ(chown((dir / "others.log").c_str(), 65534, 65534), 0);
+    test::HoldingProcess otherUser(dir / "others.log", O_RDONLY, 65534);
+    ASSERT_TRUE(otherUser.holding());
+    const ProcessChurn churn;
+    // Repeated while processes come and go, so a 5 % fault would show.
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const HolderQuestion questions[] = {
+            {unheld, HolderLook::howAndMaps, OwnProcess::othersCount},
+            {others, HolderLook::howAndMaps},
+        };
+        const std::vector<ProcHolders> found = findProcHolders(questions);
+        EXPECT_EQ(found[0].hidden, 0);
+        EXPECT_TRUE(found[0].holders.empty());
+        EXPECT_EQ(found[1].hidden, 0);
+        EXPECT_EQ(found[1].holders.size(), 1u);
+    }
+}
+
+TEST_F(ProcHoldersTest, HoldersAreSaidToBeUnseenOnlyWhenSomeProcessCannotBeLookedAt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    (void)made("a.log");
+    const std::string name = (dir / "a.log").string();
+    // A holder that let go before the look is not one that cannot be seen.
+    EXPECT_EQ(describeHolders(name), "a program that has let go of it since");
+    // This program holds it itself (a configured name that is its run log).
+    const int own = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(own, 0);
+    EXPECT_EQ(describeHolders(name), "PID " + std::to_string(getpid()) + " (file_test)");
+    close(own);
+    {
+        test::HoldingProcess holder(dir / "a.log", O_RDONLY);
+        ASSERT_TRUE(holder.holding());
+        EXPECT_NE(describeHolders(name).find("PID "), std::string::npos);
+        // Another user cannot look at root's holder: only then is it said so.
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(setgid(65534) == 0 && setuid(65534) == 0
+                        && describeHolders(name) == "a process that cannot be looked at"
+                    ? 0
+                    : 1);
+        int status = -1;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/posix/file_identity.hpp"
 #include "platform/posix/kernel_file_system.hpp"
 #include "platform/posix/owned_fd.hpp"
+#include "platform/posix/path_walk.hpp"
 #include "platform/posix/proc_holders.hpp"
 
 #include <cerrno>
@@ -167,13 +168,19 @@ TrimOutcome trimOpened(const OwnedFd& reader, const struct stat& file, std::int6
 TrimOutcome trimHeldFile(std::string_view name, std::int64_t sizeLimit, std::int64_t keepBytes)
 {
     TrimOutcome outcome;
-    const std::string path = hostPath(name);
+    // Never through a link, as a deletion: the name itself, in the folder
+    // reached through links of root or this user only.
+    const Result<WalkedPath> walked = walkPath(hostPath(name), Links::followTrusted, LastName::keep);
+    if (!walked)
+        return refused(outcome, errorText(walked.error()));
     struct stat file { };
-    if (stat(path.c_str(), &file) != 0)
+    if (fstatat(walked->folder.get(), walked->name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0)
         return refused(outcome, errnoReason(errno));
+    if (S_ISLNK(file.st_mode))
+        return refused(outcome, "it is a symbolic link");
     if (!S_ISREG(file.st_mode))
         return refused(outcome, "it is not a regular file");
-    const OwnedFd reader(::open(path.c_str(), O_RDONLY | openFlags));
+    const OwnedFd reader(openat(walked->folder.get(), walked->name.c_str(), O_RDONLY | O_NOFOLLOW | openFlags));
     if (!reader.valid())
         return refused(outcome, errnoReason(errno));
     if (fstat(reader.get(), &file) != 0 || !S_ISREG(file.st_mode))

@@ -3,11 +3,23 @@
 #include "platform/console.hpp"
 #include "platform/path.hpp"
 #include "platform/posix/kernel_file_system.hpp"
+#include "platform/posix/owned_fd.hpp"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace varnel::platform {
+
+namespace {
+
+bool onKernelFileSystemAt(const std::string& path, const struct stat& status)
+{
+    const OwnedFd looked(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    return looked.valid() && onKernelFileSystem(looked.get(), status);
+}
+
+} // namespace
 
 std::string unopenedReason(std::string_view name, const SystemError& error)
 {
@@ -19,7 +31,7 @@ std::string unopenedReason(std::string_view name, const SystemError& error)
             return "it is a directory";
         if (looked && !S_ISREG(status.st_mode))
             return "it is no regular file (a device, FIFO or socket)";
-        if (error.code == EPERM && looked && onKernelFileSystem(path, status))
+        if (error.code == EPERM && looked && onKernelFileSystemAt(path, status))
             return "it is on one of the kernel's own file systems";
         if (error.code == EACCES && looked && (status.st_mode & 0222) == 0)
             return "it has no write permission bit";

@@ -3,6 +3,7 @@
 #include "platform/console.hpp"
 #include "platform/open_file.hpp"
 #include "platform/win32/file_handle.hpp"
+#include "platform/win32/links_on_the_way.hpp"
 #include "platform/win32/upper_case.hpp"
 
 #include <optional>
@@ -180,11 +181,14 @@ protected:
     }
 };
 
-Result<File> File::openUnshared(std::string_view name, Links)
+Result<File> File::openUnshared(std::string_view name, Links links)
 {
     // The unshared open itself keeps every other process out until the
-    // close. Links are followed as Windows follows them: creating one takes
-    // a privilege that an ordinary user planting one in a log folder lacks.
+    // close. A junction needs no privilege to be made: on the way to a file
+    // the program writes, only links of this account, SYSTEM or the
+    // Administrators group are followed.
+    if (links == Links::followTrusted && untrustedLinkOnTheWay(std::string(name)))
+        return untrustedLink;
     BY_HANDLE_FILE_INFORMATION information{};
     Result<OwnedHandle> handle = openChecked(name, OPEN_EXISTING, information);
     if (!handle)
@@ -204,6 +208,8 @@ Result<File> File::openToMeasure(std::string_view name)
     // file whose delete access is refused, is measured through the plain
     // open and deleted as before.
     const std::string path(name);
+    if (untrustedLinkOnTheWay(path))
+        return untrustedLink;
     if (!namesDevice(path)) {
         OwnedHandle opened(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -222,7 +228,7 @@ Result<File> File::openToMeasure(std::string_view name)
             return file;
         }
     }
-    Result<File> file = openUnshared(name, Links::followAny);
+    Result<File> file = openUnshared(name, Links::followTrusted);
     if (file)
         file->handle().name = name;
     return file;
@@ -264,6 +270,8 @@ Status createOrReplace(std::string_view name)
     upperCaseInPlace(upper);
     if (namesDevice(upper))
         return SystemError::fromCode(ERROR_INVALID_NAME);
+    if (untrustedLinkOnTheWay(upper))
+        return untrustedLink;
     // A file already there is checked (a disk file, not read-only, held by
     // nobody) and deleted on that same handle, so a hard link keeps the old
     // content; only when it cannot be deleted is it emptied in place.
@@ -298,6 +306,8 @@ Status deleteMeasuredFile(std::string_view name, FileIdentity measured, std::int
     // nobody can hold it meanwhile. A symbolic link is opened itself and is
     // neither removed nor followed.
     const std::string path(name);
+    if (untrustedLinkOnTheWay(path))
+        return untrustedLink;
     OwnedHandle handle(CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.valid())
@@ -314,7 +324,15 @@ Status deleteMeasuredFile(std::string_view name, FileIdentity measured, std::int
     return handle.close() ? Status() : lastError();
 }
 
+std::string describeUntrustedLink(std::string_view name)
+{
+    const std::optional<RefusedLink> link = untrustedLinkOnTheWay(std::string(name));
+    if (!link)
+        return {};
+    return link->path + ", a junction or symbolic link of " + link->owner;
+}
+
 // The deletion marks the measured handle itself and never sets a file aside.
-SetAsideLeftover settleSetAsideLeftover(std::string_view, LeftoverAction) { return {}; }
+std::vector<SetAsideLeftover> settleSetAsideLeftovers(std::string_view, LeftoverAction) { return {}; }
 
 } // namespace varnel::platform

@@ -7,18 +7,21 @@ namespace varnel::platform {
 
 // The calls of rstrtmgr.dll, loaded only here, so that a scheduled run that
 // meets no held file never maps the library.
-std::vector<ProcessSeen> processesHolding(std::string_view name)
+HoldersSeen processesHolding(std::string_view name)
 {
     const auto library = DynamicLibrary::load("rstrtmgr.dll");
     if (!library)
-        return {};
+        return {{}, true};
     RestartManagerCalls calls;
     calls.startSession = reinterpret_cast<decltype(calls.startSession)>((*library)->symbol("RmStartSession"));
     calls.registerResources
         = reinterpret_cast<decltype(calls.registerResources)>((*library)->symbol("RmRegisterResources"));
     calls.getList = reinterpret_cast<decltype(calls.getList)>((*library)->symbol("RmGetList"));
     calls.endSession = reinterpret_cast<decltype(calls.endSession)>((*library)->symbol("RmEndSession"));
-    return listFileUsers(calls, name).value_or(std::vector<ProcessSeen>{});
+    std::optional<std::vector<ProcessSeen>> users = listFileUsers(calls, name);
+    if (!users)
+        return {{}, true};
+    return {std::move(*users), false};
 }
 
 } // namespace varnel::platform
