@@ -122,6 +122,9 @@ void RunLog::writeOpeningLines(std::string_view creationOrRestart)
 {
     if (!m_file)
         return;
+    // Without the lock another start may be writing its block now.
+    if (!m_instanceLock.held())
+        m_file->appendAtEndOnly();
     m_file->appendLine(m_runLogLine.unpadded());
     bufferLine(separatorLine);
     if (!creationOrRestart.empty())

@@ -19,6 +19,12 @@ void File::appendLine(std::string_view text)
         m_handle->appendLine(text);
 }
 
+void File::appendAtEndOnly()
+{
+    if (m_handle)
+        m_handle->appendAtEndOnly();
+}
+
 void File::writeLines()
 {
     if (m_handle)

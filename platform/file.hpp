@@ -71,6 +71,10 @@ public:
     // never runs on from a torn one.
     void appendLine(std::string_view text);
 
+    // From now on each line goes to the end of the file as it then is and is
+    // never cut back: for a run log written without the instance lock.
+    void appendAtEndOnly();
+
     // Writes the buffered lines to the file now (not to the device), so that
     // a kill from here on cannot take them.
     void writeLines();

@@ -10,6 +10,14 @@ constexpr std::size_t bufferLimit = 8192;
 
 } // namespace
 
+void LineAppender::appendAtEndOnly()
+{
+    flush();
+    // Another run's lines may follow an end mark by now: it stays.
+    m_endMarkChecked = true;
+    m_atEndOnly = writeAtEndFromNowOn();
+}
+
 void LineAppender::appendLine(std::string_view text)
 {
     if (!m_endMarkChecked) {
@@ -60,7 +68,8 @@ bool LineAppender::writeWhole(std::string_view bytes)
 
 void LineAppender::cutBackTo(std::int64_t offset)
 {
-    if (m_writeOffset == offset)
+    // What follows the torn line may be another run's by now.
+    if (m_writeOffset == offset || m_atEndOnly)
         return;
     // Never below the content found at the open: an end mark that the torn
     // line had written over is put back.

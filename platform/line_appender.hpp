@@ -29,6 +29,12 @@ public:
     // one by one, so each later line is still tried and lands whole.
     void flush();
 
+    // From now on every line goes to the end of the file as it is at that
+    // moment, and a torn line is not cut back: for lines written without the
+    // instance lock, where another run may append meanwhile and a write at
+    // a remembered offset, or a cut, would destroy its lines.
+    void appendAtEndOnly();
+
     // The first failure since the open, also of lines written earlier.
     [[nodiscard]] Status firstFailure() const { return m_firstFailure; }
 
@@ -39,6 +45,9 @@ protected:
     virtual void cutTo(std::int64_t length) = 0;
     // The byte at `offset`, when it can be read.
     [[nodiscard]] virtual std::optional<char> byteAt(std::int64_t offset) = 0;
+    // Makes every later writeAt go to the end of the file, whatever its
+    // offset; false when the system cannot.
+    [[nodiscard]] virtual bool writeAtEndFromNowOn() = 0;
 
 private:
     bool writeWhole(std::string_view bytes);
@@ -48,6 +57,7 @@ private:
     std::int64_t m_writeOffset = 0;
     bool m_endMarkChecked = false;
     bool m_endMarkWrittenOver = false;
+    bool m_atEndOnly = false;
     std::string m_buffer;
     Status m_firstFailure;
 };

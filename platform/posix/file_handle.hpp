@@ -78,6 +78,13 @@ protected:
 
     void cutTo(std::int64_t length) override { (void)ftruncate(descriptor.get(), length); }
 
+    // With O_APPEND, Linux's pwrite writes at the end whatever the offset.
+    bool writeAtEndFromNowOn() override
+    {
+        const int flags = fcntl(descriptor.get(), F_GETFL);
+        return flags >= 0 && fcntl(descriptor.get(), F_SETFL, flags | O_APPEND) == 0;
+    }
+
     std::optional<char> byteAt(std::int64_t offset) override
     {
         char byte = 0;

@@ -59,6 +59,29 @@ TEST_F(FileTest, OpenUnsharedRefusesWhatItMustNotTouch)
     EXPECT_EQ(readFile(dir / "read-only.log"), "data");
 }
 
+// A run without the instance lock: another run's line that lands after the
+// open is kept, the next lines go after it, and an end mark stays.
+TEST_F(FileTest, LinesAppendedAtTheEndOnlyNeverOverwriteWhatCameMeanwhile)
+{
+    writeFile(dir / "VARNEL.LOG", "first\r\n\x1a");
+    auto file = File::openUnshared(path("VARNEL.LOG"), Links::followAny);
+    ASSERT_TRUE(file.ok());
+    file->appendAtEndOnly();
+    {
+        const int other = ::open(path("VARNEL.LOG").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::write(other, "other\r\n", 7), 7);
+        ::close(other);
+    }
+    file->appendLine("mine");
+    file->writeLines();
+    file->appendLine("last");
+    ASSERT_TRUE(file->close(CloseMode::plain).ok());
+    EXPECT_EQ(readFile(dir / "VARNEL.LOG"),
+        "first\r\n\x1a"
+        "other\r\nmine\r\nlast\r\n");
+}
+
 TEST_F(FileTest, ProcFallbackSeesOtherHoldersButNotOurOwnDescriptor)
 {
     writeFile(dir / "a.log", "a");

@@ -170,6 +170,10 @@ protected:
 
     void cutTo(std::int64_t length) override { (void)setLength(file.get(), length); }
 
+    // The file is open unshared: no other process can write to it meanwhile,
+    // so the offsets stay right.
+    bool writeAtEndFromNowOn() override { return false; }
+
     std::optional<char> byteAt(std::int64_t offset) override
     {
         char byte = 0;
