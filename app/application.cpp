@@ -74,7 +74,7 @@ int Application::run(std::string_view commandLine)
     if (const std::optional<std::string>& why = m_settings.unreadable()) {
         // Defaults in place of settings that are there but unknown: no pass
         // may delete by them, and no window may write them over the file.
-        platform::printErrorLineAndLog("Varnel: cannot read " + m_settings.fileName() + ": " + *why
+        platform::printErrorLineAndLog("Varnel: cannot read " + platform::shownPath(m_settings.fileName()) + ": " + *why
                 + "; no check pass is run and no setting is written",
             platform::LineKind::settingsUnreadable);
         m_outcome.settingsUnreadable = true;

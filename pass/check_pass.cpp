@@ -31,7 +31,7 @@ void appendNumber(std::string& text, std::int64_t value)
 void sayUntrustedLink(std::string_view path)
 {
     const std::string link = platform::describeUntrustedLink(path);
-    platform::printErrorLine("Varnel: " + std::string(path) + " is not followed: "
+    platform::printErrorLine("Varnel: " + platform::shownPath(path) + " is not followed: "
         + (link.empty() ? std::string("its way leads through a symbolic link of another user") : link)
         + ", which belongs neither to " + std::string(platform::trustedLinkOwner()) + " nor to this user");
 }
@@ -205,20 +205,20 @@ void CheckPass::settleLeftover(DeleteMode mode)
         const std::string size = std::to_string(leftover.size);
         switch (leftover.outcome) {
         case platform::SetAsideLeftover::Outcome::putBack:
-            platform::printErrorLine("Varnel: put " + leftover.leftoverName + " (" + size + " bytes) back as "
-                    + std::string(path) + ": an earlier run ended before deleting it",
+            platform::printErrorLine("Varnel: put " + platform::shownPath(leftover.leftoverName) + " (" + size
+                    + " bytes) back as " + platform::shownPath(path) + ": an earlier run ended before deleting it",
                 platform::LineKind::information);
             break;
         case platform::SetAsideLeftover::Outcome::deleted:
-            platform::printErrorLine("Varnel: deleted " + leftover.leftoverName + " (" + size
-                    + " bytes), left by an earlier run that ended before deleting it; a newer " + std::string(path)
-                    + " has taken its name",
+            platform::printErrorLine("Varnel: deleted " + platform::shownPath(leftover.leftoverName) + " (" + size
+                    + " bytes), left by an earlier run that ended before deleting it; a newer "
+                    + platform::shownPath(path) + " has taken its name",
                 platform::LineKind::information);
             break;
         case platform::SetAsideLeftover::Outcome::leftAlone:
-            platform::printErrorLine("Varnel: left " + leftover.leftoverName + " alone: it is " + leftover.reason
-                    + ", not a file that Varnel set aside",
-                platform::LineKind::information);
+            // Planted or not, something there needs a person's look.
+            platform::printErrorLine("Varnel: left " + platform::shownPath(leftover.leftoverName) + " alone: it is "
+                + leftover.reason + ", not a file that Varnel set aside");
             break;
         case platform::SetAsideLeftover::Outcome::none:
             break;

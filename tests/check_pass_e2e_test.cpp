@@ -323,7 +323,8 @@ TEST_F(CheckPassTest, WhatIsNotVarnelsOwnUnderTheSetAsideNameIsLeftAloneAndTheFi
     const ProgramResult result = runVarnel({"/A"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError,
-        "Varnel: left f.log.varnel-deleting alone: it is a FIFO, not a file that Varnel set aside\n");
+        "Varnel: left " + (dir / "f.log.varnel-deleting").string()
+            + " alone: it is a FIFO, not a file that Varnel set aside\n");
     EXPECT_EQ(reportLines(), crlfLines({"D - File #1: f.log (10/5 bytes)"}));
     EXPECT_FALSE(fs::exists(dir / "f.log"));
     EXPECT_TRUE(fs::is_fifo(dir / "f.log.varnel-deleting"));

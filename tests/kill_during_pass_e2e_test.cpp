@@ -128,20 +128,21 @@ TEST_F(KillDuringPassTest, LeftoverOfAKilledRunIsPutBackOrDeletedWhenANewerFileH
         if (row.newerFile)
             writeFile(dir / fileName(1), "new");
         const std::size_t before = readFile(dir / "VARNEL.LOG").size();
+        const std::string at = dir.path().string() + "/";
         const ProgramResult next = runVarnel({"/A"});
         EXPECT_EQ(next.exitCode, 0);
         const std::string block = withHeadersMasked(readFile(dir / "VARNEL.LOG").substr(before));
         EXPECT_FALSE(fs::exists(dir / setAsideName(1)));
         if (row.newerFile) {
             EXPECT_EQ(next.standardError,
-                "Varnel: deleted f1.log.varnel-deleting (20 bytes), left by an earlier run that ended before "
-                "deleting it; a newer f1.log has taken its name\n");
+                "Varnel: deleted " + at + "f1.log.varnel-deleting (20 bytes), left by an earlier run that ended "
+                    + "before deleting it; a newer " + at + "f1.log has taken its name\n");
             EXPECT_EQ(readFile(dir / fileName(1)), "new");
             EXPECT_NE(block.find("O - File #1: f1.log (3/10 bytes)\r\n"), std::string::npos) << block;
         } else {
             EXPECT_EQ(next.standardError,
-                "Varnel: put f1.log.varnel-deleting (20 bytes) back as f1.log: an earlier run ended before "
-                "deleting it\n");
+                "Varnel: put " + at + "f1.log.varnel-deleting (20 bytes) back as " + at
+                    + "f1.log: an earlier run ended before deleting it\n");
             EXPECT_FALSE(fs::exists(dir / fileName(1)));
             EXPECT_NE(block.find("D - File #1: f1.log (20/10 bytes)\r\n"), std::string::npos) << block;
         }

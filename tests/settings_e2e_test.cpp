@@ -102,7 +102,8 @@ TEST_F(SettingsTest, SettingsFileThisUserMayNotReadStopsTheStart)
             dir.path(), noDisplay);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError,
-        "Varnel: cannot read .\\VARNEL.INI: Permission denied; no check pass is run and no setting is written\n");
+        "Varnel: cannot read " + (dir / "VARNEL.INI").string()
+            + ": Permission denied; no check pass is run and no setting is written\n");
     EXPECT_EQ(readFile(dir / "big.log"), "0123456789");
     EXPECT_FALSE(fs::exists(dir / "VARNEL.LOG"));
     EXPECT_EQ(readFile(dir / "VARNEL.INI"), settings);

@@ -74,7 +74,7 @@ TEST_F(SettingsFileTest, HeldSettingsFileIsWaitedForAndNeverTakenForDefaults)
     };
     const std::string settings = "[Files]\r\nF1=big.log\r\nS1=5\r\n";
     const std::regex stopped(
-        R"(Varnel: cannot read \.\\VARNEL\.INI: another program .*; no check pass is run and no setting is written\r?\n)");
+        R"(Varnel: cannot read [^ ]*[/\\]VARNEL\.INI: another program .*; no check pass is run and no setting is written\r?\n)");
     for (const Hold& hold : holds) {
         for (const bool releasedSoon : {true, false}) {
             SCOPED_TRACE(std::string(hold.name) + (releasedSoon ? ", released after a second" : ", held throughout"));
