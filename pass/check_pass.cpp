@@ -70,8 +70,10 @@ void CheckPass::visit(int n, DeleteMode mode)
         storeProbedPath(definition);
         settleLeftover(mode);
     }
+    reportRefusedKeep(n, definition);
     Probe probe = probeSize(definition, nameUsable);
     const bool opened = probe.file.has_value();
+    const bool trimmedOpened = trimIfOversized(definition, probe, mode);
     const bool deleted = deleteIfOversized(definition, probe, mode);
     const UnopenedFileOutcome unopened = nameUsable && !opened
         ? settleUnopenedFile(
@@ -79,7 +81,8 @@ void CheckPass::visit(int n, DeleteMode mode)
         : UnopenedFileOutcome{};
     if (unopened.trimmed)
         definition.currentSize = unopened.sizeBefore;
-    definition.statusLetter = statusLetter({opened, probe.size, definition.sizeLimit, deleted, unopened.trimmed});
+    definition.statusLetter
+        = statusLetter({opened, probe.size, definition.sizeLimit, deleted, unopened.trimmed || trimmedOpened});
     m_runLog.appendLine(reportLine(n, definition));
     m_values.probedPath.store("");
     writeBack(n, definition);
@@ -155,13 +158,31 @@ CheckPass::Probe CheckPass::probeSize(settings::FileDefinition& definition, bool
     return probe;
 }
 
+// A file over its limit whose definition asks to keep its newest lines is
+// trimmed instead of deleted, also when nobody holds it: a writer that opens
+// it for each line holds it only while it writes. Gives whether it was;
+// the file is closed either way. The size shown is the one the trim
+// measured, which another run's trim may have made smaller meanwhile.
+bool CheckPass::trimIfOversized(settings::FileDefinition& definition, Probe& probe, DeleteMode mode)
+{
+    if (!probe.file || probe.size <= definition.sizeLimit || !trimWanted(definition, mode))
+        return false;
+    const platform::TrimOutcome trim = trimOpenedFile(
+        definition, m_values.probedPath.unpadded(), std::move(*std::exchange(probe.file, std::nullopt)));
+    if (trim.kind != platform::TrimOutcome::Kind::refused) {
+        probe.size = trim.sizeBefore;
+        definition.currentSize = trim.sizeBefore;
+    }
+    return trim.kind == platform::TrimOutcome::Kind::trimmed;
+}
+
 // Deletes a file over its limit unless this is a test run; the file is
 // closed either way. "D" and the count follow only a deletion that really
-// happened.
+// happened. A file whose size to keep is unknown is left whole.
 bool CheckPass::deleteIfOversized(const settings::FileDefinition& definition, Probe& probe, DeleteMode mode)
 {
     std::optional<platform::File> file = std::exchange(probe.file, std::nullopt);
-    if (!file || probe.size <= definition.sizeLimit || mode != DeleteMode::deleteOversized)
+    if (!file || probe.size <= definition.sizeLimit || mode != DeleteMode::deleteOversized || keepUnknown(definition))
         return false;
     if (!file->deleteMeasured())
         return false;

@@ -46,6 +46,7 @@ private:
     void storeProbedPath(settings::FileDefinition& definition);
     void settleLeftover(DeleteMode mode);
     [[nodiscard]] Probe probeSize(settings::FileDefinition& definition, bool nameUsable);
+    [[nodiscard]] bool trimIfOversized(settings::FileDefinition& definition, Probe& probe, DeleteMode mode);
     [[nodiscard]] bool deleteIfOversized(const settings::FileDefinition& definition, Probe& probe, DeleteMode mode);
     void writeBack(int n, const settings::FileDefinition& definition);
 

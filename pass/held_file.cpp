@@ -2,35 +2,90 @@
 
 #include "platform/console.hpp"
 #include "platform/holders.hpp"
-#include "platform/trim.hpp"
+#include "settings/number_reading.hpp"
 #include "settings/values.hpp"
 
 #include <string>
+#include <vector>
 
 namespace varnel::pass {
 
 bool trimWanted(const settings::FileDefinition& definition, DeleteMode mode)
 {
-    return mode == DeleteMode::deleteOversized && !settings::isDatedStyle(definition.style) && definition.trimKeep > 0
-        && definition.trimKeep < definition.sizeLimit;
+    return mode == DeleteMode::deleteOversized && !settings::isDatedStyle(definition.style) && !keepUnknown(definition)
+        && definition.trimKeep > 0 && definition.trimKeep < definition.sizeLimit;
 }
+
+bool keepUnknown(const settings::FileDefinition& definition) { return !definition.trimKeepRefused.empty(); }
+
+void reportRefusedKeep(int n, const settings::FileDefinition& definition)
+{
+    if (!keepUnknown(definition))
+        return;
+    platform::printErrorLine("Varnel: T" + std::to_string(n) + "=" + definition.trimKeepRefused
+        + " in section Trim is not used: it would read as "
+        + std::to_string(settings::wholeNumberReading(definition.trimKeepRefused))
+        + "; write the number of bytes in digits only. The file is left whole.");
+}
+
+namespace {
+
+// Whether a trim was ruled out for a file measured over its limit; a file
+// never measured (missing, a directory) has nothing to say.
+bool refusedOverLimit(const platform::TrimOutcome& trim, std::int64_t sizeLimit)
+{
+    return trim.kind == platform::TrimOutcome::Kind::refused && trim.sizeBefore > sizeLimit;
+}
+
+void reportRefusedTrim(const std::string& name, const platform::TrimOutcome& trim, std::int64_t sizeLimit)
+{
+    if (refusedOverLimit(trim, sizeLimit))
+        platform::printErrorLine("Varnel: " + name + " is not trimmed: " + trim.reason);
+}
+
+void reportHolders(const std::string& name, const std::vector<platform::ProcessSeen>& seen)
+{
+    platform::printErrorLine("Varnel: " + name + " is held open by " + platform::holderWords(seen));
+}
+
+} // namespace
 
 UnopenedFileOutcome settleUnopenedFile(
     const settings::FileDefinition& definition, std::string_view probedPath, DeleteMode mode, Holding holding)
 {
     const std::string name(probedPath);
+    bool refused = false;
     if (trimWanted(definition, mode)) {
         const platform::TrimOutcome trim
             = platform::trimHeldFile(probedPath, definition.sizeLimit, definition.trimKeep);
         if (trim.kind == platform::TrimOutcome::Kind::trimmed)
             return {true, trim.sizeBefore};
-        // A file never measured (missing, a directory) has nothing to say.
-        if (trim.kind == platform::TrimOutcome::Kind::refused && trim.sizeBefore > definition.sizeLimit)
-            platform::printErrorLine("Varnel: " + name + " is not trimmed: " + trim.reason);
+        reportRefusedTrim(name, trim, definition.sizeLimit);
+        refused = refusedOverLimit(trim, definition.sizeLimit);
     }
-    if (holding == Holding::held)
-        platform::printErrorLine("Varnel: " + name + " is held open by " + platform::describeHolders(probedPath));
+    // A file the probe could not open for another reason (read-only,
+    // append-only) may still be held: a refused trim names its holders too.
+    if (holding == Holding::held) {
+        reportHolders(name, platform::processesHolding(probedPath));
+    } else if (refused) {
+        if (const std::vector<platform::ProcessSeen> seen = platform::processesHolding(probedPath); !seen.empty())
+            reportHolders(name, seen);
+    }
     return {};
+}
+
+platform::TrimOutcome trimOpenedFile(
+    const settings::FileDefinition& definition, std::string_view probedPath, platform::File file)
+{
+    platform::TrimOutcome trim = file.trimMeasured(definition.sizeLimit, definition.trimKeep);
+    const std::string name(probedPath);
+    reportRefusedTrim(name, trim, definition.sizeLimit);
+    // Someone may have opened it since the probe.
+    if (refusedOverLimit(trim, definition.sizeLimit)) {
+        if (const std::vector<platform::ProcessSeen> seen = platform::processesHolding(probedPath); !seen.empty())
+            reportHolders(name, seen);
+    }
+    return trim;
 }
 
 } // namespace varnel::pass

@@ -10,12 +10,21 @@ namespace varnel::platform {
 struct ProcessSeen {
     unsigned long id = 0;
     std::string command; // its program's name, as the system gives it
+    unsigned long parentId = 0; // 0 where the system does not say
 };
 
 // The holders in words for a person, "PID 812 (nginx), PID 813 (nginx)";
-// with none seen, "a process that cannot be looked at": the file is held
-// (the open said so), only not by anyone this user may see.
+// a holder whose parent holds the file too most likely inherited its
+// descriptor and is named with the parent that opened it, "PID 700 (sh)
+// with its child PID 701 (sleep)". With none seen, "a process that cannot
+// be looked at": the file is held (the open said so), only not by anyone
+// this user may see.
 [[nodiscard]] std::string holderWords(const std::vector<ProcessSeen>& seen);
+
+// `one` of the holders `seen` in words, named by the process that opened the
+// file: with the parents (and theirs) that hold it too, "PID 700 (sh) with
+// its child PID 701 (sleep)".
+[[nodiscard]] std::string openerWords(const std::vector<ProcessSeen>& seen, const ProcessSeen& one);
 
 // Who holds the file at `name` open, in words for a person: "PID 812
 // (nginx), PID 813 (nginx)"; "a process that cannot be looked at" when the

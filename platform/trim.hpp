@@ -22,12 +22,15 @@ struct TrimOutcome {
 // Shrinks the file at `name`, held open by another process, when it is
 // larger than `sizeLimit`: its oldest whole blocks are removed in place so
 // that between `keepBytes` and `keepBytes` plus one block of its newest bytes
-// remain, and the piece of a line then at its head is overwritten by a
-// marker line of the same length, so every line left is whole. Done only
-// where every other process writes the file in append mode, nobody maps it,
-// and the file system removes blocks in place; otherwise the file is left
-// untouched and refused says why. A system without such a call refuses
-// every trim.
+// remain. Before they go, the piece of a line that will open the file is
+// overwritten by a whole marker line (with the lines after it where the
+// piece is shorter than the marker), so the file never begins with a piece
+// of a line. Done only where every other process writes the file in append
+// mode, nobody maps it, and the file system removes blocks in place;
+// otherwise the file is left as it was and refused says why. While it acts,
+// a run holds a lock named after the file, and measures it afresh once it
+// has it: another run may have trimmed it meanwhile. A system without such
+// a call refuses every trim.
 [[nodiscard]] TrimOutcome trimHeldFile(std::string_view name, std::int64_t sizeLimit, std::int64_t keepBytes);
 
 } // namespace varnel::platform

@@ -56,7 +56,9 @@ void Settings::readSettings(ProgramValues& values)
         definition.nameWasCut = longerThanItsField(key::definitionName, name);
         definition.sizeLimit = readWholeNumber(key::definitionSizeLimit, n);
         definition.style = readWholeNumber(key::definitionStyle, n);
-        definition.trimKeep = readWholeNumber(key::trimKeep, n);
+        const std::string keep = read(key::trimKeep, n);
+        definition.trimKeep = wholeNumberReading(keep);
+        definition.trimKeepRefused = wholeNumberAsWritten(keep) ? std::string() : keep;
     }
     const std::string path = read(key::runLogPath);
     values.runLogPath.store(path);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace varnel::settings {
 
@@ -28,6 +29,9 @@ struct FileDefinition {
     std::int64_t currentSize = 0;
     // From `T`n: what a trim keeps of a held log; read, never written back.
     std::int64_t trimKeep = 0;
+    // The `T`n text as written when it does not read as written ("10M"
+    // would read as 10): such a value is never used; empty otherwise.
+    std::string trimKeepRefused;
     char statusLetter = ' ';
     // Set when the configured name was longer than its field: such a name
     // would name some other file, so the pass never opens it.

@@ -49,23 +49,71 @@ std::optional<std::string> readProcFile(int directory, const char* name)
     }
 }
 
-// The open flags of descriptor `fd` from its fdinfo ("flags:\t0102001").
-std::optional<int> descriptorFlags(int processDirectory, const char* fd)
+// What a descriptor's fdinfo says ("flags:\t0102001", "ino:\t1234").
+struct DescriptorInfo {
+    int flags = 0;
+    std::optional<unsigned long long> inode; // kernels before 5.14 leave it out
+};
+
+// The number after `field` at the start of a line of fdinfo text, in base `base`.
+template <typename Number> std::optional<Number> infoField(const std::string& info, std::string_view field, int base)
+{
+    std::size_t at = info.find(field);
+    while (at != std::string::npos && at != 0 && info[at - 1] != '\n')
+        at = info.find(field, at + 1);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const std::size_t digits = info.find_first_of("0123456789", at + field.size());
+    if (digits == std::string::npos)
+        return std::nullopt;
+    Number value = 0;
+    const auto [end, error] = std::from_chars(info.data() + digits, info.data() + info.size(), value, base);
+    if (error != std::errc())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<DescriptorInfo> descriptorInfo(int processDirectory, const char* fd)
 {
     const std::optional<std::string> info = readProcFile(processDirectory, ("fdinfo/" + std::string(fd)).c_str());
     if (!info)
         return std::nullopt;
-    const std::size_t at = info->find("flags:");
-    if (at == std::string::npos)
+    const std::optional<int> flags = infoField<int>(*info, "flags:", 8);
+    if (!flags)
         return std::nullopt;
-    std::size_t digits = info->find_first_of("01234567", at + 6);
-    if (digits == std::string::npos)
-        return std::nullopt;
-    int flags = 0;
-    const auto [end, error] = std::from_chars(info->data() + digits, info->data() + info->size(), flags, 8);
-    if (error != std::errc())
-        return std::nullopt;
-    return flags;
+    return DescriptorInfo{*flags, infoField<unsigned long long>(*info, "ino:", 10)};
+}
+
+// Whether descriptor `fd` (an entry of the process's fd folder) is open on
+// `file` now.
+bool openOn(int fdDirectory, const char* fd, FileIdentity file)
+{
+    struct stat target { };
+    // Following the descriptor's link gives the open file itself.
+    return fstatat(fdDirectory, fd, &target, 0) == 0 && identityOf(target) == file;
+}
+
+// How descriptor `fd` is open, read so that the flags are those of its
+// open on `file`: a writer that opens the file for each line closes it and
+// may reuse the number for another file between two reads. Nullopt with
+// `gone` set when the descriptor is no longer on the file.
+std::optional<DescriptorInfo> flagsOnFile(
+    int processDirectory, int fdDirectory, const char* fd, FileIdentity file, unsigned long long inode, bool& gone)
+{
+    constexpr int tries = 5;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        const std::optional<DescriptorInfo> info = descriptorInfo(processDirectory, fd);
+        if (!openOn(fdDirectory, fd, file)) {
+            gone = true;
+            return std::nullopt;
+        }
+        if (!info)
+            return std::nullopt;
+        // Read from another open that had the number for a moment.
+        if (!info->inode || *info->inode == inode)
+            return info;
+    }
+    return std::nullopt;
 }
 
 // The file a line of /proc/PID/maps ("start-end perms offset MAJ:MIN inode
@@ -97,6 +145,23 @@ std::optional<FileIdentity> mappedFile(std::string_view line)
     return FileIdentity(static_cast<std::uint64_t>(makedev(major, minor)), inode);
 }
 
+// The parent's number from /proc/PID/stat ("812 (nginx) S 700 ..."); 0
+// when it cannot be read. The command may hold blanks and parentheses, so
+// the fields are counted from its last ")".
+unsigned long parentOf(int processDirectory)
+{
+    const std::optional<std::string> stat = readProcFile(processDirectory, "stat");
+    const std::size_t close = stat ? stat->rfind(')') : std::string::npos;
+    if (close == std::string::npos || close + 4 >= stat->size())
+        return 0;
+    unsigned long parent = 0;
+    const std::size_t at = stat->find_first_of("0123456789", close + 3);
+    if (at == std::string::npos)
+        return 0;
+    (void)std::from_chars(stat->data() + at, stat->data() + stat->size(), parent);
+    return parent;
+}
+
 std::string commandOf(int processDirectory)
 {
     std::string command = readProcFile(processDirectory, "comm").value_or("");
@@ -122,17 +187,22 @@ struct InProcess {
 bool wantsFlags(HolderLook look) { return look == HolderLook::how || look == HolderLook::howAndMaps; }
 
 // What one descriptor on the file tells of its holder.
-void noteDescriptor(int processDirectory, const char* fd, InProcess& look)
+void noteDescriptor(int processDirectory, int fdDirectory, const char* fd, unsigned long long inode, InProcess& look)
 {
-    look.holder.open = true;
     if (!wantsFlags(look.asked->question->look)) {
+        look.holder.open = true;
         look.done = true;
         return;
     }
-    const std::optional<int> flags = descriptorFlags(processDirectory, fd);
-    if (!flags)
+    bool gone = false;
+    const std::optional<DescriptorInfo> info
+        = flagsOnFile(processDirectory, fdDirectory, fd, look.asked->question->file, inode, gone);
+    if (gone)
+        return;
+    look.holder.open = true;
+    if (!info)
         look.holder.flagsUnreadable = true;
-    else if ((*flags & O_ACCMODE) != O_RDONLY && (*flags & O_APPEND) == 0)
+    else if ((info->flags & O_ACCMODE) != O_RDONLY && (info->flags & O_APPEND) == 0)
         look.holder.writesWithoutAppend = true;
 }
 
@@ -162,7 +232,8 @@ bool readDescriptors(int processDirectory, bool ownProcess, std::vector<InProces
             const HolderQuestion& question = *look.asked->question;
             if (look.done || question.file != file || (ownProcess && fd == question.ownDescriptor))
                 continue;
-            noteDescriptor(processDirectory, entry->d_name, look);
+            noteDescriptor(processDirectory, dirfd(entries.get()), entry->d_name,
+                static_cast<unsigned long long>(target.st_ino), look);
             matched = true;
         }
         if (matched && allDone())
@@ -203,6 +274,7 @@ void lookAtProcess(int processDirectory, unsigned long id, bool ownProcess, std:
     const bool descriptorsSeen = readDescriptors(processDirectory, ownProcess, looks);
     const bool mapsSeen = readMappings(processDirectory, looks);
     std::optional<std::string> command;
+    unsigned long parent = 0;
     for (InProcess& look : looks) {
         Asked& asked = *look.asked;
         const HolderLook kind = asked.question->look;
@@ -215,9 +287,11 @@ void lookAtProcess(int processDirectory, unsigned long id, bool ownProcess, std:
         if (!look.holder.open && !look.holder.maps)
             continue;
         // Whether anybody holds it needs no name.
-        if (kind != HolderLook::anyone && !command)
+        if (kind != HolderLook::anyone && !command) {
             command = commandOf(processDirectory);
-        look.holder.process = {id, command.value_or("")};
+            parent = parentOf(processDirectory);
+        }
+        look.holder.process = {id, command.value_or(""), parent};
         asked.found.holders.push_back(std::move(look.holder));
         asked.answered = kind == HolderLook::anyone;
     }
