@@ -107,10 +107,9 @@ std::optional<DescriptorInfo> flagsOnFile(
             gone = true;
             return std::nullopt;
         }
-        if (!info)
-            return std::nullopt;
-        // Read from another open that had the number for a moment.
-        if (!info->inode || *info->inode == inode)
+        // Unreadable or read from another open that had the number for a
+        // moment (closed and opened again since): read again.
+        if (info && (!info->inode || *info->inode == inode))
             return info;
     }
     return std::nullopt;

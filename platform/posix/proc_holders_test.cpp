@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace varnel::platform {
@@ -117,6 +120,91 @@ TEST_F(ProcHoldersTest, AMappingShowsOnlyToTheQuestionThatAsksForIt)
     EXPECT_FALSE(withMaps.holders[0].open);
     EXPECT_TRUE(findProcHolders(HolderQuestion{file, HolderLook::how, OwnProcess::othersCount}).holders.empty());
     munmap(mapped, 5);
+}
+
+// A writer that opens the file for each line and gives the descriptor's
+// number to another file between lines is read as the appending writer it
+// is: the flags read are those of its open on the file, never those of the
+// other file that had the number for a moment.
+TEST_F(ProcHoldersTest, AWriterThatOpensForEachLineIsNeverTakenForOneAtItsOwnOffset)
+{
+    const FileIdentity file = made("per-line.log");
+    made("other.txt");
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const std::string log = (dir / "per-line.log").string();
+        const std::string other = (dir / "other.txt").string();
+        for (;;) {
+            const int line = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            for (int k = 0; k < 20 && line >= 0; ++k) {
+                if (pwrite(line, "w\n", 2, 0) != 2)
+                    _exit(1);
+            }
+            close(line);
+            const int reused = open(other.c_str(), O_RDWR | O_CLOEXEC);
+            for (int k = 0; k < 20 && reused >= 0; ++k)
+                (void)lseek(reused, 0, SEEK_SET);
+            close(reused);
+        }
+    }
+    int seen = 0;
+    int wrong = 0;
+    int unreadable = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (seen < 300 && std::chrono::steady_clock::now() < deadline) {
+        for (const ProcHolder& holder : findProcHolders(HolderQuestion{file, HolderLook::how}).holders) {
+            ++seen;
+            wrong += holder.writesWithoutAppend ? 1 : 0;
+            unreadable += holder.flagsUnreadable ? 1 : 0;
+        }
+    }
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    EXPECT_GT(seen, 0);
+    EXPECT_EQ(wrong, 0) << "of " << seen << " looks";
+    EXPECT_EQ(unreadable, 0) << "of " << seen << " looks";
+}
+
+// A child that inherited the descriptor shows its parent, so that it can be
+// named with the process that opened the file.
+TEST_F(ProcHoldersTest, AHolderShowsItsParent)
+{
+    const FileIdentity file = made("inherited.log");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t opener = fork();
+    ASSERT_GE(opener, 0);
+    if (opener == 0) {
+        // A group of its own, so that the child goes with it.
+        setpgid(0, 0);
+        close(ready[0]);
+        (void)open((dir / "inherited.log").c_str(), O_WRONLY | O_APPEND);
+        if (fork() == 0) {
+            if (write(ready[1], "c", 1) != 1)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char ignored = 0;
+    ASSERT_EQ(read(ready[0], &ignored, 1), 1);
+    close(ready[0]);
+    const ProcHolders found = findProcHolders(HolderQuestion{file, HolderLook::who});
+    kill(-opener, SIGKILL);
+    waitpid(opener, nullptr, 0);
+    ASSERT_EQ(found.holders.size(), 2u);
+    int children = 0;
+    for (const ProcHolder& holder : found.holders) {
+        if (holder.process.id == static_cast<unsigned long>(opener))
+            EXPECT_EQ(holder.process.parentId, static_cast<unsigned long>(getpid()));
+        else if (holder.process.parentId == static_cast<unsigned long>(opener))
+            ++children;
+    }
+    EXPECT_EQ(children, 1);
 }
 
 } // namespace
