@@ -4,6 +4,7 @@
 #include "pass/held_file.hpp"
 #include "pass/status_letter.hpp"
 #include "platform/console.hpp"
+#include "platform/holders.hpp"
 
 #include <charconv>
 #include <cstdint>
@@ -57,6 +58,8 @@ CheckPass::CheckPass(
 void CheckPass::run(DeleteMode mode)
 {
     const int bound = settings::passBound(m_values.numberInUse);
+    // However many held files the pass meets, the processes are walked once.
+    const platform::HolderLookRun oneLook;
     for (int n = 1; n <= bound; ++n)
         visit(n, mode);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,5 +35,25 @@ struct ProcessSeen {
 // Each system's own look: the other processes that have the file at `name`
 // open, as far as this user may see them; none where it cannot tell.
 [[nodiscard]] std::vector<ProcessSeen> processesHolding(std::string_view name);
+
+// While one lives, the processes are looked at once: the first question
+// about who holds a file walks all of them, and every later one is answered
+// from that walk, looking again, right then, only at the processes it
+// showed with the file open or mapped (a holder that has since closed it
+// no longer counts). One per check pass, however many files it meets. A
+// system that asks about each file by itself needs no walk.
+class HolderLookRun {
+public:
+    HolderLookRun();
+    ~HolderLookRun();
+    HolderLookRun(const HolderLookRun&) = delete;
+    HolderLookRun& operator=(const HolderLookRun&) = delete;
+
+    // The system's own record of the walk.
+    struct Walk;
+
+private:
+    std::unique_ptr<Walk> m_walk;
+};
 
 } // namespace varnel::platform

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -296,13 +297,205 @@ void lookAtProcess(int processDirectory, unsigned long id, bool ownProcess, std:
     }
 }
 
+// One process as the run's one walk found it: the files its descriptors
+// were open on and, once a question asked for mappings, the files it mapped.
+struct WalkedProcess {
+    unsigned long id = 0;
+    bool own = false;
+    bool descriptorsRead = false;
+    std::vector<FileIdentity> open;
+    bool mapsRead = false;
+    std::vector<FileIdentity> mapped;
+};
+
 } // namespace
+
+// Every process of /proc, walked once for a whole run, at its first question.
+struct HolderLookRun::Walk {
+    bool taken = false;
+    bool procRead = false;
+    std::vector<WalkedProcess> processes;
+    bool mapsWalked = false;
+};
+
+namespace {
+
+using Walk = HolderLookRun::Walk;
+
+// The run's walk while a HolderLookRun lives; nullptr otherwise.
+Walk*& runWalk()
+{
+    static Walk* walk = nullptr;
+    return walk;
+}
+
+std::vector<FileIdentity> descriptorFiles(int processDirectory, bool& read)
+{
+    std::vector<FileIdentity> files;
+    const DirectoryStream entries
+        = openDirectoryStream(OwnedFd(openat(processDirectory, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    read = entries != nullptr || endedMeanwhile(errno);
+    if (!entries)
+        return files;
+    while (const dirent* entry = readdir(entries.get())) {
+        struct stat target { };
+        if (isNumber(entry->d_name) && fstatat(dirfd(entries.get()), entry->d_name, &target, 0) == 0
+            && S_ISREG(target.st_mode))
+            files.push_back(identityOf(target));
+    }
+    return files;
+}
+
+Walk walkEveryProcess()
+{
+    Walk walk;
+    walk.taken = true;
+    const DirectoryStream processes = openDirectoryStream(OwnedFd(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    walk.procRead = processes != nullptr;
+    const unsigned long self = static_cast<unsigned long>(getpid());
+    while (processes) {
+        const dirent* entry = readdir(processes.get());
+        if (entry == nullptr)
+            break;
+        if (!isNumber(entry->d_name))
+            continue;
+        WalkedProcess process;
+        process.id = std::strtoul(entry->d_name, nullptr, 10);
+        process.own = process.id == self;
+        if (!process.own) {
+            const OwnedFd directory(openat(dirfd(processes.get()), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (directory.valid())
+                process.open = descriptorFiles(directory.get(), process.descriptorsRead);
+            else if (endedMeanwhile(errno))
+                continue;
+        }
+        walk.processes.push_back(std::move(process));
+    }
+    return walk;
+}
+
+// The mapped files of every process in the walk, read once, the first time
+// a question asks about mappings.
+void walkMappings(Walk& walk)
+{
+    walk.mapsWalked = true;
+    const OwnedFd proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (WalkedProcess& process : walk.processes) {
+        if (process.own)
+            continue;
+        const OwnedFd directory(
+            openat(proc.get(), std::to_string(process.id).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const std::optional<std::string> maps
+            = directory.valid() ? readProcFile(directory.get(), "maps") : std::nullopt;
+        process.mapsRead = maps.has_value();
+        if (!maps)
+            continue;
+        std::string_view rest = *maps;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            const std::optional<FileIdentity> file = mappedFile(rest.substr(0, end));
+            if (file && std::find(process.mapped.begin(), process.mapped.end(), *file) == process.mapped.end())
+                process.mapped.push_back(*file);
+            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        }
+    }
+}
+
+bool among(const std::vector<FileIdentity>& files, FileIdentity file)
+{
+    return std::find(files.begin(), files.end(), file) != files.end();
+}
+
+// Whether the walk shows the process with something a question asks about:
+// then it is looked at again, live.
+bool worthALook(const WalkedProcess& process, const HolderQuestion& question)
+{
+    return among(process.open, question.file)
+        || (question.look == HolderLook::howAndMaps && process.mapsRead && among(process.mapped, question.file));
+}
+
+// Looks at one process live for `looks`; false when it has ended.
+bool lookAgain(int proc, unsigned long id, bool ownProcess, std::vector<InProcess>& looks)
+{
+    const OwnedFd directory(openat(proc, std::to_string(id).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.valid()) {
+        if (!endedMeanwhile(errno)) {
+            for (InProcess& look : looks)
+                ++look.asked->found.hidden;
+        }
+        return false;
+    }
+    lookAtProcess(directory.get(), id, ownProcess, looks);
+    return true;
+}
+
+// The questions answered from the run's walk: only the processes it showed
+// with the file open or mapped are read again, right now; this process is
+// always looked at as it is now.
+void answerFromWalk(Walk& walk, std::vector<Asked>& asked)
+{
+    if (!walk.procRead) {
+        for (Asked& one : asked)
+            one.found.hidden = 1;
+        return;
+    }
+    if (!walk.mapsWalked && std::any_of(asked.begin(), asked.end(), [](const Asked& one) {
+            return one.question->look == HolderLook::howAndMaps;
+        }))
+        walkMappings(walk);
+    const OwnedFd proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::vector<InProcess> looks;
+    for (const WalkedProcess& process : walk.processes) {
+        looks.clear();
+        for (Asked& one : asked) {
+            if (one.answered || (process.own && one.question->self == OwnProcess::leftOut))
+                continue;
+            if (!process.own && !process.descriptorsRead) {
+                ++one.found.hidden;
+                continue;
+            }
+            if (!process.own && one.question->look == HolderLook::howAndMaps && !process.mapsRead
+                && among(process.open, one.question->file))
+                ++one.found.hidden;
+            if (process.own || worthALook(process, *one.question))
+                looks.push_back({&one, {}, false});
+        }
+        if (!looks.empty())
+            (void)lookAgain(proc.get(), process.id, process.own, looks);
+    }
+}
+
+} // namespace
+
+HolderLookRun::HolderLookRun()
+{
+    // An inner one leaves the outer one's walk in use.
+    if (runWalk() == nullptr) {
+        m_walk = std::make_unique<Walk>();
+        runWalk() = m_walk.get();
+    }
+}
+
+HolderLookRun::~HolderLookRun()
+{
+    if (m_walk)
+        runWalk() = nullptr;
+}
 
 std::vector<ProcHolders> findProcHolders(std::span<const HolderQuestion> questions)
 {
     std::vector<Asked> asked;
     for (const HolderQuestion& question : questions)
         asked.push_back({&question, {}, false});
+    if (Walk* const walk = runWalk()) {
+        if (!walk->taken)
+            *walk = walkEveryProcess();
+        answerFromWalk(*walk, asked);
+        std::vector<ProcHolders> answers;
+        for (Asked& one : asked)
+            answers.push_back(std::move(one.found));
+        return answers;
+    }
     const auto allAnswered
         = [&] { return std::all_of(asked.begin(), asked.end(), [](const Asked& one) { return one.answered; }); };
     const DirectoryStream processes = openDirectoryStream(OwnedFd(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -205,6 +206,41 @@ TEST_F(ProcHoldersTest, AHolderShowsItsParent)
             ++children;
     }
     EXPECT_EQ(children, 1);
+}
+
+// Within a run the processes are walked once: later questions are answered
+// from that walk, each holder it found looked at again as it is now.
+TEST_F(ProcHoldersTest, ARunWalksOnceAndLooksAgainAtTheHoldersItFound)
+{
+    const FileIdentity first = made("first.log");
+    const FileIdentity second = made("second.log");
+    const FileIdentity mapped = made("mapped.log");
+    // The later holder's child keeps the earlier one's release open: the one
+    // let go first is made last.
+    const test::HoldingProcess appender(dir / "second.log", O_WRONLY | O_APPEND);
+    std::optional<test::HoldingProcess> writer(std::in_place, dir / "first.log", O_WRONLY);
+    ASSERT_TRUE(writer->holding() && appender.holding());
+    const HolderLookRun run;
+    const ProcHolders before = findProcHolders(HolderQuestion{first, HolderLook::how});
+    ASSERT_EQ(before.holders.size(), 1u);
+    EXPECT_TRUE(before.holders[0].writesWithoutAppend);
+    // Gone since the walk: no longer a holder.
+    writer.reset();
+    EXPECT_TRUE(findProcHolders(HolderQuestion{first, HolderLook::how}).holders.empty());
+    const ProcHolders other = findProcHolders(HolderQuestion{second, HolderLook::howAndMaps});
+    ASSERT_EQ(other.holders.size(), 1u);
+    EXPECT_FALSE(other.holders[0].writesWithoutAppend);
+    EXPECT_FALSE(other.holders[0].maps);
+    // This process is looked at as it is now, mappings included.
+    const int descriptor = open((dir / "mapped.log").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    void* const map = mmap(nullptr, 5, PROT_READ, MAP_SHARED, descriptor, 0);
+    close(descriptor);
+    ASSERT_NE(map, MAP_FAILED);
+    const ProcHolders own = findProcHolders(HolderQuestion{mapped, HolderLook::howAndMaps, OwnProcess::othersCount});
+    ASSERT_EQ(own.holders.size(), 1u);
+    EXPECT_TRUE(own.holders[0].maps);
+    munmap(map, 5);
 }
 
 } // namespace

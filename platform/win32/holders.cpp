@@ -21,4 +21,12 @@ std::vector<ProcessSeen> processesHolding(std::string_view name)
     return listFileUsers(calls, name).value_or(std::vector<ProcessSeen>{});
 }
 
+// The Restart Manager is asked about each file by itself: there is no walk
+// to keep.
+struct HolderLookRun::Walk { };
+
+HolderLookRun::HolderLookRun() = default;
+
+HolderLookRun::~HolderLookRun() = default;
+
 } // namespace varnel::platform
