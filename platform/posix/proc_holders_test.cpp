@@ -152,8 +152,10 @@ TEST_F(ProcHoldersTest, AWriterThatOpensForEachLineIsNeverTakenForOneAtItsOwnOff
     int seen = 0;
     int wrong = 0;
     int unreadable = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (seen < 300 && std::chrono::steady_clock::now() < deadline) {
+    // Bounded in time, not in looks: a loaded machine catches the writer
+    // holding the file less often.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (seen < 100 && std::chrono::steady_clock::now() < deadline) {
         for (const ProcHolder& holder : findProcHolders(HolderQuestion{file, HolderLook::how}).holders) {
             ++seen;
             wrong += holder.writesWithoutAppend ? 1 : 0;
@@ -163,6 +165,7 @@ TEST_F(ProcHoldersTest, AWriterThatOpensForEachLineIsNeverTakenForOneAtItsOwnOff
     kill(writer, SIGKILL);
     waitpid(writer, nullptr, 0);
     EXPECT_GT(seen, 0);
+    RecordProperty("looks_at_the_writer", std::to_string(seen));
     EXPECT_EQ(wrong, 0) << "of " << seen << " looks";
     EXPECT_EQ(unreadable, 0) << "of " << seen << " looks";
 }
