@@ -168,7 +168,10 @@ CheckPass::Probe CheckPass::probeSize(settings::FileDefinition& definition, bool
 // measured, which another run's trim may have made smaller meanwhile.
 bool CheckPass::trimIfOversized(settings::FileDefinition& definition, Probe& probe, DeleteMode mode)
 {
-    if (!probe.file || probe.size <= definition.sizeLimit || !trimWanted(definition, mode))
+    // Freed in place, a log keeps its length: the trim measures the space
+    // it takes on disk, which is what counts then.
+    const bool inPlace = trimWay(definition) == platform::TrimWay::freeInPlace;
+    if (!probe.file || (probe.size <= definition.sizeLimit && !inPlace) || !trimWanted(definition, mode))
         return false;
     const platform::TrimOutcome trim = trimOpenedFile(
         definition, m_values.probedPath.unpadded(), std::move(*std::exchange(probe.file, std::nullopt)));

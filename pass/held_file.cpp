@@ -18,6 +18,11 @@ bool trimWanted(const settings::FileDefinition& definition, DeleteMode mode)
 
 bool keepUnknown(const settings::FileDefinition& definition) { return !definition.trimKeepRefused.empty(); }
 
+platform::TrimWay trimWay(const settings::FileDefinition& definition)
+{
+    return definition.trimInPlace ? platform::TrimWay::freeInPlace : platform::TrimWay::removeBlocks;
+}
+
 void reportRefusedKeep(int n, const settings::FileDefinition& definition)
 {
     if (!keepUnknown(definition))
@@ -57,7 +62,7 @@ UnopenedFileOutcome settleUnopenedFile(
     bool refused = false;
     if (trimWanted(definition, mode)) {
         const platform::TrimOutcome trim
-            = platform::trimHeldFile(probedPath, definition.sizeLimit, definition.trimKeep);
+            = platform::trimHeldFile(probedPath, definition.sizeLimit, definition.trimKeep, trimWay(definition));
         if (trim.kind == platform::TrimOutcome::Kind::trimmed)
             return {true, trim.sizeBefore};
         reportRefusedTrim(name, trim, definition.sizeLimit);
@@ -77,7 +82,7 @@ UnopenedFileOutcome settleUnopenedFile(
 platform::TrimOutcome trimOpenedFile(
     const settings::FileDefinition& definition, std::string_view probedPath, platform::File file)
 {
-    platform::TrimOutcome trim = file.trimMeasured(definition.sizeLimit, definition.trimKeep);
+    platform::TrimOutcome trim = file.trimMeasured(definition.sizeLimit, definition.trimKeep, trimWay(definition));
     const std::string name(probedPath);
     reportRefusedTrim(name, trim, definition.sizeLimit);
     // Someone may have opened it since the probe.

@@ -19,6 +19,10 @@ namespace varnel::pass {
 // `T`n value does not read as written, so what it asked to keep is unknown.
 [[nodiscard]] bool keepUnknown(const settings::FileDefinition& definition);
 
+// How the definition's trims get rid of the oldest blocks: removed, or with
+// `K`n=1 freed in place.
+[[nodiscard]] platform::TrimWay trimWay(const settings::FileDefinition& definition);
+
 // One line on standard error for a `T`n value that does not read as
 // written, saying how it would read; nothing for any other.
 void reportRefusedKeep(int n, const settings::FileDefinition& definition);

@@ -89,7 +89,8 @@ public:
     // trims it as trimHeldFile does, keeping its newest lines, and closes
     // it. Where the open took a write lease, the trim is done under it, so
     // an opener arriving meanwhile waits until the file is whole again.
-    [[nodiscard]] TrimOutcome trimMeasured(std::int64_t sizeLimit, std::int64_t keepBytes);
+    [[nodiscard]] TrimOutcome trimMeasured(
+        std::int64_t sizeLimit, std::int64_t keepBytes, TrimWay way = TrimWay::removeBlocks);
 
 private:
     // The system's open file, an OpenFile.

@@ -6,6 +6,12 @@
 
 namespace varnel::platform {
 
+// How a trim gets rid of a log's oldest blocks.
+enum class TrimWay {
+    removeBlocks, // removed: the file gets shorter
+    freeInPlace, // freed where they are: the file keeps its length, its head reads as zeros
+};
+
 // What trimming a log that another process holds open came to.
 struct TrimOutcome {
     enum class Kind {
@@ -31,6 +37,12 @@ struct TrimOutcome {
 // a run holds a lock named after the file, and measures it afresh once it
 // has it: another run may have trimmed it meanwhile. A system without such
 // a call refuses every trim.
-[[nodiscard]] TrimOutcome trimHeldFile(std::string_view name, std::int64_t sizeLimit, std::int64_t keepBytes);
+//
+// With TrimWay::freeInPlace the oldest blocks are freed in place instead
+// (a hole): the file keeps its length, so every reader's offset stays valid,
+// and the size measured against the limit, before and after, is the space
+// the file takes on disk.
+[[nodiscard]] TrimOutcome trimHeldFile(
+    std::string_view name, std::int64_t sizeLimit, std::int64_t keepBytes, TrimWay way = TrimWay::removeBlocks);
 
 } // namespace varnel::platform

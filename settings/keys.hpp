@@ -29,6 +29,9 @@ inline constexpr Key definitionStyle{"Files", "Y", "", 0, true};
 // Bytes of the newest lines a held log keeps when it is trimmed; absent or 0
 // leaves a held log alone.
 inline constexpr Key trimKeep{"Trim", "T", "", 0, true};
+// 1: a trim frees the oldest blocks in place instead of removing them, so the
+// log keeps its length and every reader's offset stays valid; only with `T`n.
+inline constexpr Key trimInPlace{"Trim", "K", "", 0, true};
 inline constexpr Key runLogPath{"Log", "L", ".\\VARNEL.LOG", RunLogPathText::width};
 inline constexpr Key runLogSizeLimit{"Log", "S", "100000", 0};
 // The main window's placement.

@@ -59,6 +59,7 @@ void Settings::readSettings(ProgramValues& values)
         const std::string keep = read(key::trimKeep, n);
         definition.trimKeep = wholeNumberReading(keep);
         definition.trimKeepRefused = wholeNumberAsWritten(keep) ? std::string() : keep;
+        definition.trimInPlace = wholeNumberAsWritten(read(key::trimInPlace, n)) == 1;
     }
     const std::string path = read(key::runLogPath);
     values.runLogPath.store(path);

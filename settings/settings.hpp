@@ -30,7 +30,7 @@ public:
     // Writes one value with its trailing blanks removed.
     void write(const Key& key, std::string_view value, int n = 0);
 
-    // Reads `Number`, then `F`n, `S`n, `Y`n and `T`n for n = 1 to 15, then `L` and `S`
+    // Reads `Number`, then `F`n, `S`n, `Y`n, `T`n and `K`n for n = 1 to 15, then `L` and `S`
     // of `Log`, into the program-wide values.
     void readSettings(ProgramValues& values);
 

@@ -32,6 +32,9 @@ struct FileDefinition {
     // The `T`n text as written when it does not read as written ("10M"
     // would read as 10): such a value is never used; empty otherwise.
     std::string trimKeepRefused;
+    // From `K`n=1: a trim frees the oldest blocks in place, and the size that
+    // counts is the space the file takes on disk; read, never written back.
+    bool trimInPlace = false;
     char statusLetter = ' ';
     // Set when the configured name was longer than its field: such a name
     // would name some other file, so the pass never opens it.

@@ -788,5 +788,82 @@ TEST_F(TrimTest, ASizeToKeepThatDoesNotReadAsWrittenIsRefused)
     }
 }
 
+// With K1=1 the oldest blocks are freed in place: the log keeps its length,
+// so a reader that follows it by its offset reads on exactly where it was;
+// the head reads as zeros up to the marker, and the size that counts is the
+// space on disk. K1 without T1 changes nothing.
+TEST_F(TrimTest, FreedInPlaceTheLogKeepsItsLengthAndEveryReadersOffset)
+{
+    constexpr std::int64_t limit = 100000;
+    constexpr std::int64_t keep = 30000;
+    const fs::path log = *ext4 / "in-place.log";
+    const std::string content = numberedContent(20000);
+    const auto allocated = [&] {
+        struct stat status { };
+        EXPECT_EQ(stat(log.c_str(), &status), 0);
+        return static_cast<std::int64_t>(status.st_blocks) * 512;
+    };
+    writeFile(log, content);
+    const HoldingProcess writer(log, O_WRONLY | O_APPEND);
+    ASSERT_TRUE(writer.holding());
+    // Without a size to keep the switch does nothing.
+    writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=" + log.string() + "\r\nS1=100000\r\n[Trim]\r\nK1=1\r\n");
+    ProgramResult result = runVarnel({"/A"});
+    EXPECT_EQ(reportLines(), crlfLines({"N - File #1: " + log.string() + " (0/100000 bytes)"}));
+    EXPECT_EQ(readFile(log), content);
+    writeFile(dir / "VARNEL.INI", trimSettings(log, limit, keep) + "K1=1\r\n");
+    // A reader part way through, as tail keeps its place.
+    const int reader = open(log.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    constexpr std::size_t readUpTo = 150000;
+    const std::int64_t before = allocated();
+    fs::remove(dir / "VARNEL.LOG");
+    result = runVarnel({"/A"});
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(
+        reportLines(), crlfLines({"T - File #1: " + log.string() + " (" + std::to_string(before) + "/100000 bytes)"}));
+    const std::string left = readFile(log);
+    ASSERT_EQ(left.size(), content.size());
+    EXPECT_LT(allocated(), keep + 2 * blockSize);
+    const std::size_t removed = static_cast<std::size_t>((content.size() - keep) / blockSize * blockSize);
+    EXPECT_EQ(left.find_first_not_of('\0'), removed);
+    const std::string kept = left.substr(removed);
+    EXPECT_TRUE(kept.starts_with(markerText)) << kept.substr(0, 60);
+    const std::size_t head = kept.find('\n') + 1;
+    EXPECT_EQ(kept.substr(head), content.substr(removed + head));
+    char rest[64] = {};
+    ASSERT_EQ(pread(reader, rest, sizeof rest, static_cast<off_t>(readUpTo)), static_cast<ssize_t>(sizeof rest));
+    EXPECT_EQ(std::string(rest, sizeof rest), content.substr(readUpTo, sizeof rest));
+    close(reader);
+    // Within its limit on disk now, though as long as before.
+    fs::remove(dir / "VARNEL.LOG");
+    result = runVarnel({"/A"});
+    EXPECT_EQ(reportLines(), crlfLines({"N - File #1: " + log.string() + " (0/100000 bytes)"}));
+    EXPECT_EQ(readFile(log), left);
+}
+
+// Freed in place, a log nobody holds is trimmed too and keeps its length; a
+// later run measures the space it takes and leaves it.
+TEST_F(TrimTest, FreedInPlaceALogNobodyHoldsIsTrimmedAndThenWithinItsLimit)
+{
+    const fs::path log = *ext4 / "u.log";
+    const std::string content = numberedContent(20000);
+    writeFile(log, content);
+    writeFile(dir / "VARNEL.INI", trimSettings(log, 100000, 30000) + "K1=1\r\n");
+    struct stat status { };
+    ASSERT_EQ(stat(log.c_str(), &status), 0);
+    const std::int64_t before = static_cast<std::int64_t>(status.st_blocks) * 512;
+    EXPECT_EQ(runTrimming(100000), before);
+    ASSERT_EQ(stat(log.c_str(), &status), 0);
+    EXPECT_EQ(static_cast<std::size_t>(status.st_size), content.size());
+    const std::int64_t after = static_cast<std::int64_t>(status.st_blocks) * 512;
+    EXPECT_LT(after, 30000 + 2 * blockSize);
+    fs::remove(dir / "VARNEL.LOG");
+    runAutomatic();
+    EXPECT_EQ(
+        reportLines(), crlfLines({"O - File #1: " + log.string() + " (" + std::to_string(after) + "/100000 bytes)"}));
+    EXPECT_TRUE(fs::exists(log));
+}
+
 } // namespace
 } // namespace varnel::test

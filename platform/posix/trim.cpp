@@ -111,6 +111,23 @@ Status writeAll(int descriptor, std::string_view bytes, std::int64_t offset)
     return {};
 }
 
+std::string punchRefusal(int code)
+{
+    if (code == EOPNOTSUPP)
+        return "the file system cannot free a file's blocks in place (FALLOC_FL_PUNCH_HOLE)";
+    if (code == EPERM)
+        return "the file may not be changed (append-only or immutable)";
+    return "freeing its first blocks failed: " + errnoReason(code);
+}
+
+// The size that counts against the limit: the length, or where the trim
+// frees blocks in place, the space the file takes on disk.
+std::int64_t countedSize(const struct stat& file, TrimWay way)
+{
+    return way == TrimWay::freeInPlace ? static_cast<std::int64_t>(file.st_blocks) * 512
+                                       : static_cast<std::int64_t>(file.st_size);
+}
+
 std::string collapseRefusal(int code)
 {
     if (code == EOPNOTSUPP)
@@ -128,8 +145,8 @@ enum class Holders {
 
 // The trim itself, on a file measured over its limit through `reader`.
 // `writer` is a descriptor of ours open for writing on it, or -1 to open one.
-TrimOutcome trimOpened(
-    int reader, int writer, const struct stat& file, std::int64_t keepBytes, Holders holders, TrimOutcome outcome)
+TrimOutcome trimOpened(int reader, int writer, const struct stat& file, std::int64_t keepBytes, Holders holders,
+    TrimWay way, TrimOutcome outcome)
 {
     struct statfs system { };
     if (fstatfs(reader, &system) != 0)
@@ -139,13 +156,17 @@ TrimOutcome trimOpened(
     if (const std::optional<std::string> why = attributeRefusal(reader))
         return refused(outcome, *why);
     const std::int64_t block = system.f_bsize > 0 ? static_cast<std::int64_t>(system.f_bsize) : 4096;
-    const std::int64_t removable = (outcome.sizeBefore - keepBytes) / block * block;
+    // Freed in place, the newest `keepBytes` of the length stay; the blocks
+    // before them may be holes already.
+    const std::int64_t length = static_cast<std::int64_t>(file.st_size);
+    const std::int64_t removable = way == TrimWay::freeInPlace ? (length - keepBytes) / block * block
+                                                               : (outcome.sizeBefore - keepBytes) / block * block;
     if (removable <= 0)
         return refused(outcome, "it is less than one block above the size to keep");
     // Planned before anything changes: the bytes below the measured size
     // never move for an appending writer, so the head to mark is known now.
     std::optional<HeadMark> mark;
-    const std::optional<std::string> head = readWhile(reader, removable - 1, outcome.sizeBefore,
+    const std::optional<std::string> head = readWhile(reader, removable - 1, length,
         [&](const std::string& bytes) { return bytes.size() > 1 && (mark = planHeadMark(bytes[0], bytes.substr(1))); });
     if (!head)
         return refused(outcome, errnoReason(errno));
@@ -171,26 +192,30 @@ TrimOutcome trimOpened(
     const std::string covered = head->substr(1, mark->length);
     if (Status marked = writeAll(writer, markerBytes(mark->length), removable); !marked)
         return refused(outcome, "its head could not be marked: " + errorText(marked.error()));
-    if (fallocate(writer, FALLOC_FL_COLLAPSE_RANGE, 0, removable) != 0) {
+    const int mode
+        = way == TrimWay::freeInPlace ? FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE : FALLOC_FL_COLLAPSE_RANGE;
+    if (fallocate(writer, mode, 0, removable) != 0) {
         const int code = errno;
         if (Status restored = writeAll(writer, covered, removable); !restored)
             printErrorLine(
                 "Varnel: the lines the marker covered could not be put back: " + errorText(restored.error()));
-        return refused(outcome, collapseRefusal(code));
+        return refused(outcome, way == TrimWay::freeInPlace ? punchRefusal(code) : collapseRefusal(code));
     }
     outcome.kind = TrimOutcome::Kind::trimmed;
-    outcome.sizeAfter = outcome.sizeBefore - removable;
+    struct stat after { };
+    outcome.sizeAfter = way == TrimWay::freeInPlace && fstat(writer, &after) == 0 ? countedSize(after, way)
+                                                                                  : outcome.sizeBefore - removable;
     return outcome;
 }
 
 // Measures the open file afresh, once the lock is held: another run may
 // have trimmed it meanwhile. Nullopt when it is over its limit.
 std::optional<TrimOutcome> measureAfresh(
-    int descriptor, std::int64_t sizeLimit, struct stat& file, TrimOutcome& outcome)
+    int descriptor, std::int64_t sizeLimit, TrimWay way, struct stat& file, TrimOutcome& outcome)
 {
     if (fstat(descriptor, &file) != 0 || !S_ISREG(file.st_mode))
         return refused(outcome, "it is not a regular file");
-    outcome.sizeBefore = static_cast<std::int64_t>(file.st_size);
+    outcome.sizeBefore = countedSize(file, way);
     if (outcome.sizeBefore <= sizeLimit) {
         outcome.kind = TrimOutcome::Kind::withinLimit;
         return outcome;
@@ -202,7 +227,7 @@ std::optional<TrimOutcome> measureAfresh(
 
 } // namespace
 
-TrimOutcome trimHeldFile(std::string_view name, std::int64_t sizeLimit, std::int64_t keepBytes)
+TrimOutcome trimHeldFile(std::string_view name, std::int64_t sizeLimit, std::int64_t keepBytes, TrimWay way)
 {
     TrimOutcome outcome;
     const std::string path = hostPath(name);
@@ -218,16 +243,16 @@ TrimOutcome trimHeldFile(std::string_view name, std::int64_t sizeLimit, std::int
     if (!reader.valid())
         return refused(outcome, errnoReason(errno));
     const FileIdentity named = identityOf(file);
-    if (const std::optional<TrimOutcome> settled = measureAfresh(reader.get(), sizeLimit, file, outcome))
+    if (const std::optional<TrimOutcome> settled = measureAfresh(reader.get(), sizeLimit, way, file, outcome))
         return *settled;
     if (act.refusal)
         return refused(outcome, *act.refusal);
     if (identityOf(file) != named)
         return refused(outcome, "another file took its name while it was looked at");
-    return trimOpened(reader.get(), -1, file, keepBytes, Holders::toBeLookedAt, outcome);
+    return trimOpened(reader.get(), -1, file, keepBytes, Holders::toBeLookedAt, way, outcome);
 }
 
-TrimOutcome File::trimMeasured(std::int64_t sizeLimit, std::int64_t keepBytes)
+TrimOutcome File::trimMeasured(std::int64_t sizeLimit, std::int64_t keepBytes, TrimWay way)
 {
     TrimOutcome outcome;
     if (!m_handle)
@@ -236,7 +261,7 @@ TrimOutcome File::trimMeasured(std::int64_t sizeLimit, std::int64_t keepBytes)
     const int descriptor = handle->descriptor.get();
     struct stat file = handle->measured;
     const ActLock act = lockForAct(file);
-    if (const std::optional<TrimOutcome> settled = measureAfresh(descriptor, sizeLimit, file, outcome))
+    if (const std::optional<TrimOutcome> settled = measureAfresh(descriptor, sizeLimit, way, file, outcome))
         return *settled;
     if (act.refusal)
         return refused(outcome, *act.refusal);
@@ -246,8 +271,8 @@ TrimOutcome File::trimMeasured(std::int64_t sizeLimit, std::int64_t keepBytes)
     const bool nobodyElse = handle->leaseHeld && !leaseBroken(descriptor);
     if (handle->leaseHeld && !nobodyElse)
         dropLease(descriptor);
-    TrimOutcome trimmed = trimOpened(
-        descriptor, descriptor, file, keepBytes, nobodyElse ? Holders::noneUnderLease : Holders::toBeLookedAt, outcome);
+    TrimOutcome trimmed = trimOpened(descriptor, descriptor, file, keepBytes,
+        nobodyElse ? Holders::noneUnderLease : Holders::toBeLookedAt, way, outcome);
     if (handle->leaseHeld)
         dropLease(descriptor);
     return trimmed;

@@ -8,7 +8,7 @@
 
 namespace varnel::platform {
 
-TrimOutcome trimHeldFile(std::string_view name, std::int64_t sizeLimit, std::int64_t)
+TrimOutcome trimHeldFile(std::string_view name, std::int64_t sizeLimit, std::int64_t, TrimWay)
 {
     TrimOutcome outcome;
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -27,7 +27,7 @@ TrimOutcome trimHeldFile(std::string_view name, std::int64_t sizeLimit, std::int
     return outcome;
 }
 
-TrimOutcome File::trimMeasured(std::int64_t sizeLimit, std::int64_t)
+TrimOutcome File::trimMeasured(std::int64_t sizeLimit, std::int64_t, TrimWay)
 {
     TrimOutcome outcome;
     outcome.sizeBefore = size();
