@@ -7,6 +7,7 @@
 #include "platform/console.hpp"
 #include "platform/error_text.hpp"
 #include "platform/folder_listing.hpp"
+#include "platform/holders.hpp"
 #include "platform/shown_path.hpp"
 #include "platform/unopened_reason.hpp"
 
@@ -67,6 +68,8 @@ CheckPass::CheckPass(
 void CheckPass::run(DeleteMode mode)
 {
     const int bound = settings::passBound(m_values.numberInUse);
+    // However many held files the pass meets, the processes are walked once.
+    const platform::HolderLookRun oneLook;
     for (int n = 1; n <= bound; ++n)
         visit(n, mode);
 }
@@ -111,6 +114,8 @@ void CheckPass::handleFile(int n, settings::FileDefinition& definition, bool nam
     Probe probe = probeSize(definition, nameUsable);
     const bool opened = probe.file.has_value();
     const std::int64_t measured = probe.size;
+    std::int64_t freedByTrim = 0;
+    const bool trimmedOpened = trimIfOversized(definition, probe, mode, freedByTrim);
     const bool deleted = deleteIfOversized(definition, probe, mode);
     const UnopenedFileOutcome unopened = nameUsable && !opened
         ? settleUnopenedFile(definition, m_values.probedPath.unpadded(), mode, probe.holding)
@@ -119,13 +124,16 @@ void CheckPass::handleFile(int n, settings::FileDefinition& definition, bool nam
         definition.currentSize = unopened.sizeBefore;
     else if (!opened && !unopened.explained)
         sayWhyNotOpened(n, definition, nameUsable, probe);
-    definition.statusLetter = statusLetter({opened, probe.size, definition.sizeLimit, deleted, unopened.trimmed});
-    recordOutcome(definition, nameUsable, probe, deleted, unopened.trimmed || unopened.withinLimit, mode);
+    const bool trimmed = unopened.trimmed || trimmedOpened;
+    definition.statusLetter = statusLetter({opened, probe.size, definition.sizeLimit, deleted, trimmed});
+    recordOutcome(definition, nameUsable, probe, deleted, trimmed || unopened.withinLimit, mode);
     if (deleted)
         m_outcome.bytesFreed += measured;
     else if (unopened.trimmed)
         m_outcome.bytesFreed += unopened.sizeBefore - unopened.sizeAfter;
-    reportInRunLog(n, definition, deleted || unopened.trimmed);
+    else if (trimmedOpened)
+        m_outcome.bytesFreed += freedByTrim;
+    reportInRunLog(n, definition, deleted || trimmed);
     m_values.probedPath.store("");
 }
 
@@ -251,13 +259,37 @@ CheckPass::Probe CheckPass::probeSize(settings::FileDefinition& definition, bool
     return probe;
 }
 
+// A file over its limit whose definition asks to keep its newest lines is
+// trimmed instead of deleted, also when nobody holds it: a writer that opens
+// it for each line holds it only while it writes. Gives whether it was;
+// the file is closed either way. The size shown is the one the trim
+// measured, which another run's trim may have made smaller meanwhile.
+bool CheckPass::trimIfOversized(
+    settings::FileDefinition& definition, Probe& probe, DeleteMode mode, std::int64_t& freed)
+{
+    // Freed in place, a log keeps its length: the trim measures the space
+    // it takes on disk, which is what counts then.
+    const bool inPlace = trimWay(definition) == platform::TrimWay::freeInPlace;
+    if (!probe.file || (probe.size <= definition.sizeLimit && !inPlace) || !trimWanted(definition, mode))
+        return false;
+    const platform::TrimOutcome trim = trimOpenedFile(
+        definition, m_values.probedPath.unpadded(), std::move(*std::exchange(probe.file, std::nullopt)));
+    if (trim.kind != platform::TrimOutcome::Kind::refused) {
+        probe.size = trim.sizeBefore;
+        definition.currentSize = trim.sizeBefore;
+    }
+    if (trim.kind == platform::TrimOutcome::Kind::trimmed)
+        freed = trim.sizeBefore - trim.sizeAfter;
+    return trim.kind == platform::TrimOutcome::Kind::trimmed;
+}
+
 // Deletes a file over its limit unless this is a test run; the file is
 // closed either way. "D" and the count follow only a deletion that really
-// happened.
+// happened. A file whose size to keep is unknown is left whole.
 bool CheckPass::deleteIfOversized(const settings::FileDefinition& definition, Probe& probe, DeleteMode mode)
 {
     std::optional<platform::File> file = std::exchange(probe.file, std::nullopt);
-    if (!file || probe.size <= definition.sizeLimit || mode != DeleteMode::deleteOversized)
+    if (!file || probe.size <= definition.sizeLimit || mode != DeleteMode::deleteOversized || keepUnknown(definition))
         return false;
     if (!file->deleteMeasured())
         return false;
@@ -312,7 +344,7 @@ void CheckPass::recordOutcome(const settings::FileDefinition& definition, bool n
         handled = false; // a name that would name another file
     else if (probe.failure && !settledByTrim)
         handled = platform::isMissingFile(*probe.failure);
-    else if (!probe.failure && !deleted && mode == DeleteMode::deleteOversized
+    else if (!probe.failure && !deleted && !settledByTrim && mode == DeleteMode::deleteOversized
         && definition.currentSize > definition.sizeLimit)
         handled = false; // over its limit, and the deletion failed
     if (!handled)

@@ -64,6 +64,8 @@ private:
     void storeProbedPath(settings::FileDefinition& definition);
     void settleLeftover(DeleteMode mode);
     [[nodiscard]] Probe probeSize(settings::FileDefinition& definition, bool nameUsable);
+    [[nodiscard]] bool trimIfOversized(
+        settings::FileDefinition& definition, Probe& probe, DeleteMode mode, std::int64_t& freed);
     [[nodiscard]] bool deleteIfOversized(const settings::FileDefinition& definition, Probe& probe, DeleteMode mode);
     void writeBack(int n, const settings::FileDefinition& definition);
     void sayWhyNotOpened(int n, const settings::FileDefinition& definition, bool nameUsable, const Probe& probe);

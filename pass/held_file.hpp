@@ -1,6 +1,8 @@
 #pragma once
 
 #include "pass/check_pass.hpp"
+#include "platform/file.hpp"
+#include "platform/trim.hpp"
 #include "settings/values.hpp"
 
 #include <cstdint>
@@ -8,10 +10,18 @@
 
 namespace varnel::pass {
 
-// Whether definition `definition` asks that its log be trimmed when it is
-// held open: a keep size above 0 and below its limit, a plain (not dated)
-// definition, and a run that deletes.
+// Whether definition `definition` asks that its log be trimmed rather than
+// deleted: a keep size above 0 and below its limit that reads as written, a
+// plain (not dated) definition, and a run that deletes.
 [[nodiscard]] bool trimWanted(const settings::FileDefinition& definition, DeleteMode mode);
+
+// Whether the definition's file must be left whole whatever its size: its
+// `T`n value does not read as written, so what it asked to keep is unknown.
+[[nodiscard]] bool keepUnknown(const settings::FileDefinition& definition);
+
+// How the definition's trims get rid of the oldest blocks: removed, or with
+// `K`n=1 freed in place.
+[[nodiscard]] platform::TrimWay trimWay(const settings::FileDefinition& definition);
 
 // What became of a file the size probe could not open.
 struct UnopenedFileOutcome {
@@ -30,5 +40,12 @@ struct UnopenedFileOutcome {
 // whether it is held says so.
 [[nodiscard]] UnopenedFileOutcome settleUnopenedFile(
     const settings::FileDefinition& definition, std::string_view probedPath, DeleteMode mode, Holding holding);
+
+// A file the probe opened and found over its limit, whose definition asks
+// for a trim: trimmed, keeping its newest lines, not deleted (whoever writes
+// it opens it only to write a line). A trim ruled out leaves it whole and
+// says why in one line on standard error. The file is closed either way.
+[[nodiscard]] platform::TrimOutcome trimOpenedFile(
+    const settings::FileDefinition& definition, std::string_view probedPath, platform::File file);
 
 } // namespace varnel::pass

@@ -10,10 +10,10 @@ struct FileSeen {
     std::int64_t size = 0; // its size, when opened
     std::int64_t sizeLimit = 0; // the definition's limit (0 for a dated one)
     bool deleted = false; // it was really deleted
-    bool trimmed = false; // held open, its oldest lines were trimmed away
+    bool trimmed = false; // its oldest lines were trimmed away
 };
 
-// The status letter of a definition: "T" when a held file was trimmed, "N"
+// The status letter of a definition: "T" when the file was trimmed, "N"
 // when the file could not be opened (nor trimmed), "D" when it was deleted, "O" when it is below its limit, and blank
 // for a file at its limit, over it in a test run, or whose deletion failed.
 [[nodiscard]] char statusLetter(const FileSeen& seen);

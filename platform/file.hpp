@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/result.hpp"
+#include "platform/trim.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -88,6 +89,13 @@ public:
     // while nobody else holds it and nobody wrote to it since the open, as
     // deleteMeasuredFile does, and closes it.
     [[nodiscard]] Status deleteMeasured();
+
+    // For a file opened with openToMeasure and found over `sizeLimit`:
+    // trims it as trimHeldFile does, keeping its newest lines, and closes
+    // it. Where the open took a write lease, the trim is done under it, so
+    // an opener arriving meanwhile waits until the file is whole again.
+    [[nodiscard]] TrimOutcome trimMeasured(
+        std::int64_t sizeLimit, std::int64_t keepBytes, TrimWay way = TrimWay::removeBlocks);
 
 private:
     // The system's open file, an OpenFile.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,11 +11,20 @@ namespace varnel::platform {
 struct ProcessSeen {
     unsigned long id = 0;
     std::string command; // its program's name, as the system gives it
+    unsigned long parentId = 0; // 0 where the system does not say
 };
 
 // The holders in words for a person, "PID 812 (nginx), PID 813 (nginx)";
-// with none seen, "a process that cannot be looked at".
+// a holder whose parent holds the file too most likely inherited its
+// descriptor and is named with the parent that opened it, "PID 700 (sh)
+// with its child PID 701 (sleep)". With none seen, "a process that cannot
+// be looked at".
 [[nodiscard]] std::string holderWords(const std::vector<ProcessSeen>& seen);
+
+// `one` of the holders `seen` in words, named by the process that opened the
+// file: with the parents (and theirs) that hold it too, "PID 700 (sh) with
+// its child PID 701 (sleep)".
+[[nodiscard]] std::string openerWords(const std::vector<ProcessSeen>& seen, const ProcessSeen& one);
 
 // What one look at the processes holding a file found.
 struct HoldersSeen {
@@ -32,5 +42,25 @@ struct HoldersSeen {
 // Each system's own look: the processes that have the file at `name` open,
 // as far as this user may see them.
 [[nodiscard]] HoldersSeen processesHolding(std::string_view name);
+
+// While one lives, the processes are looked at once: the first question
+// about who holds a file walks all of them, and every later one is answered
+// from that walk, looking again, right then, only at the processes it
+// showed with the file open or mapped (a holder that has since closed it
+// no longer counts). One per check pass, however many files it meets. A
+// system that asks about each file by itself needs no walk.
+class HolderLookRun {
+public:
+    HolderLookRun();
+    ~HolderLookRun();
+    HolderLookRun(const HolderLookRun&) = delete;
+    HolderLookRun& operator=(const HolderLookRun&) = delete;
+
+    // The system's own record of the walk.
+    struct Walk;
+
+private:
+    std::unique_ptr<Walk> m_walk;
+};
 
 } // namespace varnel::platform

@@ -29,6 +29,9 @@ inline constexpr Key definitionStyle{"Files", "Y", "", 0, true};
 // Bytes of the newest lines a held log keeps when it is trimmed; absent or 0
 // leaves a held log alone.
 inline constexpr Key trimKeep{"Trim", "T", "", 0, true};
+// 1: a trim frees the oldest blocks in place instead of removing them, so the
+// log keeps its length and every reader's offset stays valid; only with `T`n.
+inline constexpr Key trimInPlace{"Trim", "K", "", 0, true};
 // How a dated definition's family of daily logs is named and kept; read,
 // never written back. Absent, a dated definition probes one file as ever.
 // The age in days of the file probed, in place of the style's 1, 2 or 3.
@@ -61,6 +64,7 @@ inline constexpr const Key* knownKeys[] = {
     &key::definitionSizeLimit,
     &key::definitionStyle,
     &key::trimKeep,
+    &key::trimInPlace,
     &key::datedAge,
     &key::datedPattern,
     &key::datedAllOlder,

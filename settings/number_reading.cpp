@@ -78,6 +78,31 @@ std::int64_t wholeNumberReading(std::string_view text)
     return integerPart(digits, pointPos, negative);
 }
 
+std::optional<std::int64_t> wholeNumberAsWritten(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    if (text.empty())
+        return 0;
+    std::string_view digits = text;
+    if (digits.front() == '-')
+        digits.remove_prefix(1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    const std::int64_t value = wholeNumberReading(text);
+    // A value the reading saturated is not the one written.
+    while (digits.size() > 1 && digits.front() == '0')
+        digits.remove_prefix(1);
+    std::string written(digits);
+    if (text.front() == '-' && written != "0")
+        written.insert(0, 1, '-');
+    if (std::to_string(value) != written)
+        return std::nullopt;
+    return value;
+}
+
 double realNumberReading(std::string_view text)
 {
     while (!text.empty() && text.back() == ' ')

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace varnel::settings {
@@ -101,6 +102,40 @@ TEST(RealNumberReading, ReadingCheckAndPassBound)
         if (row.accepted) {
             EXPECT_EQ(passBound(number), row.passBound);
         }
+    }
+}
+
+TEST(WholeNumberAsWritten, OnlyPlainDigitsReadAsWritten)
+{
+    struct Row {
+        const char* text;
+        std::optional<std::int64_t> value;
+    };
+    const Row rows[] = {
+        {"", 0},
+        {"   ", 0},
+        {"16384", 16384},
+        {"  16384  ", 16384},
+        {"-12", -12},
+        {"007", 7},
+        {"-0", 0},
+        {"9223372036854775807", 9223372036854775807LL},
+        {"10M", std::nullopt},
+        {"16k", std::nullopt},
+        {"16,384", std::nullopt},
+        {"16 384", std::nullopt},
+        {"1.5", std::nullopt},
+        {"1e3", std::nullopt},
+        {"+5", std::nullopt},
+        {"-", std::nullopt},
+        {"0x10", std::nullopt},
+        {"\t5", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"-9223372036854775809", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(wholeNumberAsWritten(row.text), row.value);
     }
 }
 

@@ -59,7 +59,10 @@ void Settings::readSettings(ProgramValues& values)
         definition.nameWasCut = longerThanItsField(key::definitionName, name);
         definition.sizeLimit = readWholeNumber(key::definitionSizeLimit, n);
         definition.style = readWholeNumber(key::definitionStyle, n);
-        definition.trimKeep = readWholeNumber(key::trimKeep, n);
+        const std::string keep = read(key::trimKeep, n);
+        definition.trimKeep = wholeNumberReading(keep);
+        definition.trimKeepRefused = wholeNumberAsWritten(keep) ? std::string() : keep;
+        definition.trimInPlace = wholeNumberAsWritten(read(key::trimInPlace, n)) == 1;
         readDatedFamily(definition.dated, n);
     }
     const std::string path = read(key::runLogPath);

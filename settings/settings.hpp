@@ -39,7 +39,7 @@ public:
     // The settings file's name as the program names it.
     [[nodiscard]] const std::string& fileName() const { return m_fileName; }
 
-    // Reads `Number`, then `F`n, `S`n, `Y`n, `T`n and the `Dated` keys `D`n,
+    // Reads `Number`, then `F`n, `S`n, `Y`n, `T`n, `K`n and the `Dated` keys `D`n,
     // `P`n, `A`n and `U`n for n = 1 to 15, then `L` and `S` of `Log`, into the
     // program-wide values.
     void readSettings(ProgramValues& values);

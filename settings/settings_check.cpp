@@ -295,6 +295,13 @@ private:
             return;
         }
         const std::int64_t reading = wholeNumberReading(value);
+        if (&key == &key::trimKeep) {
+            // The pass keeps nothing by such a value: the same rule as there.
+            if (!wholeNumberAsWritten(value))
+                add(Weight::dangerous,
+                    written + " reads as " + std::to_string(reading) + "; it is not used, and the file is left whole");
+            return;
+        }
         if (isPlainInteger(value)
             || (isWholeRealNumber(value) && realNumberReading(value) == static_cast<double>(reading)
                 && value.front() != '+'))

@@ -55,6 +55,7 @@ std::vector<std::string> expectedReadOrder()
         for (const char* letter : {"F", "S", "Y"})
             order.push_back("Files/" + std::string(letter) + std::to_string(n));
         order.push_back("Trim/T" + std::to_string(n));
+        order.push_back("Trim/K" + std::to_string(n));
         for (const char* letter : {"D", "P", "A", "U"})
             order.push_back("Dated/" + std::string(letter) + std::to_string(n));
     }
@@ -80,6 +81,32 @@ TEST(ReadSettings, MissingFileGivesDefaultsInOrder)
         EXPECT_EQ(definition.style, 0);
         EXPECT_EQ(definition.statusLetter, ' ');
     }
+}
+
+TEST(ReadSettings, TrimKeysAreTakenOnlyAsWritten)
+{
+    RecordingProfile profile;
+    profile.values = {
+        {"Trim/T1", "16384"},
+        {"Trim/K1", "1"},
+        {"Trim/T2", "10M"},
+        {"Trim/K2", "2"},
+        {"Trim/T3", " 2000 "},
+        {"Trim/K3", "1x"},
+    };
+    Settings settings(profile);
+    ProgramValues values;
+    settings.readSettings(values);
+    EXPECT_EQ(values.definition(1).trimKeep, 16384);
+    EXPECT_EQ(values.definition(1).trimKeepRefused, "");
+    EXPECT_TRUE(values.definition(1).trimInPlace);
+    EXPECT_EQ(values.definition(2).trimKeepRefused, "10M");
+    EXPECT_FALSE(values.definition(2).trimInPlace);
+    EXPECT_EQ(values.definition(3).trimKeep, 2000);
+    EXPECT_EQ(values.definition(3).trimKeepRefused, "");
+    EXPECT_FALSE(values.definition(3).trimInPlace);
+    EXPECT_FALSE(values.definition(4).trimInPlace);
+    EXPECT_EQ(values.definition(4).trimKeepRefused, "");
 }
 
 TEST(ReadSettings, ValuesAreCutToTheirFieldsAndNumbersRead)

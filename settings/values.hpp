@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace varnel::settings {
@@ -51,6 +52,12 @@ struct FileDefinition {
     std::int64_t currentSize = 0;
     // From `T`n: what a trim keeps of a held log; read, never written back.
     std::int64_t trimKeep = 0;
+    // The `T`n text as written when it does not read as written ("10M"
+    // would read as 10): such a value is never used; empty otherwise.
+    std::string trimKeepRefused;
+    // From `K`n=1: a trim frees the oldest blocks in place, and the size that
+    // counts is the space the file takes on disk; read, never written back.
+    bool trimInPlace = false;
     DatedFamily dated;
     char statusLetter = ' ';
     // Set when the configured name was longer than its field: such a name

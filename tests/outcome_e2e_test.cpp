@@ -202,8 +202,8 @@ TEST_F(OutcomeTest, AnOrdinaryRunSaysTheDangerousProblemsOnce)
         "Varnel: " + ini
             + ": Sise1 in [Files] is no key Varnel knows; did you mean S1?\n"
               "Varnel: "
-            + ini + ": T1=10M in [Trim] reads as 10\n");
-    EXPECT_FALSE(fs::exists(dir / "app.log")) << "the run itself is unchanged";
+            + ini + ": T1=10M in [Trim] reads as 10; it is not used, and the file is left whole\n");
+    EXPECT_TRUE(fs::exists(dir / "app.log")) << "a size to keep that does not read as written keeps the file whole";
     // Advice alone (another program's section, a missing folder) is left to the check.
     writeFile(dir / "VARNEL.INI", "[Backup]\r\nX=1\r\n[Files]\r\nF1=gone/app.log\r\nS1=10\r\n");
     EXPECT_EQ(runVarnel({"/A"}).standardError, "");

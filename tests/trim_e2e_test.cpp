@@ -5,12 +5,14 @@
 #include "tests/support/run_log_e2e.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <netinet/in.h>
 #include <optional>
 #include <regex>
@@ -85,14 +87,32 @@ std::string readPrefix(const fs::path& path, std::int64_t length)
 
 std::int64_t fileSize(const fs::path& path) { return static_cast<std::int64_t>(fs::file_size(path)); }
 
-// The head of a trimmed log: as much of the marker text as fits, then
-// dashes (empty where the cut fell right before a line end).
+const std::string markerText = "[varnel: older lines trimmed]";
+
+// The head of a trimmed log: the whole marker text, then a blank and
+// dashes where it covers more.
 bool isMarkerLine(const std::string& line)
 {
-    static const std::string text = "[varnel: older lines trimmed] ";
-    const std::size_t textPart = std::min(line.size(), text.size());
-    return line.compare(0, textPart, text, 0, textPart) == 0
-        && line.find_first_not_of('-', textPart) == std::string::npos;
+    return line == markerText
+        || (line.starts_with(markerText + " ")
+            && line.find_first_not_of('-', markerText.size() + 1) == std::string::npos);
+}
+
+// Whether `content` begins with a whole line: the marker, or a line of the
+// form "w<writer> <number>" (every piece of one that a cut leaves is a tail,
+// which never begins with "w").
+bool beginsWithWholeLine(std::string_view content)
+{
+    return content.empty() || content.starts_with('w') || content.starts_with(markerText);
+}
+
+// `count` numbered lines of one writer, each ended by `lineEnd`.
+std::string numberedContent(int count, const std::string& lineEnd = "\n", int from = 0)
+{
+    std::string content;
+    for (int i = from; i < from + count; ++i)
+        content += "w1 " + std::to_string(i) + lineEnd;
+    return content;
 }
 
 // The complete lines of `content` (an unterminated last one is a line being
@@ -281,7 +301,7 @@ TEST_F(TrimTest, AppendingWritersLoseNoLineThroughManyTrims)
     }
 }
 
-TEST_F(TrimTest, ReadOnlyHoldersDoNotStopATrimAndAFileNobodyHoldsIsDeleted)
+TEST_F(TrimTest, ReadOnlyHoldersDoNotStopATrimAndAFileNobodyHoldsIsTrimmedToo)
 {
     const fs::path log = *ext4 / "app.log";
     std::string content;
@@ -304,7 +324,18 @@ TEST_F(TrimTest, ReadOnlyHoldersDoNotStopATrimAndAFileNobodyHoldsIsDeleted)
         EXPECT_TRUE(completeLines(left).markerAtHead) << left.substr(0, head);
         EXPECT_GT(expectConsecutivePerWriter(completeLines(left).lines), 0u);
     }
-    // Nobody holds it now: deleted as every oversized file is.
+    // Nobody holds it now: trimmed all the same, as the size to keep asks;
+    // its writer opens it only to write a line.
+    writeFile(log, content);
+    fs::remove(dir / "VARNEL.LOG");
+    EXPECT_EQ(runTrimming(100000), static_cast<std::int64_t>(content.size()));
+    const std::string left = readFile(log);
+    EXPECT_GE(left.size(), 30000u);
+    EXPECT_LT(left.size(), 30000u + blockSize);
+    EXPECT_TRUE(completeLines(left).markerAtHead) << left.substr(0, 80);
+    EXPECT_GT(expectConsecutivePerWriter(completeLines(left).lines), 0u);
+    // Without a size to keep it is deleted, as every oversized file is.
+    writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=" + log.string() + "\r\nS1=100000\r\n");
     writeFile(log, content);
     fs::remove(dir / "VARNEL.LOG");
     runAutomatic();
@@ -361,24 +392,27 @@ private:
 TEST_F(TrimTest, WhatATrimWouldHarmOrCannotDoLeavesTheFileAndSaysWhy)
 {
     Mount tmpfs(dir.path(), Mount::Kind::tmpfs);
+    enum class Attribute { none, appendOnly, readOnly };
     struct Row {
         const char* name;
         bool onTmpfs;
         int openFlags;
         bool map;
-        bool appendOnly; // then not even opened to see whether it is held
+        Attribute attribute;
         const char* reason;
     };
     const Row rows[] = {
-        {"a writer without O_APPEND", false, O_WRONLY, false, false, "writes to it without O_APPEND"},
-        {"a mapping", false, O_RDONLY, true, false, "maps it into memory"},
-        {"a tmpfs file", true, O_WRONLY | O_APPEND, false, false,
+        {"a writer without O_APPEND", false, O_WRONLY, false, Attribute::none, "writes to it without O_APPEND"},
+        {"a reader and writer without O_APPEND", false, O_RDWR, false, Attribute::none,
+            "writes to it without O_APPEND"},
+        {"a mapping", false, O_RDONLY, true, Attribute::none, "maps it into memory"},
+        {"a tmpfs file", true, O_WRONLY | O_APPEND, false, Attribute::none,
             "the file system cannot remove a file's first blocks in place"},
-        {"an append-only file", false, O_WRONLY | O_APPEND, false, true, "the file is append-only (chattr +a)"},
+        {"an append-only file", false, O_WRONLY | O_APPEND, false, Attribute::appendOnly,
+            "the file is append-only (chattr +a)"},
+        {"a read-only file", false, O_WRONLY | O_APPEND, false, Attribute::readOnly, "the file is read-only"},
     };
-    std::string content;
-    for (int i = 0; i < 5000; ++i)
-        content += "w1 " + std::to_string(i) + "\n";
+    const std::string content = numberedContent(5000);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.onTmpfs && !tmpfs.mounted())
@@ -387,26 +421,31 @@ TEST_F(TrimTest, WhatATrimWouldHarmOrCannotDoLeavesTheFileAndSaysWhy)
         writeFile(log, content);
         writeFile(dir / "VARNEL.INI", trimSettings(log, 20000, 8000));
         fs::remove(dir / "VARNEL.LOG");
-        if (row.appendOnly) {
-            ASSERT_TRUE(succeeds({"chattr", "+a", log.string()}, dir.path()));
-        }
         ProgramResult result;
         {
+            // Opened before the attribute is set: root's open of a read-only
+            // file succeeds, an append-only one opens only for appending.
             const MappingHolder holder(log, row.openFlags, row.map);
             ASSERT_TRUE(holder.holding());
+            if (row.attribute == Attribute::appendOnly) {
+                ASSERT_TRUE(succeeds({"chattr", "+a", log.string()}, dir.path()));
+            }
+            if (row.attribute == Attribute::readOnly)
+                fs::permissions(log, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
             result = runVarnel({"/A"});
         }
-        if (row.appendOnly) {
+        if (row.attribute == Attribute::appendOnly) {
             EXPECT_TRUE(succeeds({"chattr", "-a", log.string()}, dir.path()));
         }
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(reportLines(), crlfLines({"N - File #1: " + log.string() + " (0/20000 bytes)"}));
+        // The reason, then who holds it, named by the process that opened it.
         const std::string notTrimmed = "Varnel: " + log.string() + " is not trimmed: ";
         const std::string held = "Varnel: " + log.string() + " is held open by PID ";
         EXPECT_TRUE(result.standardError.starts_with(notTrimmed)) << result.standardError;
         EXPECT_NE(result.standardError.find(row.reason), std::string::npos) << result.standardError;
-        EXPECT_EQ(result.standardError.find("\n" + held) != std::string::npos, !row.appendOnly) << result.standardError;
-        EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), row.appendOnly ? 1 : 2);
+        EXPECT_NE(result.standardError.find("\n" + held), std::string::npos) << result.standardError;
+        EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 2);
         EXPECT_EQ(readFile(log), content);
         fs::remove(log);
     }
@@ -548,6 +587,283 @@ TEST_F(TrimTest, HeldLogIsLeftWholeWhereNoTrimIsAskedFor)
             EXPECT_NE(readFile(dir / "VARNEL.INI").find(row.settings.substr(trim)), std::string::npos);
         }
     }
+}
+
+// Two folders whose settings name one held log (two timers firing at
+// once): the log is trimmed once, to its size to keep, and each run reports
+// what it saw. Without the lock on the file both trim it, and the second
+// cuts into what the first kept.
+TEST_F(TrimTest, TwoRunsNamingOneLogTrimItOnce)
+{
+    constexpr std::int64_t limit = 100000;
+    constexpr std::int64_t keep = 60000; // more than half: two trims would cut below it
+    const fs::path log = *ext4 / "shared.log";
+    const std::string content = numberedContent(20000);
+    const fs::path folders[] = {dir / "a", dir / "b"};
+    for (const fs::path& folder : folders) {
+        fs::create_directory(folder);
+        writeFile(folder / "VARNEL.INI", trimSettings(log, limit, keep));
+    }
+    writeFile(log, content);
+    const HoldingProcess writer(log, O_WRONLY | O_APPEND);
+    ASSERT_TRUE(writer.holding());
+    constexpr int rounds = 20;
+    for (int round = 0; round < rounds && !HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        writeFile(log, content);
+        for (const fs::path& folder : folders)
+            fs::remove(folder / "VARNEL.LOG");
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        ProcessOptions options;
+        options.extraEnv = noDisplay;
+        options.startGate = gate[0];
+        options.startGateWriter = gate[1];
+        std::vector<std::unique_ptr<ProgramProcess>> runs;
+        for (const fs::path& folder : folders)
+            runs.push_back(std::make_unique<ProgramProcess>(
+                std::vector<std::string>{varnelProgram().string(), "/A"}, folder, options));
+        close(gate[0]);
+        close(gate[1]);
+        int trimmed = 0;
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            const ProgramResult result = runs[k]->finish(std::chrono::seconds(30));
+            EXPECT_EQ(result.exitCode, 0) << result.standardError;
+            const std::string runLog = readFile(folders[k] / "VARNEL.LOG");
+            if (runLog.find("T - File #1: " + log.string() + " (" + std::to_string(content.size()) + "/")
+                != std::string::npos)
+                ++trimmed;
+            else
+                // The other found it trimmed: held, and within its limit.
+                EXPECT_NE(runLog.find("N - File #1: " + log.string() + " (0/100000 bytes)"), std::string::npos)
+                    << runLog;
+        }
+        EXPECT_EQ(trimmed, 1);
+        const std::string left = readFile(log);
+        EXPECT_GE(static_cast<std::int64_t>(left.size()), keep);
+        EXPECT_LT(static_cast<std::int64_t>(left.size()), keep + blockSize);
+        EXPECT_TRUE(completeLines(left).markerAtHead) << left.substr(0, 80);
+        EXPECT_GT(expectConsecutivePerWriter(completeLines(left).lines), 0u);
+    }
+}
+
+// A writer that opens the log for each line (a cron job's ">>", a script's
+// `echo >>`) holds it only while it writes: each run finds it unheld or held
+// for a moment, and trims it either way, keeping its newest lines; none is
+// lost and none refused as a writer at its own offset.
+TEST_F(TrimTest, AWriterThatOpensForEachLineLosesNoLineAndIsNeverRefused)
+{
+    constexpr std::int64_t limit = 64 * 1024;
+    constexpr std::int64_t keep = 16 * 1024;
+    const fs::path log = *ext4 / "per-line.log";
+    writeFile(dir / "VARNEL.INI", trimSettings(log, limit, keep));
+    BackgroundProcess writer(
+        {"sh", "-c", "i=0; while :; do echo \"w1 $i\" >>'" + log.string() + "'; i=$((i+1)); done"}, dir.path());
+    constexpr int rounds = 30;
+    std::size_t linesChecked = 0;
+    for (int round = 0; round < rounds && !HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        waitForSize(log, limit);
+        fs::remove(dir / "VARNEL.LOG");
+        runTrimming(limit);
+        const std::string left = readPrefix(log, fileSize(log));
+        EXPECT_TRUE(beginsWithWholeLine(left)) << left.substr(0, 40);
+        const LogLines seen = completeLines(left);
+        linesChecked += expectConsecutivePerWriter(seen.lines);
+    }
+    EXPECT_GT(linesChecked, static_cast<std::size_t>(rounds) * 100);
+}
+
+// The file begins with a whole line at every moment: a reader that looks at
+// its head over and over while it is trimmed never sees a piece of a line,
+// as it would if the blocks went before the marker was written.
+TEST_F(TrimTest, TheHeadIsAWholeLineAtEveryMoment)
+{
+    constexpr std::int64_t limit = 64 * 1024;
+    constexpr std::int64_t keep = 16 * 1024;
+    const fs::path log = *ext4 / "watched.log";
+    writeFile(dir / "VARNEL.INI", trimSettings(log, limit, keep));
+    writeFile(log, "");
+    Writers writers(log, 1);
+    std::atomic<bool> done = false;
+    std::atomic<long> looks = 0;
+    std::string piece;
+    std::mutex pieceGuard;
+    std::thread watcher([&] {
+        const int fd = open(log.c_str(), O_RDONLY | O_CLOEXEC);
+        char head[64];
+        while (!done && fd >= 0) {
+            const ssize_t got = pread(fd, head, sizeof head, 0);
+            ++looks;
+            if (got > 0 && !beginsWithWholeLine(std::string_view(head, static_cast<std::size_t>(got)))) {
+                const std::lock_guard lock(pieceGuard);
+                piece.assign(head, static_cast<std::size_t>(got));
+            }
+        }
+        if (fd >= 0)
+            close(fd);
+    });
+    constexpr int rounds = 60;
+    for (int round = 0; round < rounds && !HasFailure(); ++round) {
+        waitForSize(log, limit);
+        fs::remove(dir / "VARNEL.LOG");
+        runTrimming(limit);
+        const std::lock_guard lock(pieceGuard);
+        EXPECT_EQ(piece, "") << "round " << round;
+    }
+    done = true;
+    watcher.join();
+    EXPECT_GT(looks.load(), rounds);
+}
+
+// A CR LF log keeps its CR on the marker's line wherever the cut falls: in a
+// long line, in one shorter than the marker (which then covers the lines
+// after it), right at a line end.
+TEST_F(TrimTest, ACrLfLogKeepsItsCrOnTheMarkersLineWhereverTheCutFalls)
+{
+    constexpr std::int64_t limit = 40000;
+    constexpr std::int64_t keep = 20000;
+    const fs::path log = *ext4 / "crlf.log";
+    writeFile(dir / "VARNEL.INI", trimSettings(log, limit, keep));
+    // Lines of 48 bytes; a first line of `shift` bytes moves the cut through
+    // every place in a line.
+    const std::string line = "w1 line-of-forty-eight-bytes-padding-padding-x\r\n";
+    ASSERT_EQ(line.size(), 48u);
+    for (std::size_t shift = 2; shift < 2 + line.size(); shift += 5) {
+        SCOPED_TRACE("shift " + std::to_string(shift));
+        std::string content = "w" + std::string(shift - 2, '-') + "\r\n";
+        while (content.size() < 60000)
+            content += line;
+        writeFile(log, content);
+        fs::remove(dir / "VARNEL.LOG");
+        {
+            const HoldingProcess writer(log, O_WRONLY | O_APPEND);
+            ASSERT_TRUE(writer.holding());
+            runTrimming(limit);
+        }
+        const std::string left = readFile(log);
+        const std::size_t head = left.find("\r\n");
+        ASSERT_NE(head, std::string::npos);
+        const std::string first = left.substr(0, head);
+        // A cut right after a line end leaves a whole line and no marker.
+        EXPECT_TRUE(isMarkerLine(first) || left.starts_with("w1 line")) << first;
+        EXPECT_EQ(left.find('\n'), head + 1);
+        // Every line after it as it was, each with its CR.
+        EXPECT_EQ(left.substr(head), content.substr(content.size() - left.size() + head));
+        for (std::size_t at = left.find('\n'); at != std::string::npos; at = left.find('\n', at + 1))
+            ASSERT_EQ(left[at - 1], '\r') << at;
+    }
+}
+
+// A size to keep that does not read as it is written is never used as the
+// number it would read as: the file is left whole, held or not, and one line
+// says how it would read.
+TEST_F(TrimTest, ASizeToKeepThatDoesNotReadAsWrittenIsRefused)
+{
+    const fs::path log = *ext4 / "app.log";
+    const std::string content = numberedContent(5000);
+    for (const std::string keep : {"10M", "16k", "16,384"}) {
+        for (const bool held : {true, false}) {
+            SCOPED_TRACE(keep + (held ? " held" : " unheld"));
+            writeFile(log, content);
+            writeFile(
+                dir / "VARNEL.INI", "[Files]\r\nF1=" + log.string() + "\r\nS1=20000\r\n[Trim]\r\nT1=" + keep + "\r\n");
+            fs::remove(dir / "VARNEL.LOG");
+            std::optional<HoldingProcess> writer;
+            if (held)
+                writer.emplace(log, O_WRONLY | O_APPEND);
+            const ProgramResult result = runVarnel({"/A"});
+            writer.reset();
+            EXPECT_EQ(result.exitCode, 0);
+            const std::string reads = keep == "10M" ? "10" : "16";
+            EXPECT_NE(result.standardError.find("T1=" + keep + " in [Trim] reads as " + reads
+                          + "; it is not used, and the file is left whole"),
+                std::string::npos)
+                << result.standardError;
+            EXPECT_EQ(reportLines(),
+                crlfLines(
+                    {held ? "N - File #1: " + log.string() + " (0/20000 bytes)"
+                          : "  - File #1: " + log.string() + " (" + std::to_string(content.size()) + "/20000 bytes)"}));
+            EXPECT_EQ(readFile(log), content);
+        }
+    }
+}
+
+// With K1=1 the oldest blocks are freed in place: the log keeps its length,
+// so a reader that follows it by its offset reads on exactly where it was;
+// the head reads as zeros up to the marker, and the size that counts is the
+// space on disk. K1 without T1 changes nothing.
+TEST_F(TrimTest, FreedInPlaceTheLogKeepsItsLengthAndEveryReadersOffset)
+{
+    constexpr std::int64_t limit = 100000;
+    constexpr std::int64_t keep = 30000;
+    const fs::path log = *ext4 / "in-place.log";
+    const std::string content = numberedContent(20000);
+    const auto allocated = [&] {
+        struct stat status { };
+        EXPECT_EQ(stat(log.c_str(), &status), 0);
+        return static_cast<std::int64_t>(status.st_blocks) * 512;
+    };
+    writeFile(log, content);
+    const HoldingProcess writer(log, O_WRONLY | O_APPEND);
+    ASSERT_TRUE(writer.holding());
+    // Without a size to keep the switch does nothing.
+    writeFile(dir / "VARNEL.INI", "[Files]\r\nF1=" + log.string() + "\r\nS1=100000\r\n[Trim]\r\nK1=1\r\n");
+    ProgramResult result = runVarnel({"/A"});
+    EXPECT_EQ(reportLines(), crlfLines({"N - File #1: " + log.string() + " (0/100000 bytes)"}));
+    EXPECT_EQ(readFile(log), content);
+    writeFile(dir / "VARNEL.INI", trimSettings(log, limit, keep) + "K1=1\r\n");
+    // A reader part way through, as tail keeps its place.
+    const int reader = open(log.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    constexpr std::size_t readUpTo = 150000;
+    const std::int64_t before = allocated();
+    fs::remove(dir / "VARNEL.LOG");
+    result = runVarnel({"/A"});
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(
+        reportLines(), crlfLines({"T - File #1: " + log.string() + " (" + std::to_string(before) + "/100000 bytes)"}));
+    const std::string left = readFile(log);
+    ASSERT_EQ(left.size(), content.size());
+    EXPECT_LT(allocated(), keep + 2 * blockSize);
+    const std::size_t removed = static_cast<std::size_t>((content.size() - keep) / blockSize * blockSize);
+    EXPECT_EQ(left.find_first_not_of('\0'), removed);
+    const std::string kept = left.substr(removed);
+    EXPECT_TRUE(kept.starts_with(markerText)) << kept.substr(0, 60);
+    const std::size_t head = kept.find('\n') + 1;
+    EXPECT_EQ(kept.substr(head), content.substr(removed + head));
+    char rest[64] = {};
+    ASSERT_EQ(pread(reader, rest, sizeof rest, static_cast<off_t>(readUpTo)), static_cast<ssize_t>(sizeof rest));
+    EXPECT_EQ(std::string(rest, sizeof rest), content.substr(readUpTo, sizeof rest));
+    close(reader);
+    // Within its limit on disk now, though as long as before.
+    fs::remove(dir / "VARNEL.LOG");
+    result = runVarnel({"/A"});
+    EXPECT_EQ(reportLines(), crlfLines({"N - File #1: " + log.string() + " (0/100000 bytes)"}));
+    EXPECT_EQ(readFile(log), left);
+}
+
+// Freed in place, a log nobody holds is trimmed too and keeps its length; a
+// later run measures the space it takes and leaves it.
+TEST_F(TrimTest, FreedInPlaceALogNobodyHoldsIsTrimmedAndThenWithinItsLimit)
+{
+    const fs::path log = *ext4 / "u.log";
+    const std::string content = numberedContent(20000);
+    writeFile(log, content);
+    writeFile(dir / "VARNEL.INI", trimSettings(log, 100000, 30000) + "K1=1\r\n");
+    struct stat status { };
+    ASSERT_EQ(stat(log.c_str(), &status), 0);
+    const std::int64_t before = static_cast<std::int64_t>(status.st_blocks) * 512;
+    EXPECT_EQ(runTrimming(100000), before);
+    ASSERT_EQ(stat(log.c_str(), &status), 0);
+    EXPECT_EQ(static_cast<std::size_t>(status.st_size), content.size());
+    const std::int64_t after = static_cast<std::int64_t>(status.st_blocks) * 512;
+    EXPECT_LT(after, 30000 + 2 * blockSize);
+    fs::remove(dir / "VARNEL.LOG");
+    runAutomatic();
+    EXPECT_EQ(
+        reportLines(), crlfLines({"O - File #1: " + log.string() + " (" + std::to_string(after) + "/100000 bytes)"}));
+    EXPECT_TRUE(fs::exists(log));
 }
 
 } // namespace

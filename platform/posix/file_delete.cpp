@@ -2,6 +2,7 @@
 
 #include "platform/console.hpp"
 #include "platform/path.hpp"
+#include "platform/posix/act_lock.hpp"
 #include "platform/posix/deletion_seam.hpp"
 #include "platform/posix/exclusive_open.hpp"
 #include "platform/posix/file_handle.hpp"
@@ -179,6 +180,10 @@ Status File::deleteMeasured()
     const MeasuredFile& found = handle->found;
     if (found.throughLink)
         return namedThroughLink;
+    // Another run acting on the file (trimming it) finishes first.
+    const ActLock act = lockForAct(handle->found.status);
+    if (act.refusal)
+        return heldByOtherProcess;
     // Without a lease a writer may have opened, written and closed at any
     // time since the measurement: its lines would be lost. Under one, the
     // size was measured under it and a writer shows as its break.

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -204,6 +206,129 @@ TEST_F(ProcHoldersTest, HoldersAreSaidToBeUnseenOnlyWhenSomeProcessCannotBeLooke
         waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
+}
+
+// A writer that opens the file for each line and gives the descriptor's
+// number to another file between lines is read as the appending writer it
+// is: the flags read are those of its open on the file, never those of the
+// other file that had the number for a moment.
+TEST_F(ProcHoldersTest, AWriterThatOpensForEachLineIsNeverTakenForOneAtItsOwnOffset)
+{
+    const FileIdentity file = made("per-line.log");
+    made("other.txt");
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const std::string log = (dir / "per-line.log").string();
+        const std::string other = (dir / "other.txt").string();
+        for (;;) {
+            const int line = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            for (int k = 0; k < 20 && line >= 0; ++k) {
+                if (pwrite(line, "w\n", 2, 0) != 2)
+                    _exit(1);
+            }
+            close(line);
+            const int reused = open(other.c_str(), O_RDWR | O_CLOEXEC);
+            for (int k = 0; k < 20 && reused >= 0; ++k)
+                (void)lseek(reused, 0, SEEK_SET);
+            close(reused);
+        }
+    }
+    int seen = 0;
+    int wrong = 0;
+    int unreadable = 0;
+    // Bounded in time, not in looks: a loaded machine catches the writer
+    // holding the file less often.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (seen < 100 && std::chrono::steady_clock::now() < deadline) {
+        for (const ProcHolder& holder : findProcHolders(HolderQuestion{file, HolderLook::how}).holders) {
+            ++seen;
+            wrong += holder.writesWithoutAppend ? 1 : 0;
+            unreadable += holder.flagsUnreadable ? 1 : 0;
+        }
+    }
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    EXPECT_GT(seen, 0);
+    RecordProperty("looks_at_the_writer", std::to_string(seen));
+    EXPECT_EQ(wrong, 0) << "of " << seen << " looks";
+    EXPECT_EQ(unreadable, 0) << "of " << seen << " looks";
+}
+
+// A child that inherited the descriptor shows its parent, so that it can be
+// named with the process that opened the file.
+TEST_F(ProcHoldersTest, AHolderShowsItsParent)
+{
+    const FileIdentity file = made("inherited.log");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t opener = fork();
+    ASSERT_GE(opener, 0);
+    if (opener == 0) {
+        // A group of its own, so that the child goes with it.
+        setpgid(0, 0);
+        close(ready[0]);
+        (void)open((dir / "inherited.log").c_str(), O_WRONLY | O_APPEND);
+        if (fork() == 0) {
+            if (write(ready[1], "c", 1) != 1)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char ignored = 0;
+    ASSERT_EQ(read(ready[0], &ignored, 1), 1);
+    close(ready[0]);
+    const ProcHolders found = findProcHolders(HolderQuestion{file, HolderLook::who});
+    kill(-opener, SIGKILL);
+    waitpid(opener, nullptr, 0);
+    ASSERT_EQ(found.holders.size(), 2u);
+    int children = 0;
+    for (const ProcHolder& holder : found.holders) {
+        if (holder.process.id == static_cast<unsigned long>(opener))
+            EXPECT_EQ(holder.process.parentId, static_cast<unsigned long>(getpid()));
+        else if (holder.process.parentId == static_cast<unsigned long>(opener))
+            ++children;
+    }
+    EXPECT_EQ(children, 1);
+}
+
+// Within a run the processes are walked once: later questions are answered
+// from that walk, each holder it found looked at again as it is now.
+TEST_F(ProcHoldersTest, ARunWalksOnceAndLooksAgainAtTheHoldersItFound)
+{
+    const FileIdentity first = made("first.log");
+    const FileIdentity second = made("second.log");
+    const FileIdentity mapped = made("mapped.log");
+    // The later holder's child keeps the earlier one's release open: the one
+    // let go first is made last.
+    const test::HoldingProcess appender(dir / "second.log", O_WRONLY | O_APPEND);
+    std::optional<test::HoldingProcess> writer(std::in_place, dir / "first.log", O_WRONLY);
+    ASSERT_TRUE(writer->holding() && appender.holding());
+    const HolderLookRun run;
+    const ProcHolders before = findProcHolders(HolderQuestion{first, HolderLook::how});
+    ASSERT_EQ(before.holders.size(), 1u);
+    EXPECT_TRUE(before.holders[0].writesWithoutAppend);
+    // Gone since the walk: no longer a holder.
+    writer.reset();
+    EXPECT_TRUE(findProcHolders(HolderQuestion{first, HolderLook::how}).holders.empty());
+    const ProcHolders other = findProcHolders(HolderQuestion{second, HolderLook::howAndMaps});
+    ASSERT_EQ(other.holders.size(), 1u);
+    EXPECT_FALSE(other.holders[0].writesWithoutAppend);
+    EXPECT_FALSE(other.holders[0].maps);
+    // This process is looked at as it is now, mappings included.
+    const int descriptor = open((dir / "mapped.log").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    void* const map = mmap(nullptr, 5, PROT_READ, MAP_SHARED, descriptor, 0);
+    close(descriptor);
+    ASSERT_NE(map, MAP_FAILED);
+    const ProcHolders own = findProcHolders(HolderQuestion{mapped, HolderLook::howAndMaps, OwnProcess::othersCount});
+    ASSERT_EQ(own.holders.size(), 1u);
+    EXPECT_TRUE(own.holders[0].maps);
+    munmap(map, 5);
 }
 
 } // namespace

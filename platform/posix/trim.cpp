@@ -2,30 +2,32 @@
 
 #include "platform/console.hpp"
 #include "platform/path.hpp"
+#include "platform/posix/act_lock.hpp"
+#include "platform/posix/exclusive_open.hpp"
 #include "platform/posix/file_handle.hpp"
 #include "platform/posix/file_identity.hpp"
 #include "platform/posix/kernel_file_system.hpp"
 #include "platform/posix/owned_fd.hpp"
 #include "platform/posix/path_walk.hpp"
 #include "platform/posix/proc_holders.hpp"
+#include "platform/posix/trim_head.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace varnel::platform {
 
 namespace {
-
-// What the head of a trimmed log says in place of the piece of a line that
-// the removed blocks cut; cut or padded to the piece's length.
-constexpr std::string_view markerText = "[varnel: older lines trimmed] ";
 
 TrimOutcome refused(const TrimOutcome& measured, std::string reason)
 {
@@ -56,8 +58,11 @@ std::optional<std::string> attributeRefusal(int descriptor)
 std::optional<std::string> holderRefusal(const struct stat& file)
 {
     const ProcHolders found = findProcHolders(HolderQuestion{identityOf(file), HolderLook::howAndMaps});
+    std::vector<ProcessSeen> seen;
+    for (const ProcHolder& holder : found.holders)
+        seen.push_back(holder.process);
     for (const ProcHolder& holder : found.holders) {
-        const std::string who = holderWords({holder.process});
+        const std::string who = openerWords(seen, holder.process);
         if (holder.writesWithoutAppend)
             return who + " writes to it without O_APPEND";
         if (holder.flagsUnreadable)
@@ -70,46 +75,34 @@ std::optional<std::string> holderRefusal(const struct stat& file)
     return std::nullopt;
 }
 
-// The offset of the first line end at or after `from`, within the first
-// `size` bytes; nullopt when there is none.
-std::optional<std::int64_t> lineEndFrom(int descriptor, std::int64_t from, std::int64_t size)
+// Reads the bytes from `from` up to `size` in pieces, until `enough` says
+// the bytes so far suffice; nullopt when a read fails (or ends early).
+template <typename Enough>
+std::optional<std::string> readWhile(int descriptor, std::int64_t from, std::int64_t size, Enough enough)
 {
+    std::string bytes;
     char buffer[65536];
     for (std::int64_t at = from; at < size;) {
-        const ssize_t got = pread(descriptor, buffer, sizeof buffer, at);
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(sizeof buffer, size - at));
+        const ssize_t got = pread(descriptor, buffer, wanted, at);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             return std::nullopt;
-        const std::string_view chunk(buffer, static_cast<std::size_t>(got));
-        const std::size_t end = chunk.find('\n');
-        if (end != std::string_view::npos && at + static_cast<std::int64_t>(end) < size)
-            return at + static_cast<std::int64_t>(end);
+        bytes.append(buffer, static_cast<std::size_t>(got));
         at += got;
+        if (enough(bytes))
+            break;
     }
-    return std::nullopt;
+    return bytes;
 }
 
-std::string markerLine(std::size_t length)
+Status writeAllAt(int descriptor, std::string_view bytes, std::int64_t offset)
 {
-    std::string marker(markerText.substr(0, length));
-    marker.resize(length, '-');
-    return marker;
-}
-
-// Writes the marker over the piece of a line that now opens the file: the
-// bytes from 0 up to its line end (a CR before the LF kept).
-Status writeMarker(int descriptor, std::int64_t pieceLength)
-{
-    if (pieceLength <= 0)
-        return {};
-    char last = 0;
-    if (pread(descriptor, &last, 1, pieceLength - 1) == 1 && last == '\r')
-        --pieceLength;
-    const std::string marker = markerLine(static_cast<std::size_t>(pieceLength));
     std::size_t done = 0;
-    while (done < marker.size()) {
-        const ssize_t wrote = pwrite(descriptor, marker.data() + done, marker.size() - done, static_cast<off_t>(done));
+    while (done < bytes.size()) {
+        const ssize_t wrote
+            = pwrite(descriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset) + done);
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0)
@@ -117,6 +110,23 @@ Status writeMarker(int descriptor, std::int64_t pieceLength)
         done += static_cast<std::size_t>(wrote);
     }
     return {};
+}
+
+std::string punchRefusal(int code)
+{
+    if (code == EOPNOTSUPP)
+        return "the file system cannot free a file's blocks in place (FALLOC_FL_PUNCH_HOLE)";
+    if (code == EPERM)
+        return "the file may not be changed (append-only or immutable)";
+    return "freeing its first blocks failed: " + errnoReason(code);
+}
+
+// The size that counts against the limit: the length, or where the trim
+// frees blocks in place, the space the file takes on disk.
+std::int64_t countedSize(const struct stat& file, TrimWay way)
+{
+    return way == TrimWay::freeInPlace ? static_cast<std::int64_t>(file.st_blocks) * 512
+                                       : static_cast<std::int64_t>(file.st_size);
 }
 
 std::string collapseRefusal(int code)
@@ -128,44 +138,97 @@ std::string collapseRefusal(int code)
     return "removing its first blocks failed: " + errnoReason(code);
 }
 
+// Who may be holding the file while it is trimmed.
+enum class Holders {
+    noneUnderLease, // a write lease of ours shows that nobody else has it open
+    toBeLookedAt, // the processes' descriptors and maps decide
+};
+
 // The trim itself, on a file measured over its limit through `reader`.
-TrimOutcome trimOpened(const OwnedFd& reader, const struct stat& file, std::int64_t keepBytes, TrimOutcome outcome)
+// `writer` is a descriptor of ours open for writing on it, or -1 to open one.
+TrimOutcome trimOpened(int reader, int writer, const struct stat& file, std::int64_t keepBytes, Holders holders,
+    TrimWay way, TrimOutcome outcome)
 {
     struct statfs system { };
-    if (fstatfs(reader.get(), &system) != 0)
+    if (fstatfs(reader, &system) != 0)
         return refused(outcome, errnoReason(errno));
     if (isKernelFileSystem(system))
         return refused(outcome, "the file is on one of the kernel's own file systems");
-    if (const std::optional<std::string> why = attributeRefusal(reader.get()))
+    if (const std::optional<std::string> why = attributeRefusal(reader))
         return refused(outcome, *why);
     const std::int64_t block = system.f_bsize > 0 ? static_cast<std::int64_t>(system.f_bsize) : 4096;
-    const std::int64_t removable = (outcome.sizeBefore - keepBytes) / block * block;
+    // Freed in place, the newest `keepBytes` of the length stay; the blocks
+    // before them may be holes already.
+    const std::int64_t length = static_cast<std::int64_t>(file.st_size);
+    const std::int64_t removable = way == TrimWay::freeInPlace ? (length - keepBytes) / block * block
+                                                               : (outcome.sizeBefore - keepBytes) / block * block;
     if (removable <= 0)
         return refused(outcome, "it is less than one block above the size to keep");
-    // Found before the blocks go: the bytes below the measured size never
-    // move for an appending writer, so the piece of a line is known now.
-    const std::optional<std::int64_t> lineEnd = lineEndFrom(reader.get(), removable - 1, outcome.sizeBefore);
-    if (!lineEnd)
-        return refused(outcome, "the part to keep has no line end");
-    if (const std::optional<std::string> why = holderRefusal(file))
-        return refused(outcome, *why);
+    // Planned before anything changes: the bytes below the measured size
+    // never move for an appending writer, so the head to mark is known now.
+    std::optional<HeadMark> mark;
+    const std::optional<std::string> head = readWhile(reader, removable - 1, length,
+        [&](const std::string& bytes) { return bytes.size() > 1 && (mark = planHeadMark(bytes[0], bytes.substr(1))); });
+    if (!head)
+        return refused(outcome, errnoReason(errno));
+    if (!mark)
+        return refused(outcome, "the part to keep has no line end that leaves room for the marker");
+    if (holders == Holders::toBeLookedAt) {
+        if (const std::optional<std::string> why = holderRefusal(file))
+            return refused(outcome, *why);
+    }
     // Opened for writing through our own descriptor, so it is the file
     // measured whatever its name leads to now.
-    const OwnedFd writer(::open(("/proc/self/fd/" + std::to_string(reader.get())).c_str(), O_RDWR | openFlags));
-    if (!writer.valid())
-        return refused(outcome, errno == EPERM ? collapseRefusal(EPERM) : errnoReason(errno));
-    if (fallocate(writer.get(), FALLOC_FL_COLLAPSE_RANGE, 0, removable) != 0)
-        return refused(outcome, collapseRefusal(errno));
+    OwnedFd opened;
+    if (writer < 0) {
+        opened = OwnedFd(::open(("/proc/self/fd/" + std::to_string(reader)).c_str(), O_RDWR | openFlags));
+        if (!opened.valid())
+            return refused(outcome, errno == EPERM ? collapseRefusal(EPERM) : errnoReason(errno));
+        writer = opened.get();
+    }
+    // The marker goes over the head of the part that stays before the
+    // blocks go, so the file never begins with a piece of a line, not even
+    // when the run is killed in between. Where the blocks cannot go, the
+    // bytes it covered are put back.
+    const std::string covered = head->substr(1, mark->length);
+    if (Status marked = writeAllAt(writer, markerBytes(mark->length), removable); !marked)
+        return refused(outcome, "its head could not be marked: " + errorText(marked.error()));
+    const int mode
+        = way == TrimWay::freeInPlace ? FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE : FALLOC_FL_COLLAPSE_RANGE;
+    if (fallocate(writer, mode, 0, removable) != 0) {
+        const int code = errno;
+        if (Status restored = writeAllAt(writer, covered, removable); !restored)
+            printErrorLine(
+                "Varnel: the lines the marker covered could not be put back: " + errorText(restored.error()));
+        return refused(outcome, way == TrimWay::freeInPlace ? punchRefusal(code) : collapseRefusal(code));
+    }
     outcome.kind = TrimOutcome::Kind::trimmed;
-    outcome.sizeAfter = outcome.sizeBefore - removable;
-    if (const Status marked = writeMarker(writer.get(), *lineEnd - removable); !marked)
-        printErrorLine("Varnel: the head of a trimmed log could not be marked: " + errorText(marked.error()));
+    struct stat after { };
+    outcome.sizeAfter = way == TrimWay::freeInPlace && fstat(writer, &after) == 0 ? countedSize(after, way)
+                                                                                  : outcome.sizeBefore - removable;
     return outcome;
+}
+
+// Measures the open file afresh, once the lock is held: another run may
+// have trimmed it meanwhile. Nullopt when it is over its limit.
+std::optional<TrimOutcome> measureAfresh(
+    int descriptor, std::int64_t sizeLimit, TrimWay way, struct stat& file, TrimOutcome& outcome)
+{
+    if (fstat(descriptor, &file) != 0 || !S_ISREG(file.st_mode))
+        return refused(outcome, "it is not a regular file");
+    outcome.sizeBefore = countedSize(file, way);
+    if (outcome.sizeBefore <= sizeLimit) {
+        outcome.kind = TrimOutcome::Kind::withinLimit;
+        return outcome;
+    }
+    if ((file.st_mode & 0222) == 0)
+        return refused(outcome, "the file is read-only");
+    return std::nullopt;
 }
 
 } // namespace
 
-TrimOutcome trimHeldFile(std::string_view name, std::int64_t sizeLimit, std::int64_t keepBytes)
+TrimOutcome trimHeldFile(std::string_view name, std::int64_t sizeLimit, std::int64_t keepBytes, TrimWay way)
 {
     TrimOutcome outcome;
     // Never through a link, as a deletion: the name itself, in the folder
@@ -180,19 +243,46 @@ TrimOutcome trimHeldFile(std::string_view name, std::int64_t sizeLimit, std::int
         return refused(outcome, "it is a symbolic link");
     if (!S_ISREG(file.st_mode))
         return refused(outcome, "it is not a regular file");
+    // Taken before the open: a run that holds it and a lease on the file
+    // makes our open fail, and the lease-holder then waits for nobody.
+    const ActLock act = lockForAct(file);
     const OwnedFd reader(openat(walked->folder.get(), walked->name.c_str(), O_RDONLY | O_NOFOLLOW | openFlags));
     if (!reader.valid())
         return refused(outcome, errnoReason(errno));
-    if (fstat(reader.get(), &file) != 0 || !S_ISREG(file.st_mode))
-        return refused(outcome, "it is not a regular file");
-    outcome.sizeBefore = static_cast<std::int64_t>(file.st_size);
-    if (outcome.sizeBefore <= sizeLimit) {
-        outcome.kind = TrimOutcome::Kind::withinLimit;
-        return outcome;
-    }
-    if ((file.st_mode & 0222) == 0)
-        return refused(outcome, "the file is read-only");
-    return trimOpened(reader, file, keepBytes, outcome);
+    const FileIdentity named = identityOf(file);
+    if (const std::optional<TrimOutcome> settled = measureAfresh(reader.get(), sizeLimit, way, file, outcome))
+        return *settled;
+    if (act.refusal)
+        return refused(outcome, *act.refusal);
+    if (identityOf(file) != named)
+        return refused(outcome, "another file took its name while it was looked at");
+    return trimOpened(reader.get(), -1, file, keepBytes, Holders::toBeLookedAt, way, outcome);
+}
+
+TrimOutcome File::trimMeasured(std::int64_t sizeLimit, std::int64_t keepBytes, TrimWay way)
+{
+    TrimOutcome outcome;
+    if (!m_handle)
+        return refused(outcome, errnoReason(EBADF));
+    const std::unique_ptr<Handle> handle(static_cast<Handle*>(m_handle.release()));
+    const int descriptor = handle->descriptor.get();
+    struct stat file = handle->found.status;
+    const ActLock act = lockForAct(file);
+    if (const std::optional<TrimOutcome> settled = measureAfresh(descriptor, sizeLimit, way, file, outcome))
+        return *settled;
+    if (act.refusal)
+        return refused(outcome, *act.refusal);
+    // Under the lease an opener waits for its break to be answered, so no
+    // descriptor but ours is on the file until the lease is dropped; one
+    // that came meanwhile is looked at as every holder is.
+    const bool nobodyElse = handle->found.leaseHeld && !leaseBroken(descriptor);
+    if (handle->found.leaseHeld && !nobodyElse)
+        dropLease(descriptor);
+    TrimOutcome trimmed = trimOpened(descriptor, descriptor, file, keepBytes,
+        nobodyElse ? Holders::noneUnderLease : Holders::toBeLookedAt, way, outcome);
+    if (handle->found.leaseHeld)
+        dropLease(descriptor);
+    return trimmed;
 }
 
 } // namespace varnel::platform

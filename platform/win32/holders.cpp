@@ -24,4 +24,12 @@ HoldersSeen processesHolding(std::string_view name)
     return {std::move(*users), false};
 }
 
+// The Restart Manager is asked about each file by itself: there is no walk
+// to keep.
+struct HolderLookRun::Walk { };
+
+HolderLookRun::HolderLookRun() = default;
+
+HolderLookRun::~HolderLookRun() = default;
+
 } // namespace varnel::platform

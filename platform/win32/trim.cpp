@@ -1,12 +1,14 @@
 #include "platform/trim.hpp"
 
+#include "platform/file.hpp"
+
 #include <cstdint>
 #include <string>
 #include <windows.h>
 
 namespace varnel::platform {
 
-TrimOutcome trimHeldFile(std::string_view name, std::int64_t sizeLimit, std::int64_t)
+TrimOutcome trimHeldFile(std::string_view name, std::int64_t sizeLimit, std::int64_t, TrimWay)
 {
     TrimOutcome outcome;
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -21,6 +23,19 @@ TrimOutcome trimHeldFile(std::string_view name, std::int64_t sizeLimit, std::int
         return outcome;
     }
     // NTFS has no call that removes a file's first blocks in place.
+    outcome.reason = "Windows cannot remove the first blocks of a file in place";
+    return outcome;
+}
+
+TrimOutcome File::trimMeasured(std::int64_t sizeLimit, std::int64_t, TrimWay)
+{
+    TrimOutcome outcome;
+    outcome.sizeBefore = size();
+    (void)close(CloseMode::plain);
+    if (outcome.sizeBefore <= sizeLimit) {
+        outcome.kind = TrimOutcome::Kind::withinLimit;
+        return outcome;
+    }
     outcome.reason = "Windows cannot remove the first blocks of a file in place";
     return outcome;
 }
