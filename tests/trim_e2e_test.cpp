@@ -371,6 +371,7 @@ TEST_F(TrimTest, WhatATrimWouldHarmOrCannotDoLeavesTheFileAndSaysWhy)
     };
     const Row rows[] = {
         {"a writer without O_APPEND", false, O_WRONLY, false, false, "writes to it without O_APPEND"},
+        {"a reader and writer without O_APPEND", false, O_RDWR, false, false, "writes to it without O_APPEND"},
         {"a mapping", false, O_RDONLY, true, false, "maps it into memory"},
         {"a tmpfs file", true, O_WRONLY | O_APPEND, false, false,
             "the file system cannot remove a file's first blocks in place"},
@@ -548,6 +549,66 @@ TEST_F(TrimTest, HeldLogIsLeftWholeWhereNoTrimIsAskedFor)
             EXPECT_NE(readFile(dir / "VARNEL.INI").find(row.settings.substr(trim)), std::string::npos);
         }
     }
+}
+
+// A log whose lines end in CR LF keeps that form through a trim: the marker
+// that opens the kept part ends in CR LF too, and every kept line still has
+// its CR, whether the removed blocks cut a line or end right before one.
+TEST_F(TrimTest, CrLfLogKeepsItsCarriageReturns)
+{
+    const fs::path log = *ext4 / "app.log";
+    for (const std::string pad : {"x", "xx", "xxxxx"}) {
+        SCOPED_TRACE("lines padded by \"" + pad + "\"");
+        std::string content;
+        for (int i = 0; i < 8000; ++i)
+            content += "w1 " + pad + std::to_string(i) + "\r\n";
+        writeFile(log, content);
+        writeFile(dir / "VARNEL.INI", trimSettings(log, 40000, 12000));
+        fs::remove(dir / "VARNEL.LOG");
+        {
+            const HoldingProcess writer(log, O_WRONLY | O_APPEND);
+            ASSERT_TRUE(writer.holding());
+            EXPECT_EQ(runTrimming(40000), static_cast<std::int64_t>(content.size()));
+        }
+        const std::string left = readFile(log);
+        ASSERT_LT(left.size(), content.size());
+        std::size_t lines = 0;
+        for (std::size_t at = 0, end; (end = left.find('\n', at)) != std::string::npos; at = end + 1, ++lines)
+            ASSERT_TRUE(end > at && left[end - 1] == '\r') << "line " << lines << ": " << left.substr(at, end - at);
+        EXPECT_TRUE(left.ends_with("w1 " + pad + "7999\r\n"));
+        fs::remove(log);
+    }
+}
+
+// A file of the kernel's own file systems is never trimmed: a write there
+// is a request to the kernel. The run says so, and writes nothing to it.
+class KernelFileTrimTest : public ProgramTest { };
+
+TEST_F(KernelFileTrimTest, FileOfTheKernelsOwnFileSystemsIsNeverTrimmed)
+{
+    // Writable sysfs files a page long, longer than the limit below.
+    std::optional<fs::path> file;
+    for (const char* name : {"/sys/kernel/profiling", "/sys/kernel/mm/transparent_hugepage/enabled",
+             "/sys/kernel/mm/transparent_hugepage/defrag"}) {
+        struct stat status { };
+        if (stat(name, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 100
+            && (status.st_mode & 0200) != 0) {
+            file = name;
+            break;
+        }
+    }
+    if (!file)
+        GTEST_SKIP() << "no writable sysfs file here";
+    const std::string before = readFile(*file);
+    writeFile(dir / "VARNEL.INI", trimSettings(*file, 100, 10));
+    const ProgramResult result = runVarnel({"/A"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.standardError.find(
+                  "Varnel: " + file->string() + " is not trimmed: the file is on one of the kernel's own file systems"),
+        std::string::npos)
+        << result.standardError;
+    EXPECT_EQ(reportLines().substr(0, 2), "N ");
+    EXPECT_EQ(readFile(*file), before);
 }
 
 } // namespace
