@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace varnel::test {
@@ -203,6 +204,28 @@ TEST_F(KillDuringPassTest, LeftoverHeldByAnotherProcessOrBesideAFolderIsLeftAlon
             fs::remove(dir / fileName(1));
         }
     }
+}
+
+// Where the run may take no lease on the leftover (it is another user's
+// file), the processes' descriptors decide: one that another process holds
+// is left alone, under its set-aside name.
+TEST_F(KillDuringPassTest, LeftoverHeldWhereNoLeaseCanBeTakenIsLeftAlone)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the program as another user";
+    layOut();
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(dir / "VARNEL.INI", fs::perms::all);
+    fs::rename(dir / fileName(1), dir / setAsideName(1));
+    fs::permissions(dir / setAsideName(1), fs::perms::all);
+    const HoldingProcess holder(dir / setAsideName(1), O_RDONLY, 65534);
+    ASSERT_TRUE(holder.holding());
+    const ProgramResult result
+        = runProgram({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", varnelProgram().string(), "/A"},
+            dir.path(), noDisplay);
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(readFile(dir / setAsideName(1)), content(1));
+    EXPECT_FALSE(fs::exists(dir / fileName(1)));
 }
 
 } // namespace
