@@ -1,13 +1,17 @@
 // The real program killed (SIGKILL, as by the OOM killer) at each write and
 // each step of a deletion during its pass, and the run after it: no file is
 // deleted without its report line, and nothing set aside stays behind.
+#include "tests/support/holding_process.hpp"
 #include "tests/support/run_log_e2e.hpp"
 #include "tests/traced_run.hpp"
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace varnel::test {
@@ -158,6 +162,71 @@ TEST_F(KillDuringPassTest, LeftoverIsOnlyPutBackByARunThatDeletesNothing)
     EXPECT_EQ(test.exitCode, 0);
     EXPECT_EQ(readFile(dir / setAsideName(1)), content(1));
     EXPECT_EQ(readFile(dir / fileName(1)), "new");
+}
+
+// A leftover that another process still holds may be a run deleting it
+// right now, and one whose name a folder has taken has no newer file to
+// give way to: either is left where it is, and its name keeps what it has.
+TEST_F(KillDuringPassTest, LeftoverHeldByAnotherProcessOrBesideAFolderIsLeftAlone)
+{
+    struct Row {
+        const char* name;
+        bool held;
+        enum { nothing, newerFile, folder } underTheName;
+    };
+    const Row rows[] = {
+        {"held, the name free", true, Row::nothing},
+        {"held, a newer file has the name", true, Row::newerFile},
+        {"not held, a folder has the name", false, Row::folder},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        layOut();
+        ASSERT_TRUE(runKilledAt("unlinkat", 1));
+        ASSERT_TRUE(fs::exists(dir / setAsideName(1)));
+        if (row.underTheName == Row::newerFile)
+            writeFile(dir / fileName(1), "new");
+        if (row.underTheName == Row::folder)
+            fs::create_directory(dir / fileName(1));
+        std::unique_ptr<HoldingProcess> holder;
+        if (row.held) {
+            holder = std::make_unique<HoldingProcess>(dir / setAsideName(1), O_RDONLY);
+            ASSERT_TRUE(holder->holding());
+        }
+        EXPECT_EQ(runVarnel({"/A"}).exitCode, 0);
+        holder.reset();
+        EXPECT_EQ(readFile(dir / setAsideName(1)), content(1));
+        EXPECT_EQ(fs::exists(dir / fileName(1)), row.underTheName != Row::nothing);
+        if (row.underTheName == Row::newerFile) {
+            EXPECT_EQ(readFile(dir / fileName(1)), "new");
+        }
+        if (row.underTheName == Row::folder) {
+            EXPECT_TRUE(fs::is_directory(dir / fileName(1)));
+            fs::remove(dir / fileName(1));
+        }
+    }
+}
+
+// Where the run may take no lease on the leftover (it is another user's
+// file), the processes' descriptors decide: one that another process holds
+// is left alone, under its set-aside name.
+TEST_F(KillDuringPassTest, LeftoverHeldWhereNoLeaseCanBeTakenIsLeftAlone)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the program as another user";
+    layOut();
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(dir / "VARNEL.INI", fs::perms::all);
+    fs::rename(dir / fileName(1), dir / setAsideName(1));
+    fs::permissions(dir / setAsideName(1), fs::perms::all);
+    const HoldingProcess holder(dir / setAsideName(1), O_RDONLY, 65534);
+    ASSERT_TRUE(holder.holding());
+    const ProgramResult result
+        = runProgram({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", varnelProgram().string(), "/A"},
+            dir.path(), noDisplay);
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(readFile(dir / setAsideName(1)), content(1));
+    EXPECT_FALSE(fs::exists(dir / fileName(1)));
 }
 
 } // namespace

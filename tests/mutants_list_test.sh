@@ -22,4 +22,12 @@ refused "a text found twice" $'name: x\nfile: scripts/mutants.txt\nfind: name:\n
 refused "no tests" $'name: x\nfile: app/main.cpp\nfind: main\nreplace: y'
 refused "a missing file" $'name: x\nfile: no/such.cpp\nfind: a\nreplace: b\ntests: x'
 refused "an unknown key" $'name: x\nfile: app/main.cpp\nfind: main\nreplace: y\ntests: x\nfault: z'
+refused "an unknown preset" $'name: x\nfile: app/main.cpp\nfind: main\nreplace: y\ntests: x\npreset: no-such-preset'
+refused "a preset without tests" $'name: x\nfile: app/main.cpp\nfind: main\nreplace: y\ntests: x\npreset: windows-x64'
+refused "a preset that is no name" $'name: x\nfile: app/main.cpp\nfind: main\nreplace: y\ntests: x\npreset: test" "x'
+# A Windows fault passes with its preset, and a preset alone is no fault.
+printf '%s\n' $'name: x\nfile: app/main.cpp\nfind: main\nreplace: y\ntests: x\npreset: windows-x64-test' >"$scratch/list.txt"
+VARNEL_MUTANTS_LIST="$scratch/list.txt" "$source_dir/scripts/mutants" --check >/dev/null ||
+    fail "a fault naming the preset windows-x64-test was refused"
+refused "a preset alone" $'preset: windows-x64-test'
 echo "mutants_list_test: ok"

@@ -189,6 +189,89 @@ TEST(SystemProfile, WriteBackGoesOnlyIntoTheVersionItsValueWasReadFrom)
 
 // A save in place that keeps the size and the time differs from the version
 // read in its bytes alone, wherever in a word they stand.
+// A mark belongs to the version read with it: once the file has been read
+// again (an editor saved meanwhile), a write-back with the old mark goes
+// nowhere, though the file on disk is now the version seen last.
+TEST(SystemProfile, WriteBackWithAMarkOfAnEarlierReadGoesNowhere)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    writeFile(file, "[Files]\r\nF2=b\r\n");
+    SystemProfile profile;
+    Profile::ReadMark mark;
+    {
+        const ProfileReadRun run(profile);
+        EXPECT_EQ(profile.read(file.string(), "Files", "F1", "d"), "d");
+        mark = profile.readMark(file.string());
+    }
+    writeFile(file, "[Files]\r\nF1=edited.log\r\n");
+    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
+    {
+        const ProfileReadRun run(profile);
+        EXPECT_EQ(profile.read(file.string(), "Files", "F1", "d"), "edited.log");
+    }
+    EXPECT_FALSE(profile.writeBack(mark, file.string(), "Files", "F1", ""));
+    EXPECT_EQ(readFile(file), "[Files]\r\nF1=edited.log\r\n");
+}
+
+// The replace's own steps: the new file goes in only while the file there
+// is still the version its bytes were computed from, and a temporary file or
+// a free name never takes the place of a file that is there.
+TEST(SystemProfile, ReplaceGoesOnlyOverTheVersionItWasComputedFrom)
+{
+    const std::string read = "[Files]\r\nF1=a.log\r\n";
+    struct Row {
+        const char* name;
+        std::string savedMeanwhile; // empty: nobody saves
+        bool sameTime; // the save keeps the modification time
+        bool replaced;
+    };
+    const std::vector<Row> rows = {
+        {"nobody saved: replaced", "", false, true},
+        {"saved meanwhile: left to the save", "[Files]\r\nF1=edited.log\r\n", false, false},
+        {"saved in place, same size and time: left to the save", "[Files]\r\nF1=b.log\r\n", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const fs::path file = dir / "VARNEL.INI";
+        writeFile(file, read);
+        const fs::file_time_type readTime = fs::last_write_time(file) - std::chrono::hours(1);
+        fs::last_write_time(file, readTime);
+        const ProfileFileRead existing = profile_file::readWholeFile(file.string(), Writers::ignored);
+        ASSERT_EQ(existing.outcome, ProfileReadOutcome::read);
+        if (!row.savedMeanwhile.empty()) {
+            writeFile(file, row.savedMeanwhile); // in place, as an editor that truncates and writes
+            fs::last_write_time(file, row.sameTime ? readTime : readTime + std::chrono::seconds(2));
+        }
+        const std::string temporary = (dir / leftoverName("[Files]\r\nF1=new.log\r\n")).string();
+        const TemporaryWrite made
+            = profile_file::writeTemporary(temporary, "[Files]\r\nF1=new.log\r\n", &existing.content);
+        ASSERT_EQ(made.outcome, TemporaryOutcome::written);
+        const ReplaceOutcome outcome = profile_file::replace(temporary, file.string(), &existing.content);
+        EXPECT_EQ(outcome, row.replaced ? ReplaceOutcome::replaced : ReplaceOutcome::moved);
+        EXPECT_EQ(readFile(file), row.replaced ? "[Files]\r\nF1=new.log\r\n" : row.savedMeanwhile);
+        EXPECT_EQ(entriesIn(dir.path()), std::vector<std::string>{"VARNEL.INI"}) << "the temporary file is gone";
+    }
+}
+
+TEST(SystemProfile, TemporaryFileAndFreeNameNeverTakeAFileThatIsThere)
+{
+    TempDir dir;
+    const fs::path taken = dir / leftoverName("old");
+    const fs::path other = dir / "other.ini";
+    writeFile(taken, "somebody's");
+    writeFile(other, "other");
+    EXPECT_EQ(profile_file::writeTemporary(taken.string(), "new", nullptr).outcome, TemporaryOutcome::nameTaken);
+    EXPECT_EQ(readFile(taken), "somebody's");
+    EXPECT_FALSE(profile_file::renameToFreeName(other.string(), taken.string()));
+    EXPECT_EQ(readFile(taken), "somebody's");
+    EXPECT_EQ(readFile(other), "other");
+    EXPECT_TRUE(profile_file::renameToFreeName(other.string(), (dir / "free.ini").string()));
+    EXPECT_EQ(readFile(dir / "free.ini"), "other");
+    EXPECT_FALSE(fs::exists(other));
+}
+
 TEST(SystemProfile, VersionChecksumTellsSavesOfTheSameSizeApart)
 {
     const std::string base = "[Files]\r\nF1=abcdefgh.log\r\nS1=1048576\r\n";
@@ -260,6 +343,31 @@ TEST(SystemProfile, LeftoverOfAKilledWriteIsPutBackOnlyWhenTheFileIsMissing)
         if (!row.leftoverStays) {
             EXPECT_EQ(entriesIn(dir.path()), std::vector<std::string>{"VARNEL.INI"});
         }
+    }
+}
+
+// Of several complete leftovers, the one written last is put back; the
+// others go.
+TEST(SystemProfile, NewestCompleteLeftoverIsPutBack)
+{
+    const std::string older = "[Files]\r\nF1=older.log\r\n";
+    const std::string newer = "[Files]\r\nF1=newer.log\r\n";
+    for (const bool newerFirst : {false, true}) {
+        SCOPED_TRACE(newerFirst ? "newer named first" : "older named first");
+        TempDir dir;
+        const test::CurrentDir here(dir.path());
+        const fs::path olderFile = dir / temporaryFileName("VARNEL.INI", newerFirst ? "zzzzzzzz" : "aaaaaaaa", older);
+        const fs::path newerFile = dir / temporaryFileName("VARNEL.INI", newerFirst ? "aaaaaaaa" : "zzzzzzzz", newer);
+        writeFile(olderFile, older);
+        writeFile(newerFile, newer);
+        const fs::file_time_type now = fs::last_write_time(newerFile);
+        fs::last_write_time(olderFile, now - std::chrono::hours(2));
+        fs::last_write_time(newerFile, now - std::chrono::hours(1));
+        SystemProfile profile;
+        EXPECT_EQ(profile.read(".\\VARNEL.INI", "Files", "F1", "d"), "newer.log");
+        EXPECT_TRUE(profile.write(".\\VARNEL.INI", "Files", "F2", "x"));
+        EXPECT_EQ(readFile(dir / "VARNEL.INI"), newer + "F2=x\r\n");
+        EXPECT_EQ(entriesIn(dir.path()), std::vector<std::string>{"VARNEL.INI"});
     }
 }
 

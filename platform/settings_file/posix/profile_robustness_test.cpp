@@ -1,4 +1,5 @@
 #include "platform/settings_file/profile.hpp"
+#include "platform/settings_file/profile_files.hpp"
 #include "profile/lines.hpp"
 #include "profile/lookup.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -261,6 +263,44 @@ TEST(ProfileRobustness, DirectoryLockedByAnotherProgramDelaysWritesOnlyOnce)
     waitFor(locker);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(readFile(file), "[S]\r\nk1=v\r\nk2=v\r\nk3=v\r\nk4=v\r\nk5=v\r\n");
+}
+
+// Another writer holds the settings lock while its temporary file stands
+// beside the settings file (or, for a file it creates, in its place): a
+// read or a write that goes on without the lock, once its wait ran out,
+// leaves that file alone, as only the lock's holder may settle leftovers.
+TEST(ProfileRobustness, WithoutTheLockAnotherWritersTemporaryFileIsLeftAlone)
+{
+    for (const bool settingsFile : {true, false}) {
+        SCOPED_TRACE(settingsFile ? "beside the settings file" : "the settings file still missing");
+        TempDir dir;
+        const fs::path file = dir / "VARNEL.INI";
+        if (settingsFile)
+            writeFile(file, "[S]\r\n");
+        const std::string inProgress = "[S]\r\nother=1\r\n";
+        const fs::path temporary = dir / temporaryFileName("VARNEL.INI", "k3x9q0zp", inProgress);
+        writeFile(temporary, inProgress);
+        const pid_t other = startChildOnceReady([&](const std::function<void()>& ready) {
+            const std::unique_ptr<ProfileLock> lock
+                = profile_file::lockSettings(file.string(), std::chrono::seconds(5));
+            if (!lock->held())
+                return false;
+            ready();
+            ::pause();
+            return true;
+        });
+        SystemProfile profile;
+        if (settingsFile) {
+            EXPECT_TRUE(profile.write(file.string(), "S", "k", "v"));
+            EXPECT_EQ(readFile(file), "[S]\r\nk=v\r\n");
+        } else {
+            EXPECT_EQ(profile.read(file.string(), "S", "other", "d"), "d");
+            EXPECT_FALSE(fs::exists(file));
+        }
+        EXPECT_EQ(readFile(temporary), inProgress);
+        ::kill(other, SIGKILL);
+        EXPECT_TRUE(WIFSIGNALED(waitFor(other))) << "the lock was held";
+    }
 }
 
 // A program that keeps the settings file open for writing (an editor in the

@@ -1,5 +1,7 @@
 #include "platform/settings_file/profile.hpp"
+#include "platform/settings_file/profile_files.hpp"
 #include "profile/encoding.hpp"
+#include "tests/support/holding_process.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -223,6 +225,26 @@ TEST(PosixProfile, Utf16FileIsReadAndWrittenBackInUtf16)
     writeFile(file, wide(before) + "x");
     EXPECT_FALSE(profile.write(file.string(), "Log", "S", "8"));
     EXPECT_EQ(readFile(file), wide(before) + "x");
+}
+
+// An editor that saves in place (truncates and writes) still holds the
+// old file open for writing: the new file would take the name and the
+// editor's save would go into the old one, lost. The replace is given up.
+TEST(PosixProfile, ReplaceIsGivenUpWhileAnotherProgramWritesTheFileInPlace)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    writeFile(file, "[Files]\r\nF1=a.log\r\n");
+    const ProfileFileRead existing = profile_file::readWholeFile(file.string(), Writers::ignored);
+    ASSERT_EQ(existing.outcome, ProfileReadOutcome::read);
+    const test::HoldingProcess editor(file, O_WRONLY);
+    ASSERT_TRUE(editor.holding());
+    const std::string temporary = (dir / "VARNEL.INI.new-k3x9q0zp").string();
+    ASSERT_EQ(profile_file::writeTemporary(temporary, "[Files]\r\nF1=new.log\r\n", &existing.content).outcome,
+        TemporaryOutcome::written);
+    EXPECT_EQ(profile_file::replace(temporary, file.string(), &existing.content), ReplaceOutcome::moved);
+    EXPECT_EQ(readFile(file), "[Files]\r\nF1=a.log\r\n");
+    EXPECT_FALSE(fs::exists(temporary));
 }
 
 } // namespace

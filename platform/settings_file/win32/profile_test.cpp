@@ -80,6 +80,44 @@ TEST(WindowsProfile, ReadsRelativeNamesAndDefaults)
     EXPECT_EQ(profile.read(".\\missing.ini", "Files", "F1", "d"), "d");
 }
 
+// Writes `bytes` over the file in place and gives it back the last-write
+// time it had, to the system's own tick, as a save within the clock's
+// granularity does.
+void saveInPlaceKeepingTheTime(const fs::path& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileA(path.string().c_str(), GENERIC_READ | GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
+        FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME created{}, accessed{}, written{};
+    DWORD wrote = 0;
+    const bool saved = GetFileTime(file, &created, &accessed, &written)
+        && WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) && wrote == bytes.size()
+        && SetEndOfFile(file) && SetFileTime(file, &created, &accessed, &written);
+    CloseHandle(file);
+    ASSERT_TRUE(saved);
+}
+
+// A save in place that keeps the size, the file and its last-write time
+// differs from the version read only in its bytes: the write-back and the
+// replace both tell it by them.
+TEST(WindowsProfile, SaveInPlaceOfTheSameSizeAndTimeIsKept)
+{
+    TempDir dir;
+    const fs::path file = dir / "VARNEL.INI";
+    writeFile(file, "[Files]\r\nF1=x\r\n");
+    SystemProfile profile;
+    Profile::ReadMark mark;
+    {
+        const ProfileReadRun run(profile);
+        EXPECT_EQ(profile.read(file.string(), "Files", "F1", "d"), "x");
+        mark = profile.readMark(file.string());
+    }
+    saveInPlaceKeepingTheTime(file, "[Files]\r\nF1=y\r\n");
+    EXPECT_FALSE(profile.writeBack(mark, file.string(), "Files", "F2", "b"));
+    EXPECT_EQ(readFile(file), "[Files]\r\nF1=y\r\n");
+    EXPECT_EQ(entriesIn(dir.path()), 1u) << "no temporary file left";
+}
+
 TEST(WindowsProfile, AnEditorHoldingTheFileOpenLosesNothing)
 {
     TempDir dir;
