@@ -78,12 +78,18 @@ std::int64_t wholeNumberReading(std::string_view text)
     return integerPart(digits, pointPos, negative);
 }
 
-std::optional<std::int64_t> wholeNumberAsWritten(std::string_view text)
+std::string_view withoutOuterSpaces(std::string_view text)
 {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
+    return text;
+}
+
+std::optional<std::int64_t> wholeNumberAsWritten(std::string_view text)
+{
+    text = withoutOuterSpaces(text);
     if (text.empty())
         return 0;
     std::string_view digits = text;

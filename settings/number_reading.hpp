@@ -20,6 +20,9 @@ namespace varnel::settings {
 // 10 and 16, "16,384" as 16, "1.5" as 1, a "+" as 0, 20 nines saturate.
 [[nodiscard]] std::optional<std::int64_t> wholeNumberAsWritten(std::string_view text);
 
+// `text` without the spaces at either end, as a number is read and typed.
+[[nodiscard]] std::string_view withoutOuterSpaces(std::string_view text);
+
 // The real-number reading used for the number in use: trailing blanks
 // removed, leading white space skipped, then the longest prefix of the form
 // [+-]digits[.digits][(e|E)[+-]digits]; no such prefix gives 0.

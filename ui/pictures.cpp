@@ -1,5 +1,7 @@
 #include "ui/pictures.hpp"
 
+#include "settings/number_reading.hpp"
+
 #include <algorithm>
 #include <limits>
 
@@ -35,10 +37,7 @@ std::string textPicture(std::string_view text, int width, platform::CharacterLen
 
 std::optional<std::int64_t> readNumberPicture(std::string_view text, int width)
 {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
+    text = settings::withoutOuterSpaces(text);
     if (text.empty())
         return 0;
     const bool negative = text.front() == '-';
